@@ -1,0 +1,43 @@
+#pragma once
+
+#include <Qsci/qsciscintilla.h>
+#include <string>
+#include <string_view>
+
+// The editor used for both the request and the result pane: fixed-width font, line
+// numbers, a change bar, bracket highlight, spaces for tabs, a right margin after
+// column 80. Text goes in and out as UTF-8 bytes so that large texts never pass
+// through per-line Qt strings.
+class CodeEditor : public QsciScintilla {
+    Q_OBJECT
+public:
+    explicit CodeEditor(QWidget* parent = nullptr);
+
+    // Replaces the whole text; the change bar and the undo history start afresh and the
+    // caret goes to line 1, column 1. Works on a read-only editor too.
+    void SetTextBytes(std::string_view text);
+    // The text as the editor holds it; valid until the next change.
+    std::string_view TextBytes() const;
+    // Every line followed by CR LF; blanks left at the end of an edited caret line are
+    // not part of it.
+    std::string LinesWithCrLf() const;
+    bool IsEmpty() const;
+
+    // Turns the change bar's marks of modified lines into marks of saved lines.
+    void MarkLinesSaved();
+    bool HasModifiedLines() const;
+
+    static constexpr int ModifiedMarker = 0;
+    static constexpr int SavedMarker = 1;
+
+private:
+    void ApplyFixedSettings();
+    void OnTextModified(int position, int modificationType, int linesAdded);
+    void OnCursorMoved(int line);
+    void TrimTrailingBlanks(int line);
+    void UpdateLineNumberWidth();
+    bool IsLineModified(int line) const;
+
+    bool Loading = false;
+    int CaretLine = 0;
+};

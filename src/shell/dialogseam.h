@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// Every message box, question, input dialog and folder chooser of the window goes
+// through this interface, so that tests can answer them without a screen.
+class DialogSeam {
+public:
+    virtual ~DialogSeam() = default;
+
+    // Error box: title "Error", one OK button.
+    virtual void ShowError(const QString& text) = 0;
+    // Plain message box titled with the executable's name, one OK button.
+    virtual void ShowMessage(const QString& text) = 0;
+    // Confirmation box with Yes and No; true only for Yes.
+    virtual bool Confirm(const QString& text) = 0;
+    // One-line input dialog; empty when the user cancels.
+    virtual std::optional<QString> InputQuery(const QString& caption, const QString& prompt,
+                                              const QString& initialText) = 0;
+    // Folder chooser; empty when the user cancels.
+    virtual std::optional<QString> ChooseFolder(const QString& title) = 0;
+    // The box of the general error handler with OK and Abort; true when the user chose Abort.
+    virtual bool AskAbortAfterError(const QString& title, const QString& text) = 0;
+    // Ends the program at once, without closing the window.
+    virtual void KillProgram() = 0;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// The settings store: the project folders opened last, most recent first, kept in
+// settings.ini in the per-user folder. Failures to read or write the file are thrown.
+class TAppSettings {
+public:
+    // Absolute folder paths as UTF-8, most recent first, exactly as they were added.
+    std::vector<std::string> RecentFolders;
+
+    static std::filesystem::path GetSettingsFileName();
+
+    // Replaces the list with the folders of settings.ini that still exist.
+    void Load();
+    // Writes the list into settings.ini and keeps the rest of the file.
+    void Save() const;
+    // Puts the folder first, dropping an equal entry (case ignored) and any beyond ten.
+    void AddRecentFolder(const std::string& folder);
+
+    static constexpr std::size_t MaxRecentFolders = 10;
+};

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "shell/dialogseam.h"
+
+#include <QString>
+#include <deque>
+#include <gtest/gtest.h>
+#include <optional>
+#include <vector>
+
+// A dialog seam for tests: it records every dialog the window shows and answers from
+// scripted queues. A dialog with no scripted answer fails the test and is cancelled.
+class ScriptedDialogs : public DialogSeam {
+public:
+    enum class Kind { Error, Message, Confirm, Input, Folder, UncaughtError };
+    struct Shown {
+        Kind kind;
+        QString title;
+        QString text;
+        QString initialText;
+    };
+
+    std::vector<Shown> Log;
+    std::deque<bool> ConfirmAnswers;
+    std::deque<std::optional<QString>> InputAnswers;
+    std::deque<std::optional<QString>> FolderAnswers;
+    std::deque<bool> AbortAnswers;
+    int KillCount = 0;
+
+    void ShowError(const QString& text) override {
+        Log.push_back({Kind::Error, "Error", text, {}});
+    }
+    void ShowMessage(const QString& text) override { Log.push_back({Kind::Message, {}, text, {}}); }
+    bool Confirm(const QString& text) override {
+        Log.push_back({Kind::Confirm, "Confirmation", text, {}});
+        return Next(ConfirmAnswers, false);
+    }
+    std::optional<QString> InputQuery(const QString& caption, const QString& prompt,
+                                      const QString& initialText) override {
+        Log.push_back({Kind::Input, caption, prompt, initialText});
+        return Next(InputAnswers, std::optional<QString>());
+    }
+    std::optional<QString> ChooseFolder(const QString& title) override {
+        Log.push_back({Kind::Folder, title, {}, {}});
+        return Next(FolderAnswers, std::optional<QString>());
+    }
+    bool AskAbortAfterError(const QString& title, const QString& text) override {
+        Log.push_back({Kind::UncaughtError, title, text, {}});
+        return Next(AbortAnswers, false);
+    }
+    void KillProgram() override { ++KillCount; }
+
+    // Texts of the dialogs of one kind, in the order shown.
+    std::vector<QString> Texts(Kind kind) const {
+        std::vector<QString> texts;
+        for (const Shown& shown : Log) {
+            if (shown.kind == kind) {
+                texts.push_back(shown.text);
+            }
+        }
+        return texts;
+    }
+
+private:
+    template <typename T> static T Next(std::deque<T>& answers, T fallback) {
+        if (answers.empty()) {
+            ADD_FAILURE() << "a dialog was shown that the test did not script an answer for";
+            return fallback;
+        }
+        T answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};
