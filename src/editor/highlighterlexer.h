@@ -1,0 +1,53 @@
+#pragma once
+
+#include "editor/httphighlighter.h"
+
+#include <Qsci/qscilexercustom.h>
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+#include <string>
+#include <string_view>
+
+// Plugs a THTTPHighlighter into one QsciScintilla as its lexer; style numbers 0 to 8 are the
+// token kinds. Several lexers may share one highlighter: each editor keeps the state at the
+// end of every line in its own line states, and every styling pass starts from the state
+// stored for the line before, so nothing is carried from one editor's text to another's.
+// Scintilla asks for styling from its first unstyled line on, so that stored state is current.
+//
+// Only the lines the editor asks for are styled. When an edit changes the state at the end of
+// a line, the following lines need no extra pass here: Scintilla treats everything after the
+// edit as unstyled and asks for those lines again, with the new state, when they are shown.
+class HighlighterLexer : public QsciLexerCustom {
+    Q_OBJECT
+
+public:
+    explicit HighlighterLexer(THTTPHighlighter& highlighter, QObject* parent = nullptr);
+
+    // Draws every style in the given font, each with its own weight. Use this rather than
+    // setFont(font), which would make all styles share one weight.
+    void setEditorFont(const QFont& font);
+
+    // The plain defaultColor() and defaultFont() stay visible beside the per-style overrides.
+    using QsciLexerCustom::defaultColor;
+    using QsciLexerCustom::defaultFont;
+
+    const char* language() const override;
+    QString description(int style) const override;
+    QColor defaultColor(int style) const override;
+    QFont defaultFont(int style) const override;
+    void styleText(int start, int end) override;
+
+private:
+    bool IsKindStyle(int style) const;
+    QFont StyleFont(QFont font, int style) const;
+    void RestoreStateBefore(long line);
+    void AppendLineStyles(std::string_view lineWithBreak, long line, std::string& styles);
+    void FlushStyles(std::string& styles);
+    long LineStart(long line) const;
+    long Send(unsigned int message, unsigned long wParam = 0, long lParam = 0) const;
+
+    THTTPHighlighter& Highlighter;
+};

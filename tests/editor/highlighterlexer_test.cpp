@@ -1,0 +1,250 @@
+#include "editor/highlighterlexer.h"
+
+#include <gtest/gtest.h>
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QApplication>
+#include <QFont>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using Sci = QsciScintillaBase;
+
+// One editor with its own lexer over a highlighter that the test may share with other editors.
+class TColouredEditor {
+public:
+    explicit TColouredEditor(THTTPHighlighter& highlighter)
+        : Lexer(new HighlighterLexer(highlighter, &Editor)) {
+        Editor.setUtf8(true);
+        Editor.setLexer(Lexer);
+    }
+
+    void SetText(std::string_view text) {
+        Editor.SendScintilla(Sci::SCI_SETTEXT, std::string(text).c_str());
+    }
+
+    // What Scintilla does before it shows text: style from the end of the styled part on.
+    void StyleTo(long position) { Editor.SendScintilla(Sci::SCI_COLOURISE, EndStyled(), position); }
+    void StyleAll() { StyleTo(-1); }
+    void StyleToLine(long line) { StyleTo(LineStart(line)); }
+
+    long EndStyled() const { return Editor.SendScintilla(Sci::SCI_GETENDSTYLED); }
+    long LineStart(long line) const {
+        return Editor.SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    }
+    long LineEnd(long line) const {
+        return Editor.SendScintilla(Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+    }
+    int Style(long position) const {
+        return static_cast<int>(
+            Editor.SendScintilla(Sci::SCI_GETSTYLEAT, static_cast<unsigned long>(position)));
+    }
+
+    // The style numbers of a line's bytes, one digit per byte, line break excluded.
+    std::string LineStyles(long line) const {
+        std::string styles;
+        for (long position = LineStart(line); position < LineEnd(line); ++position)
+            styles += static_cast<char>('0' + Style(position));
+        return styles;
+    }
+
+    std::vector<int> LineStates() const {
+        std::vector<int> states;
+        const long lineCount = Editor.SendScintilla(Sci::SCI_GETLINECOUNT);
+        for (long line = 0; line < lineCount; ++line)
+            states.push_back(static_cast<int>(
+                Editor.SendScintilla(Sci::SCI_GETLINESTATE, static_cast<unsigned long>(line))));
+        return states;
+    }
+
+    void Insert(long position, const char* text) {
+        Editor.SendScintilla(Sci::SCI_INSERTTEXT, static_cast<unsigned long>(position), text);
+    }
+    void Delete(long position, long length) {
+        Editor.SendScintilla(Sci::SCI_DELETERANGE, static_cast<unsigned long>(position), length);
+    }
+
+    QsciScintilla Editor;
+    HighlighterLexer* Lexer;
+};
+
+class HighlighterLexerTest : public testing::Test {
+protected:
+    THTTPHighlighter Highlighter;
+    TColouredEditor Coloured{Highlighter};
+};
+
+TEST_F(HighlighterLexerTest, StylesEveryByteWithItsTokenKind) {
+    Coloured.SetText("GET /x\r\n"
+                     "Accept: a:b\r\n"
+                     "\r\n"
+                     "{\"k\" : [1, \"v\"]}");
+    Coloured.StyleAll();
+
+    EXPECT_EQ(Coloured.LineStyles(0), "111022");
+    EXPECT_EQ(Coloured.LineStyles(1), "33333304444");
+    EXPECT_EQ(Coloured.LineStyles(2), "");
+    EXPECT_EQ(Coloured.LineStyles(3), "8555080878066688");
+    EXPECT_EQ(Coloured.Style(Coloured.LineEnd(0)), 0);
+    EXPECT_EQ(Coloured.Style(Coloured.LineEnd(0) + 1), 0);
+    EXPECT_EQ(Coloured.LineStates(), (std::vector<int>{0, 0, 1, 1}));
+}
+
+TEST_F(HighlighterLexerTest, LineBreaksOfEveryKindEndALine) {
+    Coloured.SetText("GET /x\rA: b\n\r\n{}\r[]");
+    Coloured.StyleAll();
+
+    EXPECT_EQ(Coloured.LineStyles(0), "111022");
+    EXPECT_EQ(Coloured.LineStyles(1), "3044");
+    EXPECT_EQ(Coloured.LineStyles(3), "88");
+    EXPECT_EQ(Coloured.LineStyles(4), "88");
+    EXPECT_EQ(Coloured.Style(Coloured.LineEnd(0)), 0);
+    EXPECT_EQ(Coloured.Style(Coloured.LineEnd(1)), 0);
+    EXPECT_EQ(Coloured.LineStates(), (std::vector<int>{0, 0, 1, 1, 1}));
+}
+
+TEST_F(HighlighterLexerTest, OffsetsCountUTF8Bytes) {
+    Coloured.SetText("GET /\xC3\xA9\n\n{\"\xD0\xBA\xD0\xBB\" : \"\xC3\xA9\", \xC3\xA9 : 1}");
+    Coloured.StyleAll();
+
+    EXPECT_EQ(Coloured.LineStyles(0), "1110222");
+    EXPECT_EQ(Coloured.LineStyles(2), "8" + std::string(6, '5') + "08" + "0" + std::string(4, '6') +
+                                          "80" + "00" + "0807" + "8");
+}
+
+TEST_F(HighlighterLexerTest, StylesOnlyTheLinesAskedForAndGoesOnFromTheStoredState) {
+    Coloured.SetText("GET /x\n\ntrue\ntrue\ntrue\ntrue");
+    Coloured.StyleToLine(3);
+
+    EXPECT_EQ(Coloured.EndStyled(), Coloured.LineStart(3));
+    EXPECT_EQ(Coloured.LineStyles(2), "7777");
+    EXPECT_EQ(Coloured.LineStyles(4), "0000");
+    EXPECT_EQ(Coloured.LineStates(), (std::vector<int>{0, 1, 1, 0, 0, 0}));
+
+    Highlighter.SetState(THTTPHighlighter::StateHeaderPart);
+    Coloured.StyleAll();
+    EXPECT_EQ(Coloured.LineStyles(4), "7777");
+    EXPECT_EQ(Coloured.LineStates(), (std::vector<int>{0, 1, 1, 1, 1, 1}));
+}
+
+TEST_F(HighlighterLexerTest, RemovingTheBodyBoundaryRestylesTheFollowingLines) {
+    Coloured.SetText("GET /x\nA: b\n\nC: d\nE: g");
+    Coloured.StyleAll();
+    ASSERT_EQ(Coloured.LineStyles(3), "0800");
+
+    Coloured.Insert(Coloured.LineStart(2), "X");
+    EXPECT_LE(Coloured.EndStyled(), Coloured.LineStart(2));
+    Coloured.StyleAll();
+
+    EXPECT_EQ(Coloured.LineStyles(2), "4");
+    EXPECT_EQ(Coloured.LineStyles(3), "3044");
+    EXPECT_EQ(Coloured.LineStyles(4), "3044");
+    EXPECT_EQ(Coloured.LineStates(), (std::vector<int>{0, 0, 0, 0, 0}));
+}
+
+TEST_F(HighlighterLexerTest, AddingTheBodyBoundaryRestylesTheFollowingLines) {
+    Coloured.SetText("GET /x\nA: b\nX\nC: d\nE: g");
+    Coloured.StyleAll();
+    ASSERT_EQ(Coloured.LineStyles(3), "3044");
+
+    Coloured.Delete(Coloured.LineStart(2), 1);
+    Coloured.StyleAll();
+
+    EXPECT_EQ(Coloured.LineStyles(3), "0800");
+    EXPECT_EQ(Coloured.LineStyles(4), "0800");
+    EXPECT_EQ(Coloured.LineStates(), (std::vector<int>{0, 0, 1, 1, 1}));
+}
+
+TEST_F(HighlighterLexerTest, RepaintAfterAnEditRestylesTheVisibleLinesBelowIt) {
+    Coloured.SetText("GET /x\nA: b\n\nC: d\nE: g");
+    Coloured.Editor.resize(400, 300);
+    Coloured.Editor.grab();
+    ASSERT_EQ(Coloured.LineStyles(4), "0800");
+
+    Coloured.Insert(Coloured.LineStart(2), "X");
+    Coloured.Editor.grab();
+
+    EXPECT_EQ(Coloured.LineStyles(4), "3044");
+}
+
+// Each editor keeps its own line states, so a shared highlighter that has just scanned the
+// other editor's text still starts every pass from the right state.
+TEST_F(HighlighterLexerTest, EditorsSharingTheHighlighterKeepTheirOwnStates) {
+    TColouredEditor other(Highlighter);
+    Coloured.SetText("GET /x\n\nA: b\nC: d\nE: g");
+    other.SetText("GET /x\nA: b\nC: d\nE: g\nG: h");
+
+    Coloured.StyleToLine(3);
+    other.StyleAll();
+    Coloured.StyleAll();
+    EXPECT_EQ(Coloured.LineStyles(4), "0800");
+    EXPECT_EQ(Coloured.LineStates(), (std::vector<int>{0, 1, 1, 1, 1}));
+
+    other.Insert(other.LineStart(3), "Z");
+    other.StyleAll();
+    EXPECT_EQ(other.LineStyles(3), "33044");
+    EXPECT_EQ(other.LineStyles(4), "3044");
+    EXPECT_EQ(other.LineStates(), (std::vector<int>{0, 0, 0, 0, 0}));
+
+    Coloured.Insert(Coloured.LineStart(3), "Z");
+    Coloured.StyleAll();
+    EXPECT_EQ(Coloured.LineStyles(3), "00800");
+}
+
+TEST_F(HighlighterLexerTest, StylesCarryTheAttributeColoursAndWeights) {
+    const auto foreground = [&](int style) {
+        return Coloured.Editor.SendScintilla(Sci::SCI_STYLEGETFORE,
+                                             static_cast<unsigned long>(style));
+    };
+    // QScintilla hands Scintilla the Qt font weight, negated.
+    const auto weight = [&](int style) {
+        return -Coloured.Editor.SendScintilla(Sci::SCI_STYLEGETWEIGHT,
+                                              static_cast<unsigned long>(style));
+    };
+    const auto& attributes = Highlighter.Attributes();
+    for (int style = 1; style <= 8; ++style) {
+        SCOPED_TRACE(style);
+        const TRgb rgb = *attributes[static_cast<std::size_t>(style - 1)].Foreground;
+        EXPECT_EQ(foreground(style), rgb.Red | rgb.Green << 8 | rgb.Blue << 16);
+        EXPECT_EQ(weight(style), style == 1 || style == 3 ? QFont::Bold : QFont::Normal);
+        EXPECT_EQ(Coloured.Lexer->description(style),
+                  QString::fromLatin1(
+                      attributes[static_cast<std::size_t>(style - 1)].DisplayName.data()));
+    }
+    EXPECT_EQ(Coloured.Lexer->color(0), Coloured.Lexer->defaultColor());
+    EXPECT_EQ(weight(0), QFont::Normal);
+    EXPECT_EQ(Coloured.Lexer->description(0), "Default");
+    EXPECT_TRUE(Coloured.Lexer->description(9).isEmpty());
+}
+
+TEST_F(HighlighterLexerTest, EditorFontReachesEveryStyleWithItsWeight) {
+    QFont font("DejaVu Sans Mono");
+    font.setPixelSize(13);
+    Coloured.Lexer->setEditorFont(font);
+
+    for (int style = 0; style < THTTPHighlighter::KindCount; ++style) {
+        SCOPED_TRACE(style);
+        char family[256] = {};
+        Coloured.Editor.SendScintilla(Sci::SCI_STYLEGETFONT, static_cast<unsigned long>(style),
+                                      static_cast<void*>(family));
+        EXPECT_EQ(QString::fromUtf8(family), font.family());
+        EXPECT_EQ(Coloured.Lexer->font(style).family(), font.family());
+        EXPECT_EQ(Coloured.Lexer->font(style).bold(), style == 1 || style == 3);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    testing::InitGoogleTest(&argc, argv);
+    QApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+}
