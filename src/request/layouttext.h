@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+// The text that JSON is laid out into. Room is kept ahead of the written part, so that an
+// append is one compare and one copy rather than std::string's capacity check and
+// terminator on every call; the result is still one std::string, handed over uncopied.
+class LayoutText {
+public:
+    // Reserves expectedSize bytes; memory is touched only as the text grows into it.
+    explicit LayoutText(std::size_t expectedSize);
+
+    std::size_t size() const { return size_; }
+
+    std::string_view view(std::size_t offset, std::size_t length) const {
+        return std::string_view(text_.data() + offset, length);
+    }
+
+    void append(char c) {
+        if (size_ == text_.size()) {
+            grow(1);
+        }
+        text_[size_++] = c;
+    }
+
+    void append(std::string_view piece) {
+        if (text_.size() - size_ < piece.size()) {
+            grow(piece.size());
+        }
+        std::memcpy(text_.data() + size_, piece.data(), piece.size());
+        size_ += piece.size();
+    }
+
+    // The text written so far; the object is left empty.
+    std::string take();
+
+private:
+    void grow(std::size_t needed);
+
+    std::string text_; // [0, size_) is written, the rest is room
+    std::size_t size_ = 0;
+};
