@@ -25,13 +25,18 @@ std::size_t LayoutLimit(std::size_t bodySize) {
 
 } // namespace
 
-std::string FormatResponseBody(std::string_view body) {
+std::optional<std::string> FormatJsonBody(std::string_view body) {
     try {
-        if (std::optional<std::string> laidOut = LayOutJson(body, LayoutLimit(body.size()))) {
-            return std::move(*laidOut);
-        }
+        return LayOutJson(body, LayoutLimit(body.size()));
     } catch (const std::bad_alloc&) {
         // Out of memory while laying out: the partial text is gone, the body is shown as is.
+        return std::nullopt;
+    }
+}
+
+std::string FormatResponseBody(std::string_view body) {
+    if (std::optional<std::string> laidOut = FormatJsonBody(body)) {
+        return std::move(*laidOut);
     }
     return std::string(body);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -7,3 +8,7 @@
 // anything else (not JSON, nested too deeply, too large to lay out) exactly as received.
 // Never fails.
 std::string FormatResponseBody(std::string_view body);
+
+// The re-indented text of a JSON body, or nothing when the body is to be shown as received;
+// lets a caller holding a large body keep it without copying it.
+std::optional<std::string> FormatJsonBody(std::string_view body);

@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# Times korvane-send against curl on the same local nginx: files of 1 KB and 100 MB over HTTP,
+# and 1 KB over HTTPS. Prints the median wall time of each tool, their ratio and the peak
+# memory. Needs nginx (nginx-light), curl and GNU time. nginx serves only on 127.0.0.1 from a
+# temporary folder and is stopped at the end.
+#
+#   bench/send_vs_curl.sh [BUILD_DIR]     (default build/bench: a Release build is made there)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${1:-build/bench}
+small_runs=${SMALL_RUNS:-21}
+big_runs=${BIG_RUNS:-9}
+
+for tool in nginx curl /usr/bin/time openssl; do
+    if ! command -v "$tool" > /dev/null; then
+        echo "missing $tool: apt-get install nginx-light curl time openssl" >&2
+        exit 2
+    fi
+done
+
+if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVANE_TESTS=OFF > /dev/null
+fi
+cmake --build "$build" --target korvane-send > /dev/null
+send="$build/src/cli/korvane-send"
+
+work=$(mktemp -d /tmp/korvane-bench-XXXXXX)
+nginx_pid=""
+stop() {
+    if [ -n "$nginx_pid" ]; then
+        kill "$nginx_pid" 2> /dev/null || true
+        wait "$nginx_pid" 2> /dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap stop EXIT
+
+free_port() {
+    local port
+    while true; do
+        port=$((20000 + RANDOM % 20000))
+        if ! (exec 3<> "/dev/tcp/127.0.0.1/$port") 2> /dev/null; then
+            echo "$port"
+            return
+        fi
+    done
+}
+
+# nginx workers run as another user and must read the files.
+chmod 755 "$work"
+mkdir -p "$work/www" "$work/temp" "$work/logs"
+head -c 1000 /dev/urandom > "$work/www/1kb.bin"
+head -c 100000000 /dev/urandom > "$work/www/100mb.bin"
+
+# A certification authority and a server certificate for 127.0.0.1, made for this run.
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 1 \
+    -subj "/CN=Bench CA" -keyout "$work/ca.key" -out "$work/ca.pem" 2> /dev/null
+openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj "/CN=127.0.0.1" \
+    -keyout "$work/server.key" -out "$work/server.csr" 2> /dev/null
+printf 'subjectAltName=IP:127.0.0.1\n' > "$work/san.ext"
+openssl x509 -req -in "$work/server.csr" -CA "$work/ca.pem" -CAkey "$work/ca.key" \
+    -CAcreateserial -days 1 -extfile "$work/san.ext" -out "$work/server.pem" 2> /dev/null
+
+http_port=$(free_port)
+https_port=$(free_port)
+cat > "$work/nginx.conf" << CONF
+daemon off;
+worker_processes 1;
+pid $work/nginx.pid;
+error_log $work/logs/error.log;
+events { worker_connections 64; }
+http {
+    access_log off;
+    sendfile on;
+    client_body_temp_path $work/temp;
+    proxy_temp_path $work/temp;
+    fastcgi_temp_path $work/temp;
+    uwsgi_temp_path $work/temp;
+    scgi_temp_path $work/temp;
+    default_type application/octet-stream;
+    server {
+        listen 127.0.0.1:$http_port;
+        listen 127.0.0.1:$https_port ssl;
+        ssl_certificate $work/server.pem;
+        ssl_certificate_key $work/server.key;
+        root $work/www;
+    }
+}
+CONF
+nginx -c "$work/nginx.conf" -p "$work" &
+nginx_pid=$!
+until (exec 3<> "/dev/tcp/127.0.0.1/$https_port") 2> /dev/null; do
+    kill -0 "$nginx_pid" || { cat "$work/logs/error.log" >&2; exit 1; }
+    sleep 0.1
+done
+
+export SSL_CERT_FILE="$work/ca.pem"
+
+# Runs one command with its output thrown away; prints "nanoseconds peak-kilobytes".
+measure() {
+    local start end
+    start=$(date +%s%N)
+    /usr/bin/time -f %M -o "$work/rss" "$@" > /dev/null 2>&1
+    end=$(date +%s%N)
+    echo "$((end - start)) $(cat "$work/rss")"
+}
+
+median() {
+    sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+# Checks that korvane-send got the whole body before any time is taken.
+check() {
+    local url=$1 file=$2
+    printf 'GET %s\n' "$url" > "$work/request.rest"
+    "$send" "$work/request.rest" > "$work/result" 2> /dev/null
+    local size expected
+    size=$(stat -c %s "$work/result")
+    expected=$(stat -c %s "$file")
+    if [ "$size" -le "$expected" ] || ! head -c 8 "$work/result" | grep -q "HTTP 200"; then
+        echo "korvane-send did not get $url" >&2
+        exit 1
+    fi
+}
+
+compare() {
+    local label=$1 url=$2 file=$3 runs=$4
+    check "$url" "$file"
+    printf 'GET %s\n' "$url" > "$work/request.rest"
+    : > "$work/curl.times"
+    : > "$work/send.times"
+    for ((i = 0; i < runs; i++)); do
+        measure curl -s -o /dev/null --cacert "$work/ca.pem" "$url" >> "$work/curl.times"
+        measure "$send" "$work/request.rest" >> "$work/send.times"
+    done
+    local curl_ms send_ms curl_kb send_kb
+    curl_ms=$(cut -d' ' -f1 "$work/curl.times" | median | awk '{ printf "%.1f", $1 / 1e6 }')
+    send_ms=$(cut -d' ' -f1 "$work/send.times" | median | awk '{ printf "%.1f", $1 / 1e6 }')
+    curl_kb=$(cut -d' ' -f2 "$work/curl.times" | median)
+    send_kb=$(cut -d' ' -f2 "$work/send.times" | median)
+    local body_bytes
+    body_bytes=$(stat -c %s "$file")
+    local memory
+    memory=$(awk -v c="$curl_kb" -v s="$send_kb" -v b="$body_bytes" 'BEGIN {
+        printf "peak memory curl %.1f MB, korvane-send %.1f MB", c / 1024, s / 1024
+        if (b >= 1048576) printf " (%.2fx the body)", s * 1024 / b
+    }')
+    printf '%-12s %3d runs  curl %7s ms  korvane-send %7s ms  ratio %s  %s\n' "$label" "$runs" \
+        "$curl_ms" "$send_ms" "$(awk -v a="$send_ms" -v b="$curl_ms" 'BEGIN { printf "%.2f", a / b }')" \
+        "$memory"
+}
+
+echo "korvane-send: $send (median wall time of interleaved runs)"
+compare "1 KB http" "http://127.0.0.1:$http_port/1kb.bin" "$work/www/1kb.bin" "$small_runs"
+compare "1 KB https" "https://127.0.0.1:$https_port/1kb.bin" "$work/www/1kb.bin" "$small_runs"
+compare "100 MB http" "http://127.0.0.1:$http_port/100mb.bin" "$work/www/100mb.bin" "$big_runs"

@@ -1,0 +1,107 @@
+// korvane-send: sends the request text of one file with the engine the window uses.
+
+#include "cli/sendoptions.h"
+#include "request/requestworker.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::string_view kHelp =
+    "Usage: korvane-send [FILE|-]\n"
+    "Sends the HTTP request written in FILE, or read from standard input when FILE is - or\n"
+    "missing, and writes what came back.\n"
+    "\n"
+    "  On success: the result text on standard output, the status line on standard error,\n"
+    "              exit status 0.\n"
+    "  On failure: the error text on standard output, exit status 1.\n"
+    "  Usage errors (unknown option, unreadable file): a message on standard error,\n"
+    "              exit status 2.\n"
+    "\n"
+    "Options:\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n";
+
+enum ExitStatus { kSuccess = 0, kRequestFailed = 1, kUsageError = 2 };
+
+bool WriteAll(int descriptor, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = write(descriptor, bytes.data(), bytes.size());
+        if (written < 0 && errno != EINTR) {
+            return false;
+        }
+        bytes.remove_prefix(written < 0 ? 0 : static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// The whole file or standard input as raw bytes; false with errno set when it cannot be read.
+bool ReadAll(const std::string& input, std::string& bytes) {
+    const int descriptor = input == "-" ? STDIN_FILENO : open(input.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return false;
+    }
+    constexpr std::size_t kBlock = std::size_t{64} << 10;
+    ssize_t received = 0;
+    do {
+        const std::size_t kept = bytes.size();
+        bytes.resize(kept + kBlock);
+        received = read(descriptor, bytes.data() + kept, kBlock);
+        bytes.resize(kept + (received > 0 ? static_cast<std::size_t>(received) : 0));
+    } while (received > 0 || (received < 0 && errno == EINTR));
+    const int readError = errno;
+    if (descriptor != STDIN_FILENO) {
+        close(descriptor);
+    }
+    errno = readError;
+    return received == 0;
+}
+
+int Fail(ExitStatus status, const std::string& message) {
+    WriteAll(STDERR_FILENO, "korvane-send: " + message + "\n");
+    return status;
+}
+
+int Send(const std::string& input) {
+    std::string requestText;
+    if (!ReadAll(input, requestText)) {
+        const std::string name = input == "-" ? "standard input" : "'" + input + "'";
+        return Fail(kUsageError, "cannot read " + name + ": " + std::strerror(errno));
+    }
+    const RequestOutcomeParts outcome = ExecuteRequestParts(requestText, nullptr);
+    if (!outcome.ErrorText.empty()) {
+        if (!WriteAll(STDOUT_FILENO, outcome.ErrorText + "\r\n")) {
+            return Fail(kRequestFailed, "cannot write to standard output");
+        }
+        return kRequestFailed;
+    }
+    if (!WriteAll(STDOUT_FILENO, outcome.ResultHead) ||
+        !WriteAll(STDOUT_FILENO, outcome.BodyText()) || !WriteAll(STDOUT_FILENO, "\r\n")) {
+        return Fail(kRequestFailed, "cannot write to standard output");
+    }
+    WriteAll(STDERR_FILENO, outcome.StatusText + "\r\n");
+    return kSuccess;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const SendOptions options = ParseSendOptions(std::vector<std::string>(argv + 1, argv + argc));
+    switch (options.Todo) {
+    case SendOptions::Action::Help:
+        return WriteAll(STDOUT_FILENO, kHelp) ? kSuccess : kRequestFailed;
+    case SendOptions::Action::Version:
+        return WriteAll(STDOUT_FILENO, "korvane-send " KORVANE_FILE_VERSION "\n") ? kSuccess
+                                                                                  : kRequestFailed;
+    case SendOptions::Action::UsageError:
+        return Fail(kUsageError, options.Problem);
+    case SendOptions::Action::Send:
+        break;
+    }
+    return Send(options.Input);
+}

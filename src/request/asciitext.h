@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Removes every character with a code of 32 or lower (blanks, tabs, line breaks and the
+// other control characters) from both ends; bytes of UTF-8 sequences are never removed.
+std::string_view TrimControls(std::string_view text);
+
+// Compares with the letters a to z and A to Z taken as equal; every other byte must match.
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
+
+// Turns the letters a to z into A to Z and leaves every other byte as it is.
+std::string ToUpperAscii(std::string_view text);

@@ -1,0 +1,23 @@
+#include "request/cancelsignal.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <sys/eventfd.h>
+#include <system_error>
+#include <unistd.h>
+
+CancelSignal::CancelSignal() : EventFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    if (EventFd < 0) {
+        throw std::system_error(errno, std::generic_category(), "Cannot create a cancel signal");
+    }
+}
+
+CancelSignal::~CancelSignal() {
+    close(EventFd);
+}
+
+void CancelSignal::Cancel() {
+    // The counter is never read back, so it stays above zero and the descriptor readable.
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(EventFd, &one, sizeof one);
+}

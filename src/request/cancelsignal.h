@@ -1,0 +1,19 @@
+#pragma once
+
+// Lets another thread stop a running exchange. Once cancelled, its descriptor stays readable,
+// so every wait of the exchange that polls it together with the socket returns at once.
+class CancelSignal {
+public:
+    CancelSignal();
+    ~CancelSignal();
+    CancelSignal(const CancelSignal&) = delete;
+    CancelSignal& operator=(const CancelSignal&) = delete;
+
+    // Safe to call from any thread, any number of times.
+    void Cancel();
+    // A descriptor for poll(): readable once Cancel() has been called.
+    int Descriptor() const { return EventFd; }
+
+private:
+    int EventFd;
+};

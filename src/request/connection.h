@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+// One open connection to a server, plain or TLS. Every wait on it can be cancelled.
+class Connection {
+public:
+    virtual ~Connection() = default;
+    // Reads at most `size` bytes; 0 means the server has closed the connection.
+    virtual std::size_t ReadSome(char* buffer, std::size_t size) = 0;
+    virtual void WriteAll(std::string_view bytes) = 0;
+};

@@ -1,0 +1,8 @@
+#pragma once
+
+class CancelSignal;
+
+// Waits until `descriptor` is ready for `events` (POLLIN, POLLOUT) or reports an error or
+// hang-up. Returns false when `timeoutMs` (-1: none) ran out first. Throws ExchangeError
+// "Request cancelled" as soon as `cancel` (may be null) is signalled.
+bool WaitUntilReady(int descriptor, short events, const CancelSignal* cancel, int timeoutMs = -1);

@@ -1,0 +1,65 @@
+#include "request/requestbytes.h"
+
+#include "request/asciitext.h"
+#include "request/url.h"
+
+#include <openssl/evp.h>
+
+namespace {
+
+std::string Base64(std::string_view bytes) {
+    std::string encoded(4 * ((bytes.size() + 2) / 3), '\0');
+    EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
+                    reinterpret_cast<const unsigned char*>(bytes.data()),
+                    static_cast<int>(bytes.size()));
+    return encoded;
+}
+
+std::string RequestTarget(const Url& url) {
+    std::string target = url.Path.starts_with('/') ? std::string() : std::string("/");
+    target.append(url.Path);
+    if (url.HasQuery) {
+        target.append("?").append(url.Query);
+    }
+    return target;
+}
+
+bool IsNamed(std::string_view entry, std::string_view name) {
+    return EqualsIgnoringAsciiCase(entry.substr(0, entry.find(':')), name);
+}
+
+} // namespace
+
+bool HasCredentials(const Url& url) {
+    return url.HasUserInfo && (!url.User.empty() || url.HasPassword);
+}
+
+std::string BuildRequestBytes(const RequestStep& step) {
+    const Url& url = step.Target;
+    std::string bytes;
+    bytes.append(step.Method).append(" ").append(RequestTarget(url)).append(" HTTP/1.1\r\n");
+    const bool credentials = HasCredentials(url);
+    if (credentials) {
+        bytes.append("Authorization: Basic ")
+            .append(Base64(url.User + ":" + url.Password))
+            .append("\r\n");
+    }
+    bytes.append("Host: ").append(url.Host);
+    if (!url.Port.empty()) {
+        bytes.append(":").append(url.Port);
+    }
+    bytes.append("\r\n");
+    for (const std::string& entry : step.Headers) {
+        if (!(credentials && IsNamed(entry, "Authorization"))) {
+            bytes.append(entry).append("\r\n");
+        }
+    }
+    if (!step.Cookies.empty()) {
+        bytes.append("Cookie: ").append(step.Cookies).append("\r\n");
+    }
+    bytes.append("\r\n");
+    if (step.Body != nullptr) {
+        bytes.append(*step.Body);
+    }
+    return bytes;
+}

@@ -1,0 +1,99 @@
+#include "request/requesttext.h"
+
+#include "request/asciitext.h"
+
+namespace {
+
+// Each CR LF, lone LF or lone CR ends a line; a break at the very end starts no new line.
+std::vector<std::string_view> SplitLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const char c = text[pos];
+        if (c != '\r' && c != '\n') {
+            ++pos;
+            continue;
+        }
+        lines.push_back(text.substr(start, pos - start));
+        pos += (c == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n') ? 2 : 1;
+        start = pos;
+    }
+    if (start < text.size()) {
+        lines.push_back(text.substr(start));
+    }
+    return lines;
+}
+
+std::string_view HeaderName(std::string_view entry) {
+    return entry.substr(0, entry.find(':'));
+}
+
+std::string JoinBody(const std::vector<std::string_view>& lines, std::size_t first) {
+    std::size_t size = 0;
+    for (std::size_t i = first; i < lines.size(); ++i) {
+        size += lines[i].size() + 2;
+    }
+    std::string joined;
+    joined.reserve(size);
+    for (std::size_t i = first; i < lines.size(); ++i) {
+        joined.append(lines[i]).append("\r\n");
+    }
+    return std::string(TrimControls(joined));
+}
+
+} // namespace
+
+std::variant<ParsedRequest, RequestTextError> ParseRequestText(std::string_view text) {
+    const std::vector<std::string_view> lines = SplitLines(text);
+    if (lines.empty()) {
+        return RequestTextError{"Error: Empty request"};
+    }
+
+    const std::string_view requestLine = TrimControls(lines[0]);
+    const std::size_t blank = requestLine.find(' ');
+    if (blank == std::string_view::npos) {
+        return RequestTextError{"Error: First line must be \"METHOD URL\""};
+    }
+    ParsedRequest request;
+    request.Method = ToUpperAscii(TrimControls(requestLine.substr(0, blank)));
+    request.Url = TrimControls(requestLine.substr(blank + 1));
+
+    std::size_t index = 1;
+    for (; index < lines.size() && !TrimControls(lines[index]).empty(); ++index) {
+        const std::string_view line = lines[index];
+        const std::size_t colon = line.find(':');
+        if (colon != std::string_view::npos) {
+            SetHeader(request.Headers, TrimControls(line.substr(0, colon)),
+                      TrimControls(line.substr(colon + 1)));
+        }
+    }
+    if (index < lines.size()) {
+        ++index; // the separator
+    }
+
+    request.HasBody = index < lines.size();
+    request.Body = JoinBody(lines, index);
+    return request;
+}
+
+void SetHeader(std::vector<std::string>& headers, std::string_view name, std::string_view value) {
+    std::string entry;
+    entry.reserve(name.size() + 2 + value.size());
+    entry.append(name).append(": ").append(value);
+    const std::size_t existing = FindHeader(headers, name);
+    if (existing < headers.size()) {
+        headers[existing] = std::move(entry);
+    } else {
+        headers.push_back(std::move(entry));
+    }
+}
+
+std::size_t FindHeader(const std::vector<std::string>& headers, std::string_view name) {
+    for (std::size_t i = 0; i < headers.size(); ++i) {
+        if (EqualsIgnoringAsciiCase(HeaderName(headers[i]), name)) {
+            return i;
+        }
+    }
+    return headers.size();
+}

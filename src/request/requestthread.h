@@ -1,0 +1,34 @@
+#pragma once
+
+#include "request/cancelsignal.h"
+#include "request/requestworker.h"
+
+#include <QObject>
+#include <QThread>
+#include <string>
+
+// Runs one request on a thread of its own. Created unstarted: the owner connects
+// QThread::finished and calls start(), and reads the three texts once it has finished.
+class TRequestThread : public QThread {
+    Q_OBJECT
+public:
+    explicit TRequestThread(std::string requestText, QObject* parent = nullptr);
+
+    const std::string& RequestText() const { return Request; }
+    const std::string& ResultText() const { return Outcome.ResultText; }
+    const std::string& StatusText() const { return Outcome.StatusText; }
+    const std::string& ErrorText() const { return Outcome.ErrorText; }
+
+    // Safe from any thread: a running exchange ends at once with "Error: Request cancelled".
+    void Cancel();
+
+protected:
+    void run() override;
+
+private:
+    void Execute();
+
+    const std::string Request;
+    RequestOutcome Outcome;
+    CancelSignal Cancellation;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "request/bytebuffer.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+class CancelSignal;
+
+// What one request leaves behind: either ErrorText, or ResultText and StatusText.
+struct RequestOutcome {
+    std::string ResultText;
+    std::string StatusText;
+    std::string ErrorText;
+};
+
+// The same outcome with the result text in pieces, for a caller that only writes it out and
+// needs no joined copy of a large body: ResultText is ResultHead, BodyText() and CR LF.
+struct RequestOutcomeParts {
+    // "HTTP 200", the header lines, "--- Body ---", every line ended by CR LF.
+    std::string ResultHead;
+    // The body as received, and its re-indented form when it is JSON.
+    ByteBuffer ResultBody;
+    std::optional<std::string> FormattedBody;
+    std::string StatusText;
+    std::string ErrorText;
+
+    // The body as the result shows it.
+    std::string_view BodyText() const {
+        return FormattedBody ? std::string_view(*FormattedBody) : ResultBody.View();
+    }
+};
+
+// The worker body: parses the request text, performs the exchange and lays out the result.
+// `cancel` (may be null) ends a running exchange with "Error: Request cancelled".
+RequestOutcome ExecuteRequest(std::string_view requestText, const CancelSignal* cancel);
+RequestOutcomeParts ExecuteRequestParts(std::string_view requestText, const CancelSignal* cancel);

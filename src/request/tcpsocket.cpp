@@ -1,0 +1,128 @@
+#include "request/tcpsocket.h"
+
+#include "request/exchangeerror.h"
+#include "request/hostlookup.h"
+#include "request/readywait.h"
+
+#include <cerrno>
+#include <chrono>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::chrono::milliseconds kConnectTimeout{3000};
+
+enum class ConnectResult { Connected, Failed, TimedOut };
+
+ConnectResult ConnectOnce(int socket, in_addr address, std::uint16_t port,
+                          std::chrono::steady_clock::time_point deadline,
+                          const CancelSignal* cancel) {
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    target.sin_port = htons(port);
+    target.sin_addr = address;
+    if (connect(socket, reinterpret_cast<const sockaddr*>(&target), sizeof target) == 0) {
+        return ConnectResult::Connected;
+    }
+    if (errno != EINPROGRESS) {
+        return ConnectResult::Failed;
+    }
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 ||
+        !WaitUntilReady(socket, POLLOUT, cancel, static_cast<int>(left.count()))) {
+        return ConnectResult::TimedOut;
+    }
+    int error = 0;
+    socklen_t length = sizeof error;
+    getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length);
+    return error == 0 ? ConnectResult::Connected : ConnectResult::Failed;
+}
+
+int NewSocket() {
+    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (socket < 0) {
+        throw std::system_error(errno, std::generic_category(), "socket");
+    }
+    return socket;
+}
+
+} // namespace
+
+std::string Endpoint::Label() const {
+    return Host + ":" + std::to_string(Port);
+}
+
+std::string Endpoint::BareHost() const {
+    if (Host.size() >= 2 && Host.front() == '[' && Host.back() == ']') {
+        return Host.substr(1, Host.size() - 2);
+    }
+    return Host;
+}
+
+std::unique_ptr<TcpSocket> TcpSocket::Connect(const Endpoint& endpoint,
+                                              const CancelSignal* cancel) {
+    const std::vector<in_addr> addresses = LookUpIPv4(endpoint.BareHost(), cancel);
+    if (addresses.empty()) {
+        throw ExchangeError("Host name resolution for \"" + endpoint.Host + "\" failed.");
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kConnectTimeout;
+    ConnectResult result = ConnectResult::Failed;
+    for (const in_addr address : addresses) {
+        std::unique_ptr<TcpSocket> socket(new TcpSocket(NewSocket(), cancel));
+        result = ConnectOnce(socket->Socket, address, endpoint.Port, deadline, cancel);
+        if (result == ConnectResult::Connected) {
+            // The request goes out in one write; no reason to hold back its last segment.
+            const int on = 1;
+            setsockopt(socket->Socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+            return socket;
+        }
+        if (result == ConnectResult::TimedOut) {
+            break;
+        }
+    }
+    if (result == ConnectResult::TimedOut) {
+        throw ExchangeError("Connection to " + endpoint.Label() + " timed out.");
+    }
+    throw ExchangeError("Connect to " + endpoint.Label() + " failed.");
+}
+
+TcpSocket::~TcpSocket() {
+    close(Socket);
+}
+
+std::size_t TcpSocket::ReadSome(char* buffer, std::size_t size) {
+    while (true) {
+        const ssize_t received = recv(Socket, buffer, size, 0);
+        if (received >= 0) {
+            return static_cast<std::size_t>(received);
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            WaitFor(POLLIN);
+        } else if (errno != EINTR) {
+            throw ExchangeError("Error reading data from socket");
+        }
+    }
+}
+
+void TcpSocket::WriteAll(std::string_view bytes) {
+    while (!bytes.empty()) {
+        // MSG_NOSIGNAL: a server that has gone away is an error here, not a SIGPIPE.
+        const ssize_t sent = send(Socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (sent >= 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(sent));
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            WaitFor(POLLOUT);
+        } else if (errno != EINTR) {
+            throw ExchangeError("Error writing data to socket");
+        }
+    }
+}
+
+void TcpSocket::WaitFor(short events) const {
+    WaitUntilReady(Socket, events, Cancel);
+}

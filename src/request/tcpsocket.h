@@ -1,0 +1,43 @@
+#pragma once
+
+#include "request/connection.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CancelSignal;
+
+// Where a connection goes: the host as written in the URL and the port in effect.
+struct Endpoint {
+    std::string Host;
+    std::uint16_t Port = 0;
+    // "host:port", as the failure messages name it.
+    std::string Label() const;
+    // The host for the resolver and for the TLS checks: without the brackets of an IPv6 literal.
+    std::string BareHost() const;
+};
+
+// A plain TCP connection over IPv4. Non-blocking underneath: every wait also watches the
+// cancel signal.
+class TcpSocket : public Connection {
+public:
+    // Resolves the host and connects, trying its addresses in order within one timeout.
+    static std::unique_ptr<TcpSocket> Connect(const Endpoint& endpoint, const CancelSignal* cancel);
+    ~TcpSocket() override;
+    TcpSocket(const TcpSocket&) = delete;
+    TcpSocket& operator=(const TcpSocket&) = delete;
+
+    std::size_t ReadSome(char* buffer, std::size_t size) override;
+    void WriteAll(std::string_view bytes) override;
+
+    int Descriptor() const { return Socket; }
+    // Blocks until the socket is ready for `events`; throws when the exchange is cancelled.
+    void WaitFor(short events) const;
+
+private:
+    TcpSocket(int socket, const CancelSignal* cancel) : Socket(socket), Cancel(cancel) {}
+
+    int Socket;
+    const CancelSignal* Cancel;
+};

@@ -1,0 +1,164 @@
+#include "request/tlsconnection.h"
+
+#include "request/exchangeerror.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstdint>
+#include <openssl/bio.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+namespace {
+
+// OpenSSL's own socket BIO writes with write(), which raises SIGPIPE when the server has gone
+// away. This one uses send() with MSG_NOSIGNAL. Its data is the descriptor, which stays owned
+// by the TcpSocket.
+int SocketOf(BIO* bio) {
+    return static_cast<int>(reinterpret_cast<std::intptr_t>(BIO_get_data(bio)));
+}
+
+bool ShouldRetry() {
+    return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+}
+
+int SocketBioWrite(BIO* bio, const char* data, int size) {
+    BIO_clear_retry_flags(bio);
+    const ssize_t sent = send(SocketOf(bio), data, static_cast<std::size_t>(size), MSG_NOSIGNAL);
+    if (sent < 0 && ShouldRetry()) {
+        BIO_set_retry_write(bio);
+    }
+    return static_cast<int>(sent);
+}
+
+int SocketBioRead(BIO* bio, char* data, int size) {
+    BIO_clear_retry_flags(bio);
+    const ssize_t received = recv(SocketOf(bio), data, static_cast<std::size_t>(size), 0);
+    if (received < 0 && ShouldRetry()) {
+        BIO_set_retry_read(bio);
+    }
+    return static_cast<int>(received);
+}
+
+long SocketBioControl(BIO*, int command, long, void*) {
+    return command == BIO_CTRL_FLUSH ? 1 : 0;
+}
+
+const BIO_METHOD* SocketBioMethod() {
+    static BIO_METHOD* const method = [] {
+        BIO_METHOD* created = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "socket");
+        if (created != nullptr) {
+            BIO_meth_set_write(created, SocketBioWrite);
+            BIO_meth_set_read(created, SocketBioRead);
+            BIO_meth_set_ctrl(created, SocketBioControl);
+        }
+        return created;
+    }();
+    return method;
+}
+
+bool IsIpLiteral(const std::string& host) {
+    unsigned char address[16];
+    return inet_pton(AF_INET, host.c_str(), address) == 1 ||
+           inet_pton(AF_INET6, host.c_str(), address) == 1;
+}
+
+[[noreturn]] void ThrowCannotInitialize() {
+    throw ExchangeError("Could not initialize OpenSSL library");
+}
+
+} // namespace
+
+TlsConnection::TlsConnection(std::unique_ptr<TcpSocket> socket, const Endpoint& endpoint)
+    : Socket(std::move(socket)) {
+    if (OPENSSL_init_ssl(0, nullptr) != 1 || SocketBioMethod() == nullptr) {
+        ThrowCannotInitialize();
+    }
+    Context.reset(SSL_CTX_new(TLS_client_method()));
+    if (Context == nullptr) {
+        ThrowCannotInitialize();
+    }
+    SSL_CTX_set_default_verify_paths(Context.get());
+    SSL_CTX_set_verify(Context.get(), SSL_VERIFY_PEER, nullptr);
+    // Servers that end a body by closing without a TLS close_notify are common.
+    SSL_CTX_set_options(Context.get(), SSL_OP_IGNORE_UNEXPECTED_EOF);
+
+    Session.reset(SSL_new(Context.get()));
+    BIO* bio = BIO_new(SocketBioMethod());
+    if (Session == nullptr || bio == nullptr) {
+        BIO_free(bio);
+        ThrowCannotInitialize();
+    }
+    BIO_set_data(bio, reinterpret_cast<void*>(static_cast<std::intptr_t>(Socket->Descriptor())));
+    BIO_set_init(bio, 1);
+    SSL_set_bio(Session.get(), bio, bio);
+
+    const std::string host = endpoint.BareHost();
+    if (IsIpLiteral(host)) {
+        X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(Session.get()), host.c_str());
+    } else {
+        SSL_set_tlsext_host_name(Session.get(), host.c_str());
+        SSL_set_hostflags(Session.get(), X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+        SSL_set1_host(Session.get(), host.c_str());
+    }
+
+    int result = 0;
+    ERR_clear_error();
+    while ((result = SSL_connect(Session.get())) != 1) {
+        if (!WaitIfAsked(result)) {
+            throw ExchangeError("Connect to " + endpoint.Label() + " failed.");
+        }
+    }
+}
+
+void TlsConnection::FreeContext::operator()(SSL_CTX* context) const {
+    SSL_CTX_free(context);
+}
+
+void TlsConnection::FreeSession::operator()(SSL* session) const {
+    SSL_free(session);
+}
+
+std::size_t TlsConnection::ReadSome(char* buffer, std::size_t size) {
+    std::size_t received = 0;
+    int result = 0;
+    ERR_clear_error();
+    while ((result = SSL_read_ex(Session.get(), buffer, size, &received)) != 1) {
+        if (SSL_get_error(Session.get(), result) == SSL_ERROR_ZERO_RETURN) {
+            return 0;
+        }
+        if (!WaitIfAsked(result)) {
+            throw ExchangeError("Error reading data from socket");
+        }
+    }
+    return received;
+}
+
+void TlsConnection::WriteAll(std::string_view bytes) {
+    while (!bytes.empty()) {
+        std::size_t sent = 0;
+        ERR_clear_error();
+        const int result = SSL_write_ex(Session.get(), bytes.data(), bytes.size(), &sent);
+        if (result == 1) {
+            bytes.remove_prefix(sent);
+        } else if (!WaitIfAsked(result)) {
+            throw ExchangeError("Error writing data to socket");
+        }
+    }
+}
+
+bool TlsConnection::WaitIfAsked(int result) {
+    switch (SSL_get_error(Session.get(), result)) {
+    case SSL_ERROR_WANT_READ:
+        Socket->WaitFor(POLLIN);
+        return true;
+    case SSL_ERROR_WANT_WRITE:
+        Socket->WaitFor(POLLOUT);
+        return true;
+    default:
+        return false;
+    }
+}

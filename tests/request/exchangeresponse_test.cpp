@@ -1,0 +1,151 @@
+// How answers are read: status line, header lines, and the body in its different framings.
+
+#include "enginetest.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct AnswerCase {
+    const char* Name;
+    std::string Method;
+    std::string Answer;
+    // The result text, or the error text when it begins with "Error: ".
+    std::string Expected;
+};
+
+std::vector<AnswerCase> AnswerCases() {
+    return {
+        {"HeadersAsReceivedInOrder", "GET",
+         "HTTP/1.1 200 OK\r\nX-B: 2\r\nx-a:1 \r\nContent-Length: 5\r\n\r\nhello",
+         ResultText("HTTP 200\r\n\r\nX-B: 2\r\nx-a:1 \r\nContent-Length: 5\r\n", "hello")},
+        {"NotFoundIsAResult", "GET", "HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\nnope",
+         ResultText("HTTP 404\r\n\r\nContent-Length: 4\r\n", "nope")},
+        {"NoHeaders", "GET", "HTTP/1.0 200 OK\r\n\r\n", ResultText("HTTP 200\r\n\r\n", "")},
+        {"BareLineFeeds", "GET", "HTTP/1.1 201 Created\nA: 1\n\nbody",
+         ResultText("HTTP 201\r\n\r\nA: 1\r\n", "body")},
+        {"LowerCaseVersionAccepted", "GET", "http/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok",
+         ResultText("HTTP 200\r\n\r\nContent-Length: 2\r\n", "ok")},
+        {"StatusLineWithoutReason", "GET", "HTTP/1.1 200\r\nContent-Length: 2\r\n\r\nok",
+         ResultText("HTTP 200\r\n\r\nContent-Length: 2\r\n", "ok")},
+        {"HeadGetsNoBody", "HEAD", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n",
+         ResultText("HTTP 200\r\n\r\nContent-Length: 5\r\n", "")},
+        {"NoContentHasNoBody", "GET", "HTTP/1.1 204 No Content\r\n\r\nstray",
+         ResultText("HTTP 204\r\n\r\n", "")},
+        {"NotModifiedHasNoBody", "GET", "HTTP/1.1 304 Not Modified\r\nETag: x\r\n\r\nstray",
+         ResultText("HTTP 304\r\n\r\nETag: x\r\n", "")},
+        {"InterimAnswerPassedOver", "GET",
+         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok",
+         ResultText("HTTP 200\r\n\r\nContent-Length: 2\r\n", "ok")},
+        {"SwitchingProtocolsIsFinal", "GET", "HTTP/1.1 101 Switching\r\nUpgrade: x\r\n\r\nraw",
+         ResultText("HTTP 101\r\n\r\nUpgrade: x\r\n", "")},
+        {"ReadUntilClosedWithoutLength", "GET", "HTTP/1.1 200 OK\r\n\r\nall\r\nof it",
+         ResultText("HTTP 200\r\n\r\n", "all\r\nof it")},
+        {"InvalidLengthReadsUntilClosed", "GET",
+         "HTTP/1.1 200 OK\r\nContent-Length: -3\r\n\r\nabcdef",
+         ResultText("HTTP 200\r\n\r\nContent-Length: -3\r\n", "abcdef")},
+        {"BodyEndsAtItsLength", "GET", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabcdef",
+         ResultText("HTTP 200\r\n\r\nContent-Length: 3\r\n", "abc")},
+        {"ShortBodyEndsWithTheConnection", "GET",
+         "HTTP/1.1 200 OK\r\nContent-Length: 30\r\n\r\nabc",
+         ResultText("HTTP 200\r\n\r\nContent-Length: 30\r\n", "abc")},
+        {"HugeLengthIsNotTakenOnTrust", "GET",
+         "HTTP/1.1 200 OK\r\nContent-Length: 9999999999999\r\n\r\nabc",
+         ResultText("HTTP 200\r\n\r\nContent-Length: 9999999999999\r\n", "abc")},
+        {"LengthBeyondAnyIntegerReadsUntilClosed", "GET",
+         "HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\nabc",
+         ResultText("HTTP 200\r\n\r\nContent-Length: 99999999999999999999\r\n", "abc")},
+        {"BinaryBodyKept", "GET",
+         "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n" + std::string("\0\xff\r\x01", 4),
+         ResultText("HTTP 200\r\n\r\nContent-Length: 4\r\n", std::string("\0\xff\r\x01", 4))},
+        {"ClosedWithoutAnswer", "GET", "", ResultText("HTTP 0\r\n\r\n", "")},
+        {"StatusLineOnlyThenClosed", "GET", "HTTP/1.1 503 Busy",
+         ResultText("HTTP 503\r\n\r\n", "")},
+        {"Chunked", "GET",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: CHUNKED\r\n\r\n5\r\nhello\r\n6;ext=1\r\n "
+         "world\r\n0\r\nTrailer: t\r\n\r\n",
+         ResultText("HTTP 200\r\n\r\nTransfer-Encoding: CHUNKED\r\n", "hello world")},
+        {"ChunkSizeWithLeadingZeros", "GET",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0000000000000000000A\r\n"
+         "abcdefghij\r\n0\r\n\r\n",
+         ResultText("HTTP 200\r\n\r\nTransfer-Encoding: chunked\r\n", "abcdefghij")},
+        {"ChunkedBodyWithoutSizeLineEnds", "GET",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\n",
+         ResultText("HTTP 200\r\n\r\nTransfer-Encoding: chunked\r\n", "ab")},
+        {"ChunkWithoutLineEnd", "GET",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nabc\r\n0\r\n\r\n",
+         "Error: Chunk line end missing"},
+        {"ChunkCutShort", "GET", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n9\r\nabc",
+         "Error: Chunk line end missing"},
+        {"ChunkTooBig", "GET", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10000000\r\n",
+         "Error: Chunk too big: Got 268435456, maximum allowed size: 268435455"},
+        {"ChunkSizeOfTwentyHexDigits", "GET",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nFFFFFFFFFFFFFFFFFFFF\r\n",
+         "Error: Chunk too big: Got 4294967295, maximum allowed size: 268435455"},
+        {"GarbageStatusLine", "GET", "garbage here\r\n\r\n",
+         "Error: Invalid protocol version in response: \"GARBAGE\""},
+        {"EmptyStatusLine", "GET", "\r\nHTTP/1.1 200 OK\r\n\r\n",
+         "Error: Invalid protocol version in response: \"\""},
+        {"StatusCodeNotANumber", "GET", "HTTP/1.1 2OO OK\r\n\r\n",
+         "Error: Invalid response status code: 2OO"},
+        {"StatusCodeMissing", "GET", "HTTP/1.1\r\n\r\n", "Error: Invalid response status code: "},
+        {"StatusCodeTooLarge", "GET", "HTTP/1.1 99999999999999999999 OK\r\n\r\n",
+         "Error: Invalid response status code: 99999999999999999999"},
+    };
+}
+
+class AnswerTest : public testing::TestWithParam<AnswerCase> {};
+
+TEST_P(AnswerTest, GivesThisResultOrError) {
+    const AnswerCase& c = GetParam();
+    LoopbackServer server({c.Answer});
+    const RequestOutcome outcome =
+        ExecuteRequest(WithHost(c.Method + " http://{host}/", server), nullptr);
+    if (c.Expected.starts_with("Error: ")) {
+        EXPECT_EQ(outcome.ErrorText, c.Expected);
+        EXPECT_EQ(outcome.ResultText, "");
+    } else {
+        EXPECT_EQ(outcome.ErrorText, "");
+        EXPECT_EQ(outcome.ResultText, c.Expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AnswerTest, testing::ValuesIn(AnswerCases()),
+                         [](const testing::TestParamInfo<AnswerCase>& info) {
+                             return std::string(info.param.Name);
+                         });
+
+TEST(AnswerTest, HeaderLineOfOneMegabyteIsKept) {
+    const std::string value(1 << 20, 'v');
+    LoopbackServer server(
+        {"HTTP/1.1 200 OK\r\nX-Big: " + value + "\r\nContent-Length: 2\r\n\r\nok"});
+    const RequestOutcome outcome = ExecuteRequest(WithHost("GET http://{host}/", server), nullptr);
+    EXPECT_EQ(outcome.ResultText,
+              ResultText("HTTP 200\r\n\r\nX-Big: " + value + "\r\nContent-Length: 2\r\n", "ok"));
+}
+
+TEST(AnswerTest, LargeBodiesArriveWholeInEveryFraming) {
+    std::string body(5 << 20, 'x');
+    for (std::size_t i = 0; i < body.size(); i += 4093) {
+        body[i] = static_cast<char>('a' + i % 26);
+    }
+    std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (std::size_t at = 0; at < body.size(); at += 300000) {
+        const std::string piece = body.substr(at, 300000);
+        char size[16];
+        std::snprintf(size, sizeof size, "%zx", piece.size());
+        chunked += std::string(size) + "\r\n" + piece + "\r\n";
+    }
+    chunked += "0\r\n\r\n";
+    LoopbackServer server({OkAnswer(body), "HTTP/1.1 200 OK\r\n\r\n" + body, chunked});
+    for (int framing = 0; framing < 3; ++framing) {
+        const RequestOutcomeParts outcome =
+            ExecuteRequestParts(WithHost("GET http://{host}/", server), nullptr);
+        EXPECT_EQ(outcome.ErrorText, "");
+        EXPECT_TRUE(outcome.ResultBody.View() == body) << "framing " << framing;
+    }
+}
+
+} // namespace

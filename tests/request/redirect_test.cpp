@@ -1,0 +1,171 @@
+// Following redirects: counting, methods and bodies, cookies, and what another server gets.
+
+#include "enginetest.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Port(const LoopbackServer& server) {
+    return std::to_string(server.port());
+}
+
+TEST(RedirectTest, SixteenAreFollowedAndOnlyTheLastAnswerCounts) {
+    std::vector<ScriptedAnswer> answers;
+    for (int i = 1; i <= 16; ++i) {
+        answers.emplace_back(RedirectAnswer(302, "/r" + std::to_string(i), "X-Step: 1\r\n"));
+    }
+    answers.emplace_back(OkAnswer("done", "X-Final: 1\r\n"));
+    LoopbackServer server(answers);
+
+    const RequestOutcome outcome =
+        ExecuteRequest(WithHost("GET http://{host}/r0", server), nullptr);
+
+    EXPECT_EQ(outcome.ResultText,
+              ResultText("HTTP 200\r\n\r\nX-Final: 1\r\nContent-Length: 4\r\n", "done"));
+    EXPECT_EQ(outcome.StatusText, WithHost("HTTP 200  |  GET http://{host}/r0", server));
+    for (int i = 0; i <= 16; ++i) {
+        EXPECT_TRUE(server.Request(i).starts_with("GET /r" + std::to_string(i) + " HTTP/1.1\r\n"))
+            << server.Request(i);
+    }
+}
+
+TEST(RedirectTest, SeventeenthFails) {
+    LoopbackServer server({RedirectAnswer(301, "/again")});
+    const RequestOutcome outcome = ExecuteRequest(WithHost("GET http://{host}/", server), nullptr);
+    EXPECT_EQ(outcome.ErrorText, "Error: Maximum allowed redirects reached : 17");
+    EXPECT_EQ(outcome.ResultText, "");
+    EXPECT_EQ(outcome.StatusText, "");
+    EXPECT_EQ(server.StopAndCountConnections(), 17u);
+}
+
+TEST(RedirectTest, RelativeLocationsAreResolvedAgainstTheLastUrl) {
+    LoopbackServer server({ScriptedAnswer("")});
+    LoopbackServer redirects({RedirectAnswer(302, "  d?x=1"), RedirectAnswer(302, "../e"),
+                              RedirectAnswer(302, WithHost("//{host}/f#frag", server))});
+    const RequestOutcome outcome =
+        ExecuteRequest(WithHost("GET http://{host}/a/b/c", redirects), nullptr);
+    EXPECT_EQ(outcome.ErrorText, "");
+    EXPECT_TRUE(redirects.Request(1).starts_with("GET /a/b/d?x=1 HTTP/1.1\r\n"));
+    EXPECT_TRUE(redirects.Request(2).starts_with("GET /a/e HTTP/1.1\r\n"));
+    EXPECT_TRUE(server.Request(0).starts_with("GET /f HTTP/1.1\r\n"));
+    EXPECT_EQ(outcome.ResultText, ResultText("HTTP 0\r\n\r\n", ""));
+}
+
+TEST(RedirectTest, SeeOtherContinuesAsGetWithoutBody) {
+    LoopbackServer server({RedirectAnswer(303, "/next"), OkAnswer("")});
+    const RequestOutcome outcome = ExecuteRequest(
+        WithHost("POST http://{host}/\nX: 1\nContent-Length: 4\n\ndata", server), nullptr);
+    EXPECT_EQ(outcome.ErrorText, "");
+    EXPECT_EQ(server.Request(0),
+              WithHost("POST / HTTP/1.1\r\nHost: {host}\r\nX: 1\r\nContent-Length: 4\r\n"
+                       "Connection: close\r\n\r\ndata",
+                       server));
+    EXPECT_EQ(server.Request(1),
+              WithHost("GET /next HTTP/1.1\r\nHost: {host}\r\nX: 1\r\nConnection: close\r\n\r\n",
+                       server));
+}
+
+class MethodKeepingRedirectTest : public testing::TestWithParam<int> {};
+
+TEST_P(MethodKeepingRedirectTest, SendsMethodAndBodyAgain) {
+    LoopbackServer server({RedirectAnswer(GetParam(), "/next"), OkAnswer("")});
+    const RequestOutcome outcome =
+        ExecuteRequest(WithHost("POST http://{host}/\nX: 1\n\ndata", server), nullptr);
+    EXPECT_EQ(outcome.ErrorText, "");
+    EXPECT_EQ(server.Request(0),
+              WithHost("POST / HTTP/1.1\r\nHost: {host}\r\nX: 1\r\nContent-Length: 4\r\n"
+                       "Connection: close\r\n\r\ndata",
+                       server));
+    // Connection keeps the place the first request gave it; the length follows it.
+    EXPECT_EQ(server.Request(1),
+              WithHost("POST /next HTTP/1.1\r\nHost: {host}\r\nX: 1\r\nConnection: close\r\n"
+                       "Content-Length: 4\r\n\r\ndata",
+                       server));
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, MethodKeepingRedirectTest, testing::Values(301, 302, 307, 308));
+
+TEST(RedirectTest, CookiesGoOnlyToTheNextRequestToTheSameHost) {
+    LoopbackServer server({RedirectAnswer(302, "/1",
+                                          "Set-Cookie: a=1; Path=/; HttpOnly\r\n"
+                                          "set-cookie:  b=2 \r\n"),
+                           RedirectAnswer(302, "/2"), OkAnswer("")});
+    const RequestOutcome outcome =
+        ExecuteRequest(WithHost("GET http://{host}/\nX: 1", server), nullptr);
+    EXPECT_EQ(outcome.ErrorText, "");
+    EXPECT_EQ(
+        server.Request(0),
+        WithHost("GET / HTTP/1.1\r\nHost: {host}\r\nX: 1\r\nConnection: close\r\n\r\n", server));
+    EXPECT_EQ(server.Request(1),
+              WithHost("GET /1 HTTP/1.1\r\nHost: {host}\r\nX: 1\r\nConnection: close\r\n"
+                       "Cookie: a=1; b=2\r\n\r\n",
+                       server));
+    EXPECT_EQ(
+        server.Request(2),
+        WithHost("GET /2 HTTP/1.1\r\nHost: {host}\r\nX: 1\r\nConnection: close\r\n\r\n", server));
+}
+
+TEST(RedirectTest, NoCookieGoesToAnotherHost) {
+    LoopbackServer target({OkAnswer("")});
+    LoopbackServer server(
+        {RedirectAnswer(302, "http://localhost:" + Port(target) + "/", "Set-Cookie: a=1\r\n")});
+    const RequestOutcome outcome = ExecuteRequest(WithHost("GET http://{host}/", server), nullptr);
+    EXPECT_EQ(outcome.ErrorText, "");
+    EXPECT_EQ(target.Request(0), "GET / HTTP/1.1\r\nHost: localhost:" + Port(target) +
+                                     "\r\nConnection: close\r\n\r\n");
+}
+
+const char* const kCredentialText = "GET {url}\nAuthorization: Bearer t\nX-Keep: 1\n"
+                                    "Proxy-Authorization: Basic p\nCookie: c=1";
+
+std::string CredentialText(const std::string& url) {
+    std::string text = kCredentialText;
+    return text.replace(text.find("{url}"), 5, url);
+}
+
+TEST(RedirectTest, CredentialsOfTheTextStayWithTheirServer) {
+    LoopbackServer target({OkAnswer("")});
+    LoopbackServer server(
+        {RedirectAnswer(307, "/same"), RedirectAnswer(307, target.Url("/other"))});
+    const RequestOutcome outcome = ExecuteRequest(CredentialText(server.Url("/")), nullptr);
+    EXPECT_EQ(outcome.ErrorText, "");
+    EXPECT_EQ(server.Request(1),
+              WithHost("GET /same HTTP/1.1\r\nHost: {host}\r\nAuthorization: Bearer t\r\n"
+                       "X-Keep: 1\r\nProxy-Authorization: Basic p\r\nCookie: c=1\r\n"
+                       "Connection: close\r\n\r\n",
+                       server));
+    EXPECT_EQ(target.Request(0),
+              WithHost("GET /other HTTP/1.1\r\nHost: {host}\r\nX-Keep: 1\r\nConnection: close\r\n"
+                       "\r\n",
+                       target));
+}
+
+TEST(RedirectTest, UrlCredentialsFollowOnlyARelativeLocation) {
+    LoopbackServer target({OkAnswer("")});
+    LoopbackServer server({RedirectAnswer(302, "/same"), RedirectAnswer(302, target.Url("/"))});
+    const std::string url = "http://u:p@127.0.0.1:" + Port(server) + "/";
+    const RequestOutcome outcome = ExecuteRequest("GET " + url, nullptr);
+    EXPECT_EQ(outcome.ErrorText, "");
+    EXPECT_TRUE(
+        server.Request(1).starts_with("GET /same HTTP/1.1\r\nAuthorization: Basic dTpw\r\n"));
+    EXPECT_EQ(target.Request(0),
+              WithHost("GET / HTTP/1.1\r\nHost: {host}\r\nConnection: close\r\n\r\n", target));
+    EXPECT_EQ(outcome.StatusText, "HTTP 200  |  GET http://u:***@127.0.0.1:" + Port(server) + "/");
+}
+
+TEST(RedirectTest, RedirectWithoutLocationIsTheAnswer) {
+    LoopbackServer server({"HTTP/1.1 302 Found\r\nContent-Length: 2\r\n\r\nhi"});
+    const RequestOutcome outcome = ExecuteRequest(WithHost("GET http://{host}/", server), nullptr);
+    EXPECT_EQ(outcome.ResultText, ResultText("HTTP 302\r\n\r\nContent-Length: 2\r\n", "hi"));
+}
+
+TEST(RedirectTest, LocationIsCheckedLikeTheRequestUrl) {
+    LoopbackServer server({RedirectAnswer(302, "ftp://host.example/")});
+    const RequestOutcome outcome = ExecuteRequest(WithHost("GET http://{host}/", server), nullptr);
+    EXPECT_EQ(outcome.ErrorText, "Error: Invalid protocol : \"ftp\"");
+}
+
+} // namespace

@@ -1,0 +1,107 @@
+// HTTPS: the server's chain and name are checked against the authorities OpenSSL trusts, which
+// these tests replace through SSL_CERT_FILE with an authority made at run time.
+
+#include "enginetest.h"
+#include "testcertificates.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+class TlsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "korvane-tls-XXXXXX");
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        Folder = pattern;
+        Authority.WriteCaFile(Folder / "ca.pem");
+        setenv("SSL_CERT_FILE", (Folder / "ca.pem").c_str(), 1);
+        // Nothing from the system's own store may vouch for a test server.
+        setenv("SSL_CERT_DIR", Folder.c_str(), 1);
+    }
+
+    void TearDown() override {
+        unsetenv("SSL_CERT_FILE");
+        unsetenv("SSL_CERT_DIR");
+        std::filesystem::remove_all(Folder);
+    }
+
+    static std::string Port(const LoopbackServer& server) { return std::to_string(server.port()); }
+
+    std::filesystem::path Folder;
+    TestCertificateAuthority Authority;
+};
+
+TEST_F(TlsTest, TrustedChainForTheHostName) {
+    LoopbackServer server({OkAnswer("secret page")},
+                          Authority.IssueServerCertificate({{"localhost"}, {}}));
+    const std::string url = "https://localhost:" + Port(server) + "/x?y";
+    const RequestOutcome outcome = ExecuteRequest("GET " + url, nullptr);
+    EXPECT_EQ(outcome.ResultText,
+              ResultText("HTTP 200\r\n\r\nContent-Length: 11\r\n", "secret page"));
+    EXPECT_EQ(outcome.StatusText, "HTTP 200  |  GET " + url);
+    EXPECT_EQ(server.Request(0), "GET /x?y HTTP/1.1\r\nHost: localhost:" + Port(server) +
+                                     "\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(server.ServerName(0), "localhost");
+}
+
+TEST_F(TlsTest, TrustedChainForTheAddressSendsNoServerName) {
+    LoopbackServer server({OkAnswer("ok")}, Authority.IssueServerCertificate({{}, {"127.0.0.1"}}));
+    const RequestOutcome outcome = ExecuteRequest("GET " + server.Url("/"), nullptr);
+    EXPECT_EQ(outcome.ResultText, ResultText("HTTP 200\r\n\r\nContent-Length: 2\r\n", "ok"));
+    EXPECT_EQ(server.ServerName(0), "");
+}
+
+TEST_F(TlsTest, BodyUntilTheServerCloses) {
+    LoopbackServer server({"HTTP/1.1 200 OK\r\n\r\nto the end", "HTTP/1.1 200 OK\r\n"
+                                                                "Transfer-Encoding: chunked\r\n\r\n"
+                                                                "3\r\nabc\r\n0\r\n\r\n"},
+                          Authority.IssueServerCertificate({{"localhost"}, {}}));
+    const std::string request = "GET https://localhost:" + Port(server) + "/";
+    EXPECT_EQ(ExecuteRequest(request, nullptr).ResultText,
+              ResultText("HTTP 200\r\n\r\n", "to the end"));
+    EXPECT_EQ(ExecuteRequest(request, nullptr).ResultText,
+              ResultText("HTTP 200\r\n\r\nTransfer-Encoding: chunked\r\n", "abc"));
+}
+
+struct RefusedCertificate {
+    const char* Name;
+    bool SelfSigned;
+    CertificateNames Names;
+};
+
+class TlsRefusedTest : public TlsTest, public testing::WithParamInterface<RefusedCertificate> {};
+
+TEST_P(TlsRefusedTest, FailsLikeARefusedConnection) {
+    const RefusedCertificate& c = GetParam();
+    LoopbackServer server({OkAnswer("secret")}, c.SelfSigned
+                                                    ? MakeSelfSignedIdentity(c.Names)
+                                                    : Authority.IssueServerCertificate(c.Names));
+    const RequestOutcome outcome =
+        ExecuteRequest("GET https://localhost:" + Port(server) + "/", nullptr);
+    EXPECT_EQ(outcome.ErrorText, "Error: Connect to localhost:" + Port(server) + " failed.");
+    EXPECT_EQ(outcome.ResultText, "");
+    EXPECT_EQ(server.Request(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TlsRefusedTest,
+    testing::Values(RefusedCertificate{"SelfSigned", true, {{"localhost"}, {}}},
+                    RefusedCertificate{"IssuedForAnotherName", false, {{"other.example"}, {}}},
+                    RefusedCertificate{"IssuedForTheAddressOnly", false, {{}, {"127.0.0.1"}}},
+                    RefusedCertificate{"PartialWildcard", false, {{"local*"}, {}}}),
+    [](const testing::TestParamInfo<RefusedCertificate>& info) {
+        return std::string(info.param.Name);
+    });
+
+TEST_F(TlsTest, HandshakeCutShortFails) {
+    LoopbackServer server({ScriptedAnswer::ResetWhileReceiving()});
+    const RequestOutcome outcome =
+        ExecuteRequest("GET https://127.0.0.1:" + Port(server) + "/", nullptr);
+    EXPECT_EQ(outcome.ErrorText, "Error: Connect to 127.0.0.1:" + Port(server) + " failed.");
+}
+
+} // namespace
