@@ -66,8 +66,8 @@ bool IsComment(std::string_view line) {
 }
 
 std::runtime_error FileError(const char* what, const std::filesystem::path& fileName, int error) {
-    return std::runtime_error(std::string(what) + " \"" + fileName.string() + "\": " +
-                              std::strerror(error));
+    return std::runtime_error(std::string(what) + " \"" + fileName.string() +
+                              "\": " + std::strerror(error));
 }
 
 struct FileCloser {
@@ -116,7 +116,8 @@ IniFile IniFile::Parse(std::string_view text) {
             ini.Sections.back().Lines.push_back(Line{false, {}, {}, std::string(rawLine)});
             continue;
         }
-        ini.Sections.back().Lines.push_back(Line{true, std::string(Trim(line.substr(0, equals))),
+        ini.Sections.back().Lines.push_back(Line{true,
+                                                 std::string(Trim(line.substr(0, equals))),
                                                  std::string(Trim(line.substr(equals + 1))),
                                                  {}});
     }
@@ -207,8 +208,7 @@ int IniFile::ReadInteger(std::string_view section, std::string_view key, int fal
     return value;
 }
 
-void IniFile::WriteString(std::string_view section, std::string_view key,
-                          std::string_view value) {
+void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
     Section& target = SectionForWriting(section);
     for (Line& line : target.Lines) {
         if (line.IsKey && SameName(line.Name, key)) {

@@ -8,6 +8,8 @@
 #include "shell/qtdialogseam.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -39,13 +41,20 @@ TForm1::TForm1(DialogSeam* dialogs) : Dialogs(dialogs) {
     CreateImageList();
     CreateActions();
     CreateLayout();
+    ConnectProjectTree();
     CreateMenus();
     CreateToolBar();
+    ConnectFileCommands();
+    ConnectDragDrop();
     Guarded([this] { FormCreate(); });
 }
 
 TForm1::~TForm1() {
     Guarded([this] { FormDestroy(); });
+    // The tree's event hooks call into this window, so the tree goes while the window is
+    // still whole.
+    delete TreeView1;
+    TreeView1 = nullptr;
 }
 
 void TForm1::CreateImageList() {
@@ -100,9 +109,16 @@ void TForm1::CreateActions() {
     MenuItemExit = new QAction(actExit->icon(), actExit->text(), this);
     connect(actExit, &QAction::enabledChanged, MenuItemExit, &QAction::setEnabled);
 
+    Connect(actOpenFolder, &TForm1::actOpenFolderExecute);
+    Connect(actRefresh, &TForm1::actRefreshExecute);
     Connect(actSend, &TForm1::actSendExecute);
     Connect(actCancel, &TForm1::actCancelExecute);
     Connect(actCopyResult, &TForm1::actCopyResultExecute);
+    Connect(actOpenDemoProject, &TForm1::actOpenDemoProjectExecute);
+    Connect(actResetDemoProject, &TForm1::actResetDemoProjectExecute);
+    Connect(actHelpContents, &TForm1::actHelpContentsExecute);
+    Connect(actCheckForUpdates, &TForm1::actCheckForUpdatesExecute);
+    Connect(actAbout, &TForm1::actAboutExecute);
     Connect(actExit, &TForm1::actExitExecute);
     Connect(MenuItemExit, &TForm1::MenuItemExitClick);
 }
@@ -256,10 +272,13 @@ void TForm1::FormCreate() {
     RootFolder.clear();
     CurrentFile.clear();
     RequestThread = nullptr;
+    ProgramFolder = QCoreApplication::applicationDirPath();
 
     Highlighter = std::make_unique<THTTPHighlighter>();
     SendLexer = new HighlighterLexer(*Highlighter, this);
     ResultLexer = new HighlighterLexer(*Highlighter, this);
+    SendLexer->setEditorFont(SynEditSend->font());
+    ResultLexer->setEditorFont(SynEditResult->font());
     SynEditSend->setLexer(SendLexer);
     SynEditResult->setLexer(ResultLexer);
 
@@ -268,6 +287,9 @@ void TForm1::FormCreate() {
     ProgressBar->setTextVisible(false);
     ProgressBar->setGeometry(StatusBar1->width() - 128, 3, 120, 16);
     ProgressBar->hide();
+
+    Settings = std::make_unique<TAppSettings>();
+    Settings->Load();
 }
 
 void TForm1::showEvent(QShowEvent* event) {
@@ -279,8 +301,16 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::FormShow() {
-    // Opening the most recent folder, then the demo project, comes first once those exist;
-    // the example request is for a start that ends with no folder open.
+    UpdateRecentMenu();
+    if (!Settings->RecentFolders.empty()) {
+        const QString mostRecent = QString::fromStdString(Settings->RecentFolders.front());
+        if (QFileInfo(mostRecent).isDir()) {
+            OpenFolder(mostRecent);
+        }
+    }
+    if (RootFolder.isEmpty()) {
+        OpenDemoProject(false);
+    }
     if (RootFolder.isEmpty()) {
         setWindowTitle(AppTitle);
     }
@@ -311,11 +341,19 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 bool TForm1::FormCloseQuery() {
+    try {
+        SaveCurrentFile();
+    } catch (const std::exception& error) {
+        Dialogs->ShowError(QStringLiteral("Could not save request:\r\n") +
+                           QString::fromUtf8(error.what()));
+        return false;
+    }
     return true;
 }
 
 void TForm1::FormDestroy() {
     DetachRunningRequest();
+    SaveSettings();
 }
 
 void TForm1::actExitExecute() {

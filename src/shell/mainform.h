@@ -1,10 +1,12 @@
 #pragma once
 
 #include "shell/dialogseam.h"
+#include "shell/settings.h"
 
 #include <QAction>
 #include <QMainWindow>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +21,8 @@ class QSplitter;
 class QStatusBar;
 class QToolBar;
 class QTreeWidget;
+class QTreeWidgetItem;
+class QUrl;
 class QWidget;
 class THTTPHighlighter;
 class TRequestThread;
@@ -98,6 +102,54 @@ public:
     void SetBusy(bool busy);
     void OnRequestDone(TRequestThread* worker);
 
+    // Project tree and request files.
+    void OpenFolder(const QString& folder);
+    void ReloadTree();
+    void LoadFolderNode(QTreeWidgetItem* parent, const QString& folder);
+    QString GetSelectedFolder() const;
+    void actOpenFolderExecute();
+    void actRefreshExecute();
+    void TreeView1Change(QTreeWidgetItem* node);
+    void LoadRequestFile(const QString& path);
+    void SaveCurrentFile();
+
+    // Settings and recent folders, the demo project, help, update checker and About.
+    // ProgramFolder is the executable's folder, where demo/, help/ and the update checker
+    // lie; tests may point it elsewhere before the window is first shown.
+    QString ProgramFolder;
+    std::unique_ptr<TAppSettings> Settings;
+    void UpdateRecentMenu();
+    void RecentFolderClick(int index);
+    // The recent-list step of Open Folder: the folder goes first and the submenu follows.
+    void RememberRecentFolder(const QString& folder);
+    QString GetDemoTemplateFolder() const;
+    QString GetDemoProjectFolder() const;
+    bool PrepareDemoProject(bool reset);
+    void OpenDemoProject(bool reset);
+    void actOpenDemoProjectExecute();
+    void actResetDemoProjectExecute();
+    void actHelpContentsExecute();
+    void actCheckForUpdatesExecute();
+    void actAboutExecute();
+
+    // File and folder commands. OpenInDesktop shows a folder in the desktop's file manager
+    // and reports whether that worked; tests put their own in its place.
+    std::function<bool(const QUrl&)> OpenInDesktop;
+    void PopupMenuTreePopup();
+    void actNewFileExecute();
+    void actNewFolderExecute();
+    void actRenameExecute();
+    void actDeleteExecute();
+    void actDuplicateExecute();
+    void actOpenInFileManagerExecute();
+
+    // Drag-and-drop moves inside the project tree; positions are in its viewport.
+    QTreeWidgetItem* DropTargetAt(const QPoint& position) const;
+    bool CanDrop(const QTreeWidgetItem* node, const QTreeWidgetItem* target) const;
+    bool TreeView1DragOver(const QObject* source, const QPoint& position) const;
+    void TreeView1DragDrop(const QObject* source, const QPoint& position);
+    void DropNode(QTreeWidgetItem* node, QTreeWidgetItem* target);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -115,6 +167,24 @@ private:
     template <typename Handler> void Connect(QAction* action, Handler handler);
     void ShowExampleRequest();
     void DetachRunningRequest();
+    // Project tree and request files.
+    void ConnectProjectTree();
+    void OfferToDiscardUnsavedText();
+    void AskToDiscardUnsavedText(const QString& file);
+    // Settings and recent folders.
+    void SaveSettings();
+    // File and folder commands.
+    void ConnectFileCommands();
+    void RenameFileNode(QTreeWidgetItem* node, const QString& name);
+    void RenameFolderNode(QTreeWidgetItem* node, const QString& name);
+    bool DeleteFileNode(QTreeWidgetItem* node);
+    bool DeleteFolderNode(QTreeWidgetItem* node);
+    void UnbindRequestEditor();
+    // Drag-and-drop moves.
+    void ConnectDragDrop();
+    bool TreeViewportDragEvent(QEvent* event);
+    void DropFileNode(QTreeWidgetItem* node, QTreeWidgetItem* target, const QString& targetFolder);
+    void DropFolderNode(QTreeWidgetItem* node, const QString& targetFolder);
 
     std::unique_ptr<DialogSeam> OwnDialogs;
     DialogSeam* Dialogs = nullptr;
@@ -123,6 +193,8 @@ private:
     HighlighterLexer* ResultLexer = nullptr;
     QLabel* StatusLabel = nullptr;
     bool Shown = false;
+    bool TreeChangePending = false;
+    bool DiscardOfferPending = false;
 };
 
 template <typename Handler> void TForm1::Guarded(Handler&& handler) {

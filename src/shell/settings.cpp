@@ -57,8 +57,9 @@ void TAppSettings::Save() const {
 }
 
 void TAppSettings::AddRecentFolder(const std::string& folder) {
-    auto same = std::find_if(RecentFolders.begin(), RecentFolders.end(),
-                             [&](const std::string& entry) { return SameTextIgnoringCase(entry, folder); });
+    auto same =
+        std::find_if(RecentFolders.begin(), RecentFolders.end(),
+                     [&](const std::string& entry) { return SameTextIgnoringCase(entry, folder); });
     if (same != RecentFolders.end()) {
         RecentFolders.erase(same);
     }

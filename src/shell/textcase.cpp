@@ -26,7 +26,8 @@ std::wstring FoldCase(std::string_view text) {
         if (length == 0 || length > text.size()) {
             // A zero byte, or a byte that starts no valid character: it becomes a lone
             // surrogate, which no valid character folds to.
-            folded.push_back(static_cast<wchar_t>(0xDC00 + static_cast<unsigned char>(text.front())));
+            folded.push_back(
+                static_cast<wchar_t>(0xDC00 + static_cast<unsigned char>(text.front())));
             state = std::mbstate_t{};
             text.remove_prefix(1);
             continue;

@@ -34,7 +34,8 @@ std::filesystem::path ConfigurationFolder() {
 } // namespace
 
 std::filesystem::path GetUserFolder() {
-    std::string appData = EnvironmentValue("APPDATA");
-    std::filesystem::path base = appData.empty() ? ConfigurationFolder() : appData;
+    const std::string appData = EnvironmentValue("APPDATA");
+    const std::filesystem::path base =
+        appData.empty() ? ConfigurationFolder() : std::filesystem::path(appData);
     return base / "Korvane";
 }

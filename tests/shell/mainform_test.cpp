@@ -1,13 +1,12 @@
 #include "shell/codeeditor.h"
 #include "shell/mainform.h"
-#include "support/scripteddialogs.h"
+#include "windowtestfixture.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QStatusBar>
-#include <QTest>
 #include <QToolBar>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -22,9 +21,18 @@ QStringList Captions(const QList<QAction*>& actions) {
     return captions;
 }
 
-TEST(MainForm, StartsWithTheExampleRequest) {
-    ScriptedDialogs dialogs;
-    TForm1 form(&dialogs);
+// Each test runs with its per-user folder and program folder inside a temporary folder.
+class MainForm : public WindowTest {
+protected:
+    TForm1& CreateWindow() {
+        Form = std::make_unique<TForm1>(&Dialogs);
+        Form->ProgramFolder = Q(ProgramFolder);
+        return *Form;
+    }
+};
+
+TEST_F(MainForm, StartsWithTheExampleRequestWhenNoFolderOpens) {
+    TForm1& form = CreateWindow();
     EXPECT_EQ(form.windowTitle(), "Korvane v1.0.0");
     EXPECT_EQ(form.StatusText(), "Ready");
     EXPECT_FALSE(form.actSend->isEnabled());
@@ -41,14 +49,15 @@ TEST(MainForm, StartsWithTheExampleRequest) {
     EXPECT_EQ(index, 0);
     EXPECT_EQ(form.StatusText(), "Example request ready - press F5 to send");
     EXPECT_TRUE(form.actSend->isEnabled());
+    EXPECT_EQ(form.windowTitle(), "Korvane v1.0.0");
     EXPECT_TRUE(form.SynEditResult->isReadOnly());
     EXPECT_FALSE(form.SynEditSend->isReadOnly());
-    EXPECT_TRUE(dialogs.Log.empty());
+    // The only dialog is the one about the missing demo template.
+    EXPECT_EQ(Dialogs.Log.size(), 1u);
 }
 
-TEST(MainForm, HasTheActionsMenusAndToolBarOfTheLayout) {
-    ScriptedDialogs dialogs;
-    TForm1 form(&dialogs);
+TEST_F(MainForm, HasTheActionsMenusAndToolBarOfTheLayout) {
+    TForm1& form = CreateWindow();
     struct ActionRow {
         QAction* action;
         const char* caption;
@@ -57,24 +66,37 @@ TEST(MainForm, HasTheActionsMenusAndToolBarOfTheLayout) {
         bool enabled;
     };
     const ActionRow rows[] = {
-        {form.actOpenFolder, "Open Folder", "Open REST project folder", QKeySequence("Ctrl+O"), true},
+        {form.actOpenFolder, "Open Folder", "Open REST project folder", QKeySequence("Ctrl+O"),
+         true},
         {form.actOpenDemoProject, "Open Demo Project", "Open the writable demo project", {}, true},
-        {form.actResetDemoProject, "Reset Demo Project...",
-         "Restore the demo project to its original state", {}, true},
+        {form.actResetDemoProject,
+         "Reset Demo Project...",
+         "Restore the demo project to its original state",
+         {},
+         true},
         {form.actRefresh, "Refresh", "Reload tree", QKeySequence(Qt::Key_F9), false},
         {form.actSend, "Send", "Send request", QKeySequence(Qt::Key_F5), false},
-        {form.actCancel, "Cancel", "Cancel the running request", QKeySequence(Qt::Key_Escape), false},
+        {form.actCancel, "Cancel", "Cancel the running request", QKeySequence(Qt::Key_Escape),
+         false},
         {form.actNewFile, "New .rest File", "Create new REST file", {}, false},
         {form.actCopyResult, "Copy Result", "Copy result to clipboard", {}, true},
-        {form.actHelpContents, "Help Contents", "Open the Korvane help", QKeySequence(Qt::Key_F1), true},
-        {form.actCheckForUpdates, "Check for updates...", "Check for application updates", {}, true},
+        {form.actHelpContents, "Help Contents", "Open the Korvane help", QKeySequence(Qt::Key_F1),
+         true},
+        {form.actCheckForUpdates,
+         "Check for updates...",
+         "Check for application updates",
+         {},
+         true},
         {form.actAbout, "About...", "About Korvane", {}, true},
         {form.actNewFolder, "New Folder", "Create new folder", {}, false},
         {form.actRename, "Rename", "Rename file or folder", {}, false},
         {form.actDelete, "Delete", "Delete file or folder", {}, false},
         {form.actDuplicate, "Duplicate", "Duplicate file", {}, false},
-        {form.actOpenInFileManager, "Open in File Manager",
-         "Open the selected folder in the file manager", {}, false},
+        {form.actOpenInFileManager,
+         "Open in File Manager",
+         "Open the selected folder in the file manager",
+         {},
+         false},
         {form.actExit, "&Exit", "Exit", {}, true},
     };
     for (const ActionRow& row : rows) {
@@ -107,14 +129,13 @@ TEST(MainForm, HasTheActionsMenusAndToolBarOfTheLayout) {
             buttons << action;
         }
     }
-    EXPECT_EQ(Captions(buttons), QStringList({"Open Folder", "Refresh", "New .rest File", "Send",
-                                              "Copy Result", "Rename", "Duplicate", "Delete", "|",
-                                              "&Exit"}));
+    EXPECT_EQ(Captions(buttons),
+              QStringList({"Open Folder", "Refresh", "New .rest File", "Send", "Copy Result",
+                           "Rename", "Duplicate", "Delete", "|", "&Exit"}));
 }
 
-TEST(MainForm, BusyIndicatorStaysAtTheRightEnd) {
-    ScriptedDialogs dialogs;
-    TForm1 form(&dialogs);
+TEST_F(MainForm, BusyIndicatorStaysAtTheRightEnd) {
+    TForm1& form = CreateWindow();
     form.show();
     form.SetBusy(true);
     EXPECT_TRUE(form.ProgressBar->isVisibleTo(&form));
@@ -132,9 +153,8 @@ TEST(MainForm, BusyIndicatorStaysAtTheRightEnd) {
     EXPECT_FALSE(form.actCancel->isEnabled());
 }
 
-TEST(MainForm, CopyResultPutsTheResultOnTheClipboard) {
-    ScriptedDialogs dialogs;
-    TForm1 form(&dialogs);
+TEST_F(MainForm, CopyResultPutsTheResultOnTheClipboard) {
+    TForm1& form = CreateWindow();
     form.actCopyResult->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "");
     EXPECT_EQ(form.StatusText(), "Result copied to clipboard");
@@ -145,26 +165,24 @@ TEST(MainForm, CopyResultPutsTheResultOnTheClipboard) {
               "HTTP 200\r\n\r\nX: 1\r\n\r\n--- Body ---\r\n\r\n{}\r\n");
 }
 
-TEST(MainForm, UncaughtErrorsAskOkOrAbort) {
-    ScriptedDialogs dialogs;
-    TForm1 form(&dialogs);
-    dialogs.AbortAnswers = {false, true};
+TEST_F(MainForm, UncaughtErrorsAskOkOrAbort) {
+    TForm1& form = CreateWindow();
+    Dialogs.AbortAnswers = {false, true};
     form.Guarded([] { throw std::runtime_error("Disk on fire"); });
-    EXPECT_EQ(dialogs.KillCount, 0);
+    EXPECT_EQ(Dialogs.KillCount, 0);
     form.Guarded([] { throw std::runtime_error("Already a sentence."); });
-    EXPECT_EQ(dialogs.KillCount, 1);
+    EXPECT_EQ(Dialogs.KillCount, 1);
 
-    auto texts = dialogs.Texts(ScriptedDialogs::Kind::UncaughtError);
+    auto texts = Dialogs.Texts(ScriptedDialogs::Kind::UncaughtError);
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(texts[0], "Disk on fire.\r\n\r\nPress OK to ignore and risk data corruption.\r\n"
                         "Press Abort to kill the program.");
     EXPECT_TRUE(texts[1].startsWith("Already a sentence.\r\n\r\n"));
-    EXPECT_EQ(dialogs.Log[0].title, QCoreApplication::applicationName());
+    EXPECT_EQ(Dialogs.Log[0].title, QCoreApplication::applicationName());
 }
 
-TEST(MainForm, ExitClosesTheWindow) {
-    ScriptedDialogs dialogs;
-    TForm1 form(&dialogs);
+TEST_F(MainForm, ExitClosesTheWindow) {
+    TForm1& form = CreateWindow();
     form.show();
     form.MenuItemExit->trigger();
     EXPECT_FALSE(form.isVisible());

@@ -1,0 +1,34 @@
+// Time to show a large JSON result once the worker has finished: the result editor takes
+// the text and paints its first screen.
+#include "largeresulttext.h"
+#include "shell/codeeditor.h"
+#include "shell/mainform.h"
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+void BM_ShowLargeResult(benchmark::State& state) {
+    const std::string result = MakeLargeResultText(static_cast<std::size_t>(state.range(0)) << 20);
+    TForm1 form;
+    form.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        form.SynEditResult->SetTextBytes(result);
+        form.SynEditResult->repaint();
+        QApplication::processEvents();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * result.size()));
+}
+BENCHMARK(BM_ShowLargeResult)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,51 @@
+#include "shell/dialogseam.h"
+#include "shell/mainform.h"
+#include "treebench.h"
+
+#include <QApplication>
+
+namespace {
+
+// Answers every dialog with No or Cancel, so that start-up runs without a screen.
+class QuietDialogs : public DialogSeam {
+public:
+    void ShowError(const QString&) override {}
+    void ShowMessage(const QString&) override {}
+    bool Confirm(const QString&) override { return false; }
+    std::optional<QString> InputQuery(const QString&, const QString&, const QString&) override {
+        return std::nullopt;
+    }
+    std::optional<QString> ChooseFolder(const QString&) override { return std::nullopt; }
+    bool AskAbortAfterError(const QString&, const QString&) override { return false; }
+    void KillProgram() override {}
+};
+
+TForm1* Window = nullptr;
+
+// A rebuild as Refresh does it: the old tree goes, the new one is read, laid out and painted.
+void BM_ReloadTree(benchmark::State& state) {
+    for (auto _ : state) {
+        Window->ReloadTree();
+        QCoreApplication::processEvents();
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    std::string project = ProjectArgument(argc, argv);
+    QApplication application(argc, argv);
+    QuietDialogs dialogs;
+    TForm1 window(&dialogs);
+    window.show();
+    QCoreApplication::processEvents();
+    window.OpenFolder(QString::fromStdString(project));
+    Window = &window;
+
+    benchmark::RegisterBenchmark("ReloadTree", BM_ReloadTree)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("find", BM_Find, &project)->Unit(benchmark::kMillisecond);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+// The template of the demo project: "demo" in the program folder, else "demo" two levels
+// above it when that exists (a build tree); when neither exists, the first.
+std::filesystem::path DemoTemplateFolder(const std::filesystem::path& programFolder);
+
+// The writable copy of the demo project in the per-user folder.
+std::filesystem::path DemoProjectFolder();
+
+// Makes sure the writable copy exists, copying the template when it does not; with reset,
+// rebuilds an existing copy from the template in a staging folder beside it and swaps it
+// in only after the template was copied completely. Returns the message of the failure,
+// or nothing when the copy is ready.
+std::optional<std::string> PrepareDemoFolder(bool reset,
+                                             const std::filesystem::path& templateFolder,
+                                             const std::filesystem::path& demoFolder);

@@ -1,0 +1,108 @@
+#include "workspace/folderscan.h"
+
+#include <algorithm>
+#include <string_view>
+#include <sys/stat.h>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Identity of a folder on disk: two paths that reach the same folder share it.
+struct FolderId {
+    dev_t Device;
+    ino_t Inode;
+    bool operator==(const FolderId&) const = default;
+};
+
+bool IdentifyFolder(const fs::path& folder, FolderId& id) {
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0) {
+        return false;
+    }
+    id = {status.st_dev, status.st_ino};
+    return true;
+}
+
+char UpperAscii(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Upper-case folding, as the Windows file system orders names ("ab" before "a_b").
+// Names that differ only in case keep a fixed order by their bytes.
+bool NameLessIgnoringCase(std::string_view left, std::string_view right) {
+    auto folded = [](char a, char b) {
+        return static_cast<unsigned char>(UpperAscii(a)) <
+               static_cast<unsigned char>(UpperAscii(b));
+    };
+    if (std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end(),
+                                     folded)) {
+        return true;
+    }
+    if (std::lexicographical_compare(right.begin(), right.end(), left.begin(), left.end(),
+                                     folded)) {
+        return false;
+    }
+    return left < right;
+}
+
+bool IsHidden(std::string_view name) {
+    return !name.empty() && name.front() == '.';
+}
+
+bool HasRestExtension(std::string_view name) {
+    constexpr std::string_view extension = ".REST";
+    if (name.size() < extension.size()) {
+        return false;
+    }
+    std::string_view tail = name.substr(name.size() - extension.size());
+    return std::equal(tail.begin(), tail.end(), extension.begin(),
+                      [](char a, char b) { return UpperAscii(a) == b; });
+}
+
+// Fills folder with what lies in path; ancestors holds the folders from the scanned one
+// down to this one.
+void ScanContents(const fs::path& path, ScannedFolder& folder, std::vector<FolderId>& ancestors) {
+    std::error_code error;
+    for (fs::directory_iterator it(path, error), end; !error && it != end; it.increment(error)) {
+        std::string name = it->path().filename().string();
+        std::error_code typeError;
+        if (it->is_directory(typeError)) {
+            if (!IsHidden(name)) {
+                folder.Folders.push_back({std::move(name), {}, {}});
+            }
+        } else if (HasRestExtension(name) && it->is_regular_file(typeError)) {
+            // Pipes and other special files would block the reader: only regular files count.
+            folder.RequestFiles.push_back(std::move(name));
+        }
+    }
+    std::sort(folder.Folders.begin(), folder.Folders.end(),
+              [](const ScannedFolder& a, const ScannedFolder& b) {
+                  return NameLessIgnoringCase(a.Name, b.Name);
+              });
+    std::sort(folder.RequestFiles.begin(), folder.RequestFiles.end(), NameLessIgnoringCase);
+
+    for (ScannedFolder& subFolder : folder.Folders) {
+        fs::path subPath = path / subFolder.Name;
+        FolderId id{};
+        if (!IdentifyFolder(subPath, id) ||
+            std::find(ancestors.begin(), ancestors.end(), id) != ancestors.end()) {
+            continue;
+        }
+        ancestors.push_back(id);
+        ScanContents(subPath, subFolder, ancestors);
+        ancestors.pop_back();
+    }
+}
+
+} // namespace
+
+ScannedFolder ScanFolderTree(const fs::path& folder) {
+    ScannedFolder scanned{folder.filename().string(), {}, {}};
+    std::vector<FolderId> ancestors(1);
+    if (IdentifyFolder(folder, ancestors.front())) {
+        ScanContents(folder, scanned, ancestors);
+    }
+    return scanned;
+}

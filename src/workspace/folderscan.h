@@ -1,0 +1,21 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// One folder of a project as the tree shows it, with everything below it.
+struct ScannedFolder {
+    // The folder's name as the file system lists it.
+    std::string Name;
+    // Sub-folders, hidden ones (name starting with ".") left out, sorted by name ignoring case.
+    std::vector<ScannedFolder> Folders;
+    // Names of the request files: regular files (links followed) with the extension ".rest"
+    // in any case, hidden ones included, sorted by name ignoring case.
+    std::vector<std::string> RequestFiles;
+};
+
+// Reads a project folder and every sub-folder below it. A folder that cannot be read has
+// no contents and raises nothing; a link back to a folder above it is listed without
+// contents, so the scan always ends.
+ScannedFolder ScanFolderTree(const std::filesystem::path& folder);

@@ -1,0 +1,39 @@
+#include "workspace/namevalidation.h"
+
+#include <algorithm>
+
+namespace {
+
+bool IsBlank(char byte) {
+    return static_cast<unsigned char>(byte) <= 0x20;
+}
+
+// C0 controls and DEL as single bytes, C1 controls (U+0080 to U+009F) as their UTF-8 pairs.
+bool HoldsControlCharacter(std::string_view name) {
+    for (std::size_t index = 0; index < name.size(); ++index) {
+        const auto byte = static_cast<unsigned char>(name[index]);
+        if (byte < 0x20 || byte == 0x7F) {
+            return true;
+        }
+        if (byte == 0xC2 && index + 1 < name.size()) {
+            const auto next = static_cast<unsigned char>(name[index + 1]);
+            if (next >= 0x80 && next <= 0x9F) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+std::string TrimName(std::string_view text) {
+    const auto first = std::find_if_not(text.begin(), text.end(), IsBlank);
+    const auto last = std::find_if_not(text.rbegin(), text.rend(), IsBlank).base();
+    return first < last ? std::string(first, last) : std::string();
+}
+
+bool IsAcceptableName(std::string_view name) {
+    return name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+           !HoldsControlCharacter(name);
+}

@@ -1,0 +1,52 @@
+#include "workspace/namevalidation.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+TEST(NameValidation, TrimRemovesBlanksAndControlCharactersAtBothEnds) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"  api  ", "api"}, {"\t\r\nping\x01\x1F", "ping"},    {"a b", "a b"},     {"   ", ""},
+        {"", ""},           {"\xC3\xA4rger ", "\xC3\xA4rger"}, {" x\ty ", "x\ty"},
+    };
+    for (const auto& [typed, trimmed] : cases) {
+        EXPECT_EQ(TrimName(typed), trimmed) << typed;
+    }
+}
+
+TEST(NameValidation, RefusesNamesThatLeaveTheFolder) {
+    const std::string refused[] = {
+        ".",
+        "..",
+        "a/b",
+        "/",
+        "../up",
+        "x/",
+        "a\tb",
+        std::string("a\0b", 3),
+        "bell\x07",
+        "del\x7F",
+        "next\xC2\x85line",
+    };
+    for (const std::string& name : refused) {
+        EXPECT_FALSE(IsAcceptableName(name)) << name;
+    }
+}
+
+TEST(NameValidation, AcceptsOrdinaryNames) {
+    const std::string accepted[] = {
+        "ping",
+        "ping.rest",
+        "...",
+        ".hidden",
+        "..a",
+        "a b",
+        "back\\slash",
+        "\xC3\xA4rger",
+        "\xC2\xA0nbsp",
+        "\xE2\x80\x94"
+        "dash",
+    };
+    for (const std::string& name : accepted) {
+        EXPECT_TRUE(IsAcceptableName(name)) << name;
+    }
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <stdlib.h>
+#include <string>
+#include <string_view>
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "korvane-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            ADD_FAILURE() << "mkdtemp failed";
+        }
+        Root = pattern;
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    ~TempFolder() {
+        std::error_code error;
+        // Folders a test made unreadable must become readable again to be removed.
+        for (auto it = std::filesystem::recursive_directory_iterator(
+                 Root, std::filesystem::directory_options::skip_permission_denied, error);
+             !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+            if (it->is_directory() && !it->is_symlink()) {
+                std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                             std::filesystem::perm_options::add, error);
+            }
+        }
+        std::filesystem::permissions(Root, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, error);
+        std::filesystem::remove_all(Root, error);
+    }
+
+    const std::filesystem::path& Path() const { return Root; }
+
+    // Writes a file below the folder, creating its folders; returns its full path.
+    std::filesystem::path Write(const std::string& relative, std::string_view bytes) const {
+        std::filesystem::path path = Root / relative;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+
+    std::filesystem::path MakeFolder(const std::string& relative) const {
+        std::filesystem::path path = Root / relative;
+        std::filesystem::create_directories(path);
+        return path;
+    }
+
+private:
+    std::filesystem::path Root;
+};
+
+inline std::string ReadBytes(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
