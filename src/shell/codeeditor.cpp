@@ -3,6 +3,8 @@
 #include "shell/editorlines.h"
 
 #include <QFontDatabase>
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
 
 namespace {
 
@@ -67,6 +69,10 @@ void CodeEditor::ApplyFixedSettings() {
     setEdgeMode(QsciScintilla::EdgeLine);
     setEdgeColumn(80);
     setEdgeColor(QColor(192, 192, 192));
+    // Esc belongs to the window (it cancels a running request), not to the editor.
+    if (QsciCommand* cancel = standardCommands()->boundTo(Qt::Key_Escape)) {
+        cancel->setKey(0);
+    }
     // Caret and selection stay within the text of each line.
     SendScintilla(SCI_SETVIRTUALSPACEOPTIONS, 0L);
 }

@@ -1,9 +1,10 @@
 #include "loopbackserver.h"
 #include "windowtestfixture.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QProgressBar>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -84,7 +85,10 @@ TEST_F(SendCommand, ASecondSendWhileRunningIsIgnoredAndCancelEndsTheRequest) {
     form.SynEditSend->SetTextBytes("GET " + Url(*server, "/other"));
     EXPECT_EQ(form.StatusText(), "Sending...");
 
-    form.actCancel->trigger();
+    // Esc in the request editor cancels; the editor does not keep the key for itself.
+    QApplication::setActiveWindow(&form);
+    form.SynEditSend->setFocus();
+    QTest::keyClick(form.SynEditSend, Qt::Key_Escape);
     WaitForCompletion();
     EXPECT_EQ(ResultText(), "Error: Request cancelled");
     EXPECT_EQ(form.StatusText(), "Error: Request cancelled");
