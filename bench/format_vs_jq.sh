@@ -5,7 +5,7 @@
 # Usage: bench/format_vs_jq.sh [release build dir with -DKORVANE_BENCH=ON]
 set -euo pipefail
 
-build_dir=${1:-"$(dirname "$0")/../build/format-rel"}
+build_dir=${1:-"$(dirname "$0")/../build/bench"}
 programs="$build_dir/bench"
 runs=${RUNS:-3}
 for tool in "$programs/korvane_makebenchjson" "$programs/korvane_formatfile" jq /usr/bin/time; do

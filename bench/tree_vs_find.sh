@@ -5,7 +5,7 @@
 # Usage: bench/tree_vs_find.sh [build folder configured with -DKORVANE_BENCH=ON, Release]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build/workspace-rel}
+build=${1:-build/bench}
 
 benches=(workspace_scan_bench)
 targets=$(cmake --build "$build" --target help)

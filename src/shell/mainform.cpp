@@ -5,6 +5,7 @@
 #include "request/requestthread.h"
 #include "shell/appinfo.h"
 #include "shell/codeeditor.h"
+#include "shell/editorlines.h"
 #include "shell/qtdialogseam.h"
 
 #include <QCloseEvent>
@@ -314,7 +315,7 @@ void TForm1::FormShow() {
     if (RootFolder.isEmpty()) {
         setWindowTitle(AppTitle);
     }
-    if (RootFolder.isEmpty() && CurrentFile.isEmpty() && SynEditSend->text().trimmed().isEmpty()) {
+    if (RootFolder.isEmpty() && CurrentFile.isEmpty() && IsBlankText(SynEditSend->TextBytes())) {
         ShowExampleRequest();
     }
 }
