@@ -13,7 +13,9 @@ QFont EditorFont() {
                      ? QFont(QStringLiteral("Consolas"))
                      : QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setFixedPitch(true);
-    font.setPixelSize(13);
+    // 13 pixels at 96 dots per inch, given in points: the editor sizes its styles by points,
+    // and points scale with the screen's resolution.
+    font.setPointSizeF(13.0 * 72.0 / 96.0);
     return font;
 }
 
@@ -73,6 +75,9 @@ void CodeEditor::ApplyFixedSettings() {
     if (QsciCommand* cancel = standardCommands()->boundTo(Qt::Key_Escape)) {
         cancel->setKey(0);
     }
+    // The horizontal scroll bar follows the longest line shown instead of a fixed width.
+    SendScintilla(SCI_SETSCROLLWIDTH, 1L);
+    SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1L);
     // Caret and selection stay within the text of each line.
     SendScintilla(SCI_SETVIRTUALSPACEOPTIONS, 0L);
 }
