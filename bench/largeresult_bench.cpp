@@ -5,13 +5,19 @@
 #include "shell/mainform.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
 
 void BM_ShowLargeResult(benchmark::State& state) {
     const std::string result = MakeLargeResultText(static_cast<std::size_t>(state.range(0)) << 20);
+    // Its own per-user folder, and the demo template of the build, so that start-up opens the
+    // demo project without asking anything.
+    QTemporaryDir appData;
+    qputenv("APPDATA", appData.path().toLocal8Bit());
     TForm1 form;
+    form.ProgramFolder = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
     form.show();
     QApplication::processEvents();
     for (auto _ : state) {

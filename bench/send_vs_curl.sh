@@ -23,7 +23,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVANE_TESTS=OFF > /dev/null
 fi
 cmake --build "$build" --target korvane-send > /dev/null
-send="$build/src/cli/korvane-send"
+send="$build/korvane-send"
 
 work=$(mktemp -d /tmp/korvane-bench-XXXXXX)
 nginx_pid=""

@@ -16,7 +16,7 @@ median_ms() {
     for _ in $(seq "$runs"); do
         local start end
         start=$(date +%s%N)
-        "$build/bench/korvane_startup_probe" "$what" >/dev/null 2>&1
+        "$build/bench/korvane_startup_probe" "$what" "$build" >/dev/null 2>&1
         end=$(date +%s%N)
         times+=($(( (end - start) / 1000 )))
     done

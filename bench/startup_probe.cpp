@@ -1,5 +1,7 @@
 // Starts either the Korvane window or a bare Qt window, and quits as soon as the first
 // frame has been shown. bench/startup.sh times whole runs of both.
+//   korvane_startup_probe bare
+//   korvane_startup_probe window PROGRAM_FOLDER   (the folder holding demo/)
 #include "shell/mainform.h"
 
 #include <QApplication>
@@ -16,7 +18,11 @@ int main(int argc, char* argv[]) {
         window = std::make_unique<QWidget>();
         window->resize(1200, 750);
     } else {
-        window = std::make_unique<TForm1>();
+        auto form = std::make_unique<TForm1>();
+        if (argc > 2) {
+            form->ProgramFolder = QString::fromLocal8Bit(argv[2]);
+        }
+        window = std::move(form);
     }
     window->show();
     // Queued after the show and its first paint.

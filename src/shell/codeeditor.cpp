@@ -83,9 +83,11 @@ void CodeEditor::ApplyFixedSettings() {
 }
 
 void CodeEditor::SetTextBytes(std::string_view text) {
-    Loading = true;
     bool wasReadOnly = isReadOnly();
     setReadOnly(false);
+    // No change notifications while the text is replaced: listeners of the editor component
+    // would otherwise copy and convert the whole text, which costs seconds for a large result.
+    SendScintilla(SCI_SETMODEVENTMASK, 0L);
     SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
     SendScintilla(SCI_CLEARALL);
     if (!text.empty()) {
@@ -95,8 +97,9 @@ void CodeEditor::SetTextBytes(std::string_view text) {
     SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
     SendScintilla(SCI_SETSAVEPOINT);
     SendScintilla(SCI_MARKERDELETEALL, -1L);
+    SendScintilla(SCI_SETMODEVENTMASK, static_cast<long>(SC_MODEVENTMASKALL));
     setReadOnly(wasReadOnly);
-    Loading = false;
+    UpdateLineNumberWidth();
     setCursorPosition(0, 0);
     CaretLine = 0;
 }
@@ -135,7 +138,7 @@ bool CodeEditor::IsLineModified(int line) const {
 }
 
 void CodeEditor::OnTextModified(int position, int modificationType, int linesAdded) {
-    if (Loading || !(modificationType & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT))) {
+    if (!(modificationType & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT))) {
         return;
     }
     int first = static_cast<int>(SendScintilla(SCI_LINEFROMPOSITION, position));

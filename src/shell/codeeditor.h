@@ -38,6 +38,5 @@ private:
     void UpdateLineNumberWidth();
     bool IsLineModified(int line) const;
 
-    bool Loading = false;
     int CaretLine = 0;
 };
