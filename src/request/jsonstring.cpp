@@ -1,5 +1,7 @@
 #include "request/jsonstring.h"
 
+#include "request/hexdigit.h"
+
 #include <array>
 
 namespace {
@@ -71,19 +73,6 @@ void AppendCodePoint(char32_t code, LayoutText& out) {
         out.append(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
         out.append(static_cast<char>(0x80 | (code & 0x3F)));
     }
-}
-
-int HexDigitValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 // Reads "\uXXXX" at pos into unit; pos moves past it only on success.

@@ -3,6 +3,7 @@
 #include "request/asciitext.h"
 #include "request/connection.h"
 #include "request/exchangeerror.h"
+#include "request/hexdigit.h"
 
 #include <algorithm>
 #include <charconv>
@@ -55,24 +56,11 @@ int ParseStatusLine(std::string_view line) {
     return static_cast<int>(*status);
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // The leading hexadecimal digits of a chunk size line; what follows them is ignored.
 std::uint64_t ParseChunkSize(std::string_view line) {
     std::uint64_t size = 0;
     for (const char c : line) {
-        const int digit = HexDigit(c);
+        const int digit = HexDigitValue(c);
         if (digit < 0) {
             break;
         }

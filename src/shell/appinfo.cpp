@@ -1,5 +1,7 @@
 #include "shell/appinfo.h"
 
+#include "request/asciitext.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 
@@ -8,13 +10,7 @@ std::string FileVersion() {
 }
 
 std::string TrimVersionToThreeParts(std::string_view fileVersion) {
-    auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
-    while (!fileVersion.empty() && isBlank(fileVersion.front())) {
-        fileVersion.remove_prefix(1);
-    }
-    while (!fileVersion.empty() && isBlank(fileVersion.back())) {
-        fileVersion.remove_suffix(1);
-    }
+    fileVersion = TrimControls(fileVersion);
     int dots = 0;
     for (std::size_t i = 0; i < fileVersion.size(); ++i) {
         if (fileVersion[i] == '.' && ++dots == 3) {

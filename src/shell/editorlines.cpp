@@ -11,15 +11,6 @@ std::string_view TrimTrailingBlanks(std::string_view line) {
 
 } // namespace
 
-bool IsBlankText(std::string_view text) {
-    for (char c : text) {
-        if (static_cast<unsigned char>(c) > 32) {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::string JoinLinesWithCrLf(std::string_view text) {
     return JoinLinesWithCrLf(text, -1);
 }

@@ -12,7 +12,3 @@ std::string JoinLinesWithCrLf(std::string_view text);
 
 // Same, with the trailing spaces and tabs of the line at lineIndex left out.
 std::string JoinLinesWithCrLf(std::string_view text, long lineIndex);
-
-// True when the text holds nothing but characters with codes up to 32 (blanks, tabs, line
-// breaks and other control characters).
-bool IsBlankText(std::string_view text);

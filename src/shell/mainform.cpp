@@ -2,10 +2,10 @@
 
 #include "editor/highlighterlexer.h"
 #include "editor/httphighlighter.h"
+#include "request/asciitext.h"
 #include "request/requestthread.h"
 #include "shell/appinfo.h"
 #include "shell/codeeditor.h"
-#include "shell/editorlines.h"
 #include "shell/qtdialogseam.h"
 
 #include <QCloseEvent>
@@ -315,7 +315,8 @@ void TForm1::FormShow() {
     if (RootFolder.isEmpty()) {
         setWindowTitle(AppTitle);
     }
-    if (RootFolder.isEmpty() && CurrentFile.isEmpty() && IsBlankText(SynEditSend->TextBytes())) {
+    if (RootFolder.isEmpty() && CurrentFile.isEmpty() &&
+        TrimControls(SynEditSend->TextBytes()).empty()) {
         ShowExampleRequest();
     }
 }
