@@ -2,6 +2,7 @@
 
 #include "shell/codeeditor.h"
 #include "workspace/folderscan.h"
+#include "workspace/nodepaths.h"
 #include "workspace/treenodes.h"
 
 #include <QScopeGuard>
@@ -10,11 +11,6 @@
 #include <memory>
 
 namespace {
-
-// folder, a separator and name; no second separator when folder already ends in one.
-QString JoinPath(const QString& folder, const QString& name) {
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
-}
 
 // The last component of the project folder; a folder given with a trailing separator is
 // named all the same.
@@ -32,11 +28,11 @@ void AddContentNodes(QTreeWidgetItem* parent, const QString& folder, const Scann
         QString name = QString::fromStdString(subFolder.Name);
         QTreeWidgetItem* node = NewFolderNode(name, images[FolderImage]);
         parent->addChild(node);
-        AddContentNodes(node, JoinPath(folder, name), subFolder, images);
+        AddContentNodes(node, ChildPath(folder, name), subFolder, images);
     }
     for (const std::string& file : contents.RequestFiles) {
         QString name = QString::fromStdString(file);
-        parent->addChild(NewFileNode(name, JoinPath(folder, name), images[FileImage]));
+        parent->addChild(NewFileNode(name, ChildPath(folder, name), images[FileImage]));
     }
 }
 
@@ -104,14 +100,9 @@ QString TForm1::GetSelectedFolder() const {
         return RootFolder;
     }
     if (IsFileNode(node)) {
-        QString path = NodePath(node);
-        return path.left(path.lastIndexOf(QLatin1Char('/')));
+        return ParentFolderOf(NodePath(node));
     }
-    QStringList captions;
-    for (; !IsRootNode(node); node = node->parent()) {
-        captions.prepend(node->text(0));
-    }
-    return JoinPath(RootFolder, captions.join(QLatin1Char('/')));
+    return FolderNodePath(RootFolder, node);
 }
 
 void TForm1::actOpenFolderExecute() {
