@@ -171,6 +171,8 @@ private:
     void ConnectProjectTree();
     void OfferToDiscardUnsavedText();
     void AskToDiscardUnsavedText(const QString& file);
+    // Binds the request editor to no file and empties both editors.
+    void UnbindRequestEditor();
     // Settings and recent folders.
     void SaveSettings();
     // File and folder commands.
@@ -179,7 +181,6 @@ private:
     void RenameFolderNode(QTreeWidgetItem* node, const QString& name);
     bool DeleteFileNode(QTreeWidgetItem* node);
     bool DeleteFolderNode(QTreeWidgetItem* node);
-    void UnbindRequestEditor();
     // Drag-and-drop moves.
     void ConnectDragDrop();
     bool TreeViewportDragEvent(QEvent* event);

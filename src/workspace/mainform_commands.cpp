@@ -307,9 +307,3 @@ void TForm1::actOpenInFileManagerExecute() {
         Dialogs->ShowError(QStringLiteral("Could not open the folder in the file manager."));
     }
 }
-
-void TForm1::UnbindRequestEditor() {
-    CurrentFile.clear();
-    SynEditSend->SetTextBytes({});
-    SynEditResult->SetTextBytes({});
-}

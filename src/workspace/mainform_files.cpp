@@ -65,11 +65,15 @@ void TForm1::AskToDiscardUnsavedText(const QString& file) {
                               .arg(file))) {
         return;
     }
-    CurrentFile.clear();
-    SynEditSend->SetTextBytes({});
-    SynEditResult->SetTextBytes({});
+    UnbindRequestEditor();
     // The node whose loading failed may still be selected; with none selected, a click on
     // any node loads it.
     TreeView1->setCurrentItem(nullptr);
     TreeView1->clearSelection();
+}
+
+void TForm1::UnbindRequestEditor() {
+    CurrentFile.clear();
+    SynEditSend->SetTextBytes({});
+    SynEditResult->SetTextBytes({});
 }

@@ -58,9 +58,7 @@ void TForm1::ConnectProjectTree() {
 
 void TForm1::OpenFolder(const QString& folder) {
     SaveCurrentFile();
-    CurrentFile.clear();
-    SynEditSend->SetTextBytes({});
-    SynEditResult->SetTextBytes({});
+    UnbindRequestEditor();
     RootFolder = folder;
     ReloadTree();
     setWindowTitle(AppTitle + QStringLiteral(" \u2014 ") + folder);
