@@ -30,11 +30,11 @@ void TForm1::RecentFolderClick(int index) {
     const QString folder = QString::fromStdString(Settings->RecentFolders.at(index));
     if (QFileInfo(folder).isDir()) {
         OpenFolder(folder);
-        Settings->AddRecentFolder(folder.toStdString());
-    } else {
-        Dialogs->ShowMessage(QStringLiteral("Folder no longer exists:\r\n") + folder);
-        Settings->RecentFolders.erase(Settings->RecentFolders.begin() + index);
+        RememberRecentFolder(folder);
+        return;
     }
+    Dialogs->ShowMessage(QStringLiteral("Folder no longer exists:\r\n") + folder);
+    Settings->RecentFolders.erase(Settings->RecentFolders.begin() + index);
     UpdateRecentMenu();
 }
 
