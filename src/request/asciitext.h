@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Removes every character with a code of 32 or lower (blanks, tabs, line breaks and the
 // other control characters) from both ends; bytes of UTF-8 sequences are never removed.
@@ -12,3 +13,7 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 // Turns the letters a to z into A to Z and leaves every other byte as it is.
 std::string ToUpperAscii(std::string_view text);
+
+// The lines of a text: each CR LF, lone LF or lone CR ends one, and a break at the very end
+// starts no new line. An empty text has no lines.
+std::vector<std::string_view> SplitLines(std::string_view text);

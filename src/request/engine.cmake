@@ -1,7 +1,10 @@
 # The request engine: parser, URL handling, the HTTP/1.1 client over sockets and OpenSSL, and
 # the worker body. Plain C++; only korvane_requestthread needs Qt.
+# Text rules shared with the settings file: trimming, ASCII case, line splitting.
+add_library(korvane_asciitext STATIC ${CMAKE_CURRENT_LIST_DIR}/asciitext.cpp)
+set_target_properties(korvane_asciitext PROPERTIES AUTOMOC OFF)
+
 add_library(korvane_request STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/asciitext.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bytebuffer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cancelsignal.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hostlookup.cpp
@@ -15,7 +18,7 @@ add_library(korvane_request STATIC
   ${CMAKE_CURRENT_LIST_DIR}/tlsconnection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/url.cpp
 )
-target_link_libraries(korvane_request PUBLIC korvane_format OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
+target_link_libraries(korvane_request PUBLIC korvane_asciitext korvane_format OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
 
 if(KORVANE_GUI)
   add_library(korvane_requestthread STATIC

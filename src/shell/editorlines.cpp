@@ -1,5 +1,7 @@
 #include "shell/editorlines.h"
 
+#include "request/asciitext.h"
+
 namespace {
 
 std::string_view TrimTrailingBlanks(std::string_view line) {
@@ -16,23 +18,12 @@ std::string JoinLinesWithCrLf(std::string_view text) {
 }
 
 std::string JoinLinesWithCrLf(std::string_view text, long lineIndex) {
+    const std::vector<std::string_view> lines = SplitLines(text);
     std::string joined;
-    joined.reserve(text.size() + text.size() / 16 + 2);
-    std::size_t pos = 0;
-    long index = 0;
-    while (pos < text.size()) {
-        std::size_t end = text.find_first_of("\r\n", pos);
-        if (end == std::string_view::npos) {
-            end = text.size();
-        }
-        std::string_view line = text.substr(pos, end - pos);
-        joined.append(index == lineIndex ? TrimTrailingBlanks(line) : line);
-        joined.append("\r\n");
-        pos = end;
-        if (pos < text.size()) {
-            pos += (text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n') ? 2 : 1;
-        }
-        ++index;
+    joined.reserve(text.size() + lines.size() + 2);
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        const bool trimmed = lineIndex >= 0 && index == static_cast<std::size_t>(lineIndex);
+        joined.append(trimmed ? TrimTrailingBlanks(lines[index]) : lines[index]).append("\r\n");
     }
     return joined;
 }

@@ -1,5 +1,7 @@
 #include "shell/inifile.h"
 
+#include "request/asciitext.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -11,54 +13,11 @@ namespace {
 
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
-std::string_view Trim(std::string_view text) {
-    auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
-    while (!text.empty() && isBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && isBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// Splits at CR LF, a lone LF or a lone CR; a break at the very end starts no line.
-std::vector<std::string_view> SplitLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        std::size_t end = text.find_first_of("\r\n");
-        if (end == std::string_view::npos) {
-            lines.push_back(text);
-            break;
-        }
-        lines.push_back(text.substr(0, end));
-        std::size_t next = end + 1;
-        if (text[end] == '\r' && next < text.size() && text[next] == '\n') {
-            ++next;
-        }
-        text.remove_prefix(next);
-    }
-    return lines;
-}
-
 std::optional<std::string_view> SectionHeaderName(std::string_view line) {
     if (line.size() < 2 || line.front() != '[' || line.back() != ']') {
         return std::nullopt;
     }
-    return Trim(line.substr(1, line.size() - 2));
+    return TrimControls(line.substr(1, line.size() - 2));
 }
 
 bool IsComment(std::string_view line) {
@@ -103,7 +62,7 @@ IniFile IniFile::Parse(std::string_view text) {
         text.remove_prefix(ByteOrderMark.size());
     }
     for (std::string_view rawLine : SplitLines(text)) {
-        std::string_view line = Trim(rawLine);
+        std::string_view line = TrimControls(rawLine);
         if (line.empty()) {
             continue;
         }
@@ -117,8 +76,8 @@ IniFile IniFile::Parse(std::string_view text) {
             continue;
         }
         ini.Sections.back().Lines.push_back(Line{true,
-                                                 std::string(Trim(line.substr(0, equals))),
-                                                 std::string(Trim(line.substr(equals + 1))),
+                                                 std::string(TrimControls(line.substr(0, equals))),
+                                                 std::string(TrimControls(line.substr(equals + 1))),
                                                  {}});
     }
     return ini;
@@ -163,7 +122,7 @@ std::string IniFile::Text() const {
 
 std::optional<std::size_t> IniFile::FindSection(std::string_view name) const {
     for (std::size_t index = 0; index < Sections.size(); ++index) {
-        if (Sections[index].Name && SameName(*Sections[index].Name, name)) {
+        if (Sections[index].Name && EqualsIgnoringAsciiCase(*Sections[index].Name, name)) {
             return index;
         }
     }
@@ -184,7 +143,7 @@ std::optional<std::string> IniFile::ReadString(std::string_view section,
         return std::nullopt;
     }
     for (const Line& line : Sections[*found].Lines) {
-        if (line.IsKey && SameName(line.Name, key)) {
+        if (line.IsKey && EqualsIgnoringAsciiCase(line.Name, key)) {
             return line.Value;
         }
     }
@@ -211,7 +170,7 @@ int IniFile::ReadInteger(std::string_view section, std::string_view key, int fal
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
     Section& target = SectionForWriting(section);
     for (Line& line : target.Lines) {
-        if (line.IsKey && SameName(line.Name, key)) {
+        if (line.IsKey && EqualsIgnoringAsciiCase(line.Name, key)) {
             line.Value = value;
             return;
         }

@@ -9,3 +9,4 @@ add_library(korvane_settings STATIC
   ${CMAKE_CURRENT_LIST_DIR}/userfolders.cpp
 )
 set_target_properties(korvane_settings PROPERTIES AUTOMOC OFF)
+target_link_libraries(korvane_settings PUBLIC korvane_asciitext)
