@@ -178,6 +178,9 @@ private:
     // File and folder commands.
     void ConnectFileCommands();
     void RenameFileNode(QTreeWidgetItem* node, const QString& name);
+    // Moves a file node's file on disk; the node's path and the editor's binding follow it.
+    // On failure shows the message and changes nothing.
+    bool MoveNodeFile(QTreeWidgetItem* node, const QString& newPath, const QString& failureMessage);
     void RenameFolderNode(QTreeWidgetItem* node, const QString& name);
     bool DeleteFileNode(QTreeWidgetItem* node);
     bool DeleteFolderNode(QTreeWidgetItem* node);

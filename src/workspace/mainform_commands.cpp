@@ -183,17 +183,26 @@ void TForm1::RenameFileNode(QTreeWidgetItem* node, const QString& name) {
         Dialogs->ShowMessage(QStringLiteral("File already exists: ") + newPath);
         return;
     }
-    // The move itself refuses a target that has appeared since the test.
-    if (!QFile::rename(oldPath, newPath)) {
-        Dialogs->ShowMessage(QStringLiteral("Could not rename file."));
+    if (!MoveNodeFile(node, newPath, QStringLiteral("Could not rename file."))) {
         return;
     }
+    node->setText(0, name);
+}
+
+bool TForm1::MoveNodeFile(QTreeWidgetItem* node, const QString& newPath,
+                          const QString& failureMessage) {
+    const QString oldPath = NodePath(node);
+    // The move itself refuses a target that has appeared since the existence test.
+    if (!QFile::rename(oldPath, newPath)) {
+        Dialogs->ShowMessage(failureMessage);
+        return false;
+    }
     SetNodePath(node, newPath);
-    // The editor keeps its text and edits; the next save writes them under the new name.
+    // The editor keeps its text and edits; the next save writes them to the new place.
     if (CurrentFile == oldPath) {
         CurrentFile = newPath;
     }
-    node->setText(0, name);
+    return true;
 }
 
 void TForm1::RenameFolderNode(QTreeWidgetItem* node, const QString& name) {

@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QDropEvent>
-#include <QFile>
 #include <QStyleOptionViewItem>
 #include <QTreeWidget>
 
@@ -129,13 +128,8 @@ void TForm1::DropFileNode(QTreeWidgetItem* node, QTreeWidgetItem* target,
             QStringLiteral("A file with that name already exists in the target folder."));
         return;
     }
-    if (!QFile::rename(oldPath, newPath)) {
-        Dialogs->ShowMessage(QStringLiteral("Could not move file."));
+    if (!MoveNodeFile(node, newPath, QStringLiteral("Could not move file."))) {
         return;
-    }
-    SetNodePath(node, newPath);
-    if (CurrentFile == oldPath) {
-        CurrentFile = newPath;
     }
     node->parent()->removeChild(node);
     target->addChild(node);
