@@ -327,7 +327,6 @@ void TForm1::ShowExampleRequest() {
                                      "User-Agent: Korvane/%2")
                           .arg(QLatin1String(EchoServiceHost), AppVersion);
     SynEditSend->SetTextBytes(example.toStdString());
-    SynEditSend->setCursorPosition(0, 0);
     SetStatusText(QStringLiteral("Example request ready - press F5 to send"));
     actSend->setEnabled(true);
 }

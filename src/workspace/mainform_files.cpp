@@ -21,7 +21,6 @@ void TForm1::LoadRequestFile(const QString& path) {
     std::string bytes = ReadRequestFile(path.toStdString());
     CurrentFile = path;
     SynEditSend->SetTextBytes(bytes);
-    SynEditSend->setCursorPosition(0, 0);
     SynEditResult->SetTextBytes({});
     SetStatusText(path);
     actSend->setEnabled(true);
