@@ -1,6 +1,5 @@
 # Response body formatting: throughput, and the programs the comparison with jq runs.
 add_library(korvane_jsonbenchdata STATIC ${CMAKE_CURRENT_LIST_DIR}/jsonbenchdata.cpp)
-set_target_properties(korvane_jsonbenchdata PROPERTIES AUTOMOC OFF)
 
 add_executable(korvane_format_bench ${CMAKE_CURRENT_LIST_DIR}/format_bench.cpp)
 target_link_libraries(korvane_format_bench PRIVATE korvane_format korvane_jsonbenchdata benchmark::benchmark)
@@ -11,4 +10,3 @@ target_link_libraries(korvane_makebenchjson PRIVATE korvane_jsonbenchdata)
 add_executable(korvane_formatfile ${CMAKE_CURRENT_LIST_DIR}/formatfile_main.cpp)
 target_link_libraries(korvane_formatfile PRIVATE korvane_format)
 
-set_target_properties(korvane_format_bench korvane_makebenchjson korvane_formatfile PROPERTIES AUTOMOC OFF)

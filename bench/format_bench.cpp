@@ -1,5 +1,5 @@
 #include "jsonbenchdata.h"
-#include "request/responseformat.h"
+#include "format/responseformat.h"
 
 #include <benchmark/benchmark.h>
 

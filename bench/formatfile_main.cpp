@@ -1,5 +1,5 @@
-#include "request/hugepages.h"
-#include "request/responseformat.h"
+#include "format/hugepages.h"
+#include "format/responseformat.h"
 
 #include <chrono>
 #include <cstdio>

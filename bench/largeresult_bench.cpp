@@ -1,8 +1,8 @@
 // Time to show a large JSON result once the worker has finished: the result editor takes
 // the text and paints its first screen.
 #include "largeresulttext.h"
-#include "shell/codeeditor.h"
-#include "shell/mainform.h"
+#include "editor/codeeditor.h"
+#include "window/mainform.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

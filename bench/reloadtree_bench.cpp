@@ -1,5 +1,5 @@
-#include "shell/dialogseam.h"
-#include "shell/mainform.h"
+#include "window/dialogseam.h"
+#include "window/mainform.h"
 #include "treebench.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // frame has been shown. bench/startup.sh times whole runs of both.
 //   korvane_startup_probe bare
 //   korvane_startup_probe window PROGRAM_FOLDER   (the folder holding demo/)
-#include "shell/mainform.h"
+#include "window/mainform.h"
 
 #include <QApplication>
 #include <QTimer>

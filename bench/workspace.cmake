@@ -4,9 +4,8 @@ add_executable(workspace_scan_bench
   ${CMAKE_CURRENT_LIST_DIR}/folderscan_bench.cpp
   ${CMAKE_CURRENT_LIST_DIR}/treebench.h)
 target_link_libraries(workspace_scan_bench PRIVATE korvane_workspace benchmark::benchmark)
-set_target_properties(workspace_scan_bench PROPERTIES AUTOMOC OFF)
 
-if(KORVANE_GUI AND TARGET korvane_window)
+if(KORVANE_GUI)
   add_executable(workspace_tree_bench
     ${CMAKE_CURRENT_LIST_DIR}/reloadtree_bench.cpp
     ${CMAKE_CURRENT_LIST_DIR}/treebench.h)

@@ -1,4 +1,4 @@
-#include "request/responseformat.h"
+#include "format/responseformat.h"
 
 #include <cstddef>
 #include <cstdint>

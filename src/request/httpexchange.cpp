@@ -1,6 +1,6 @@
 #include "request/httpexchange.h"
 
-#include "request/asciitext.h"
+#include "text/asciitext.h"
 #include "request/exchangeerror.h"
 #include "request/requestbytes.h"
 #include "request/requesttext.h"

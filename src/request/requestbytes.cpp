@@ -1,6 +1,6 @@
 #include "request/requestbytes.h"
 
-#include "request/asciitext.h"
+#include "text/asciitext.h"
 #include "request/url.h"
 
 #include <openssl/evp.h>

@@ -1,6 +1,6 @@
 #include "request/requesttext.h"
 
-#include "request/asciitext.h"
+#include "text/asciitext.h"
 
 namespace {
 

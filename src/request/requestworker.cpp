@@ -2,7 +2,7 @@
 
 #include "request/httpexchange.h"
 #include "request/requesttext.h"
-#include "request/responseformat.h"
+#include "format/responseformat.h"
 #include "request/url.h"
 
 #include <exception>

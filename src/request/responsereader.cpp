@@ -1,9 +1,9 @@
 #include "request/responsereader.h"
 
-#include "request/asciitext.h"
+#include "text/asciitext.h"
 #include "request/connection.h"
 #include "request/exchangeerror.h"
-#include "request/hexdigit.h"
+#include "text/hexdigit.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,6 +1,6 @@
 // Cancelling from another thread ends whatever wait the exchange is in.
 
-#include "enginetest.h"
+#include "support/loopbackanswers.h"
 #include "request/cancelsignal.h"
 
 #include <gtest/gtest.h>

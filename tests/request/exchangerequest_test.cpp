@@ -1,6 +1,6 @@
 // What goes on the wire: the request bytes the server receives.
 
-#include "enginetest.h"
+#include "support/loopbackanswers.h"
 #include "request/requestbytes.h"
 #include "request/url.h"
 

@@ -1,6 +1,6 @@
 // How answers are read: status line, header lines, and the body in its different framings.
 
-#include "enginetest.h"
+#include "support/loopbackanswers.h"
 
 #include <gtest/gtest.h>
 #include <string>

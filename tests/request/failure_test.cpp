@@ -1,6 +1,6 @@
 // Every way an exchange fails, with the message the user reads.
 
-#include "enginetest.h"
+#include "support/loopbackanswers.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,6 +1,6 @@
 // Following redirects: counting, methods and bodies, cookies, and what another server gets.
 
-#include "enginetest.h"
+#include "support/loopbackanswers.h"
 
 #include <gtest/gtest.h>
 #include <string>

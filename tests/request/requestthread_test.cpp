@@ -1,6 +1,6 @@
 // TRequestThread: created unstarted, runs the worker body once, can be cancelled.
 
-#include "enginetest.h"
+#include "support/loopbackanswers.h"
 #include "request/requestthread.h"
 
 #include <QCoreApplication>
@@ -55,9 +55,3 @@ TEST(RequestThreadTest, CancelEndsARequestThatWouldNeverEnd) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

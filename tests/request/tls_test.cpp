@@ -1,8 +1,8 @@
 // HTTPS: the server's chain and name are checked against the authorities OpenSSL trusts, which
 // these tests replace through SSL_CERT_FILE with an authority made at run time.
 
-#include "enginetest.h"
-#include "testcertificates.h"
+#include "support/loopbackanswers.h"
+#include "support/testcertificates.h"
 
 #include <cstdlib>
 #include <filesystem>

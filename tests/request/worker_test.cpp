@@ -1,6 +1,6 @@
 // The worker body: one outcome, the result text and the status line byte for byte.
 
-#include "enginetest.h"
+#include "support/loopbackanswers.h"
 
 #include <gtest/gtest.h>
 #include <string>

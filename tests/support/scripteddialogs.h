@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/dialogseam.h"
+#include "window/dialogseam.h"
 
 #include <QString>
 #include <deque>

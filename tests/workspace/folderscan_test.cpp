@@ -1,6 +1,6 @@
 #include "workspace/folderscan.h"
 
-#include "tempfolder.h"
+#include "support/tempfolder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 #include "workspace/requestfile.h"
 
-#include "tempfolder.h"
+#include "support/tempfolder.h"
 
 #include <csignal>
 #include <gtest/gtest.h>

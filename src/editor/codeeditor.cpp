@@ -1,0 +1,184 @@
+#include "editor/codeeditor.h"
+
+#include "editor/editorlines.h"
+
+#include <QFontDatabase>
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
+
+namespace {
+
+QFont EditorFont() {
+    QFont font = QFontDatabase::families().contains(QStringLiteral("Consolas"))
+                     ? QFont(QStringLiteral("Consolas"))
+                     : QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setFixedPitch(true);
+    // 13 pixels at 96 dots per inch, given in points: the editor sizes its styles by points,
+    // and points scale with the screen's resolution.
+    font.setPointSizeF(13.0 * 72.0 / 96.0);
+    return font;
+}
+
+constexpr int LineNumberMargin = 0;
+constexpr int ChangeBarMargin = 1;
+
+} // namespace
+
+CodeEditor::CodeEditor(QWidget* parent) : QsciScintilla(parent) {
+    ApplyFixedSettings();
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int modificationType, const char*, int, int linesAdded, int, int,
+                   int, int, int) { OnTextModified(position, modificationType, linesAdded); });
+    connect(this, &QsciScintilla::cursorPositionChanged, this,
+            [this](int line, int) { OnCursorMoved(line); });
+    connect(this, &QsciScintilla::linesChanged, this, &CodeEditor::UpdateLineNumberWidth);
+}
+
+void CodeEditor::ApplyFixedSettings() {
+    setUtf8(true);
+    QFont font = EditorFont();
+    setFont(font);
+    setMarginsFont(font);
+
+    setMarginType(LineNumberMargin, QsciScintilla::NumberMargin);
+    setMarginLineNumbers(LineNumberMargin, true);
+    UpdateLineNumberWidth();
+
+    setMarginType(ChangeBarMargin, QsciScintilla::SymbolMargin);
+    setMarginWidth(ChangeBarMargin, 4);
+    setMarginSensitivity(ChangeBarMargin, false);
+    setMarginMarkerMask(ChangeBarMargin, (1 << ModifiedMarker) | (1 << SavedMarker));
+    markerDefine(QsciScintilla::FullRectangle, ModifiedMarker);
+    setMarkerBackgroundColor(QColor(252, 233, 0), ModifiedMarker);
+    setMarkerForegroundColor(QColor(252, 233, 0), ModifiedMarker);
+    markerDefine(QsciScintilla::FullRectangle, SavedMarker);
+    setMarkerBackgroundColor(QColor(0, 176, 80), SavedMarker);
+    setMarkerForegroundColor(QColor(0, 176, 80), SavedMarker);
+    setMarginWidth(2, 0);
+
+    setBraceMatching(QsciScintilla::SloppyBraceMatch);
+    SendScintilla(SCI_STYLESETBOLD, STYLE_BRACELIGHT, 1L);
+    SendScintilla(SCI_STYLESETBOLD, STYLE_BRACEBAD, 1L);
+    setAutoIndent(true);
+    setIndentationsUseTabs(false);
+    setTabIndents(true);
+    setBackspaceUnindents(true);
+    setTabWidth(8);
+    setEolMode(QsciScintilla::EolWindows);
+    setEolVisibility(false);
+    setWhitespaceVisibility(QsciScintilla::WsInvisible);
+    setCaretLineVisible(false);
+    setEdgeMode(QsciScintilla::EdgeLine);
+    setEdgeColumn(80);
+    setEdgeColor(QColor(192, 192, 192));
+    // Esc belongs to the window (it cancels a running request), not to the editor.
+    if (QsciCommand* cancel = standardCommands()->boundTo(Qt::Key_Escape)) {
+        cancel->setKey(0);
+    }
+    // The horizontal scroll bar follows the longest line shown instead of a fixed width.
+    SendScintilla(SCI_SETSCROLLWIDTH, 1L);
+    SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1L);
+    // Caret and selection stay within the text of each line.
+    SendScintilla(SCI_SETVIRTUALSPACEOPTIONS, 0L);
+}
+
+void CodeEditor::SetTextBytes(std::string_view text) {
+    bool wasReadOnly = isReadOnly();
+    setReadOnly(false);
+    // No change notifications while the text is replaced: listeners of the editor component
+    // would otherwise copy and convert the whole text, which costs seconds for a large result.
+    SendScintilla(SCI_SETMODEVENTMASK, 0L);
+    SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
+    SendScintilla(SCI_CLEARALL);
+    if (!text.empty()) {
+        SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(text.size()), text.data());
+    }
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
+    SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
+    SendScintilla(SCI_SETSAVEPOINT);
+    SendScintilla(SCI_MARKERDELETEALL, -1L);
+    SendScintilla(SCI_SETMODEVENTMASK, static_cast<long>(SC_MODEVENTMASKALL));
+    setReadOnly(wasReadOnly);
+    UpdateLineNumberWidth();
+    setCursorPosition(0, 0);
+    CaretLine = 0;
+}
+
+std::string_view CodeEditor::TextBytes() const {
+    auto length = static_cast<std::size_t>(SendScintilla(SCI_GETLENGTH));
+    auto* data = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
+    return length == 0 ? std::string_view() : std::string_view(data, length);
+}
+
+std::string CodeEditor::LinesWithCrLf() const {
+    int line = 0;
+    int index = 0;
+    getCursorPosition(&line, &index);
+    return JoinLinesWithCrLf(TextBytes(), IsLineModified(line) ? line : -1);
+}
+
+bool CodeEditor::IsEmpty() const {
+    return SendScintilla(SCI_GETLENGTH) == 0;
+}
+
+void CodeEditor::MarkLinesSaved() {
+    for (int line = markerFindNext(0, 1 << ModifiedMarker); line >= 0;
+         line = markerFindNext(line + 1, 1 << ModifiedMarker)) {
+        markerDelete(line, ModifiedMarker);
+        markerAdd(line, SavedMarker);
+    }
+}
+
+bool CodeEditor::HasModifiedLines() const {
+    return markerFindNext(0, 1 << ModifiedMarker) >= 0;
+}
+
+bool CodeEditor::IsLineModified(int line) const {
+    return (markersAtLine(line) & (1 << ModifiedMarker)) != 0;
+}
+
+void CodeEditor::OnTextModified(int position, int modificationType, int linesAdded) {
+    if (!(modificationType & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT))) {
+        return;
+    }
+    int first = static_cast<int>(SendScintilla(SCI_LINEFROMPOSITION, position));
+    int last = first + std::max(linesAdded, 0);
+    for (int line = first; line <= last; ++line) {
+        markerDelete(line, SavedMarker);
+        if (!IsLineModified(line)) {
+            markerAdd(line, ModifiedMarker);
+        }
+    }
+}
+
+void CodeEditor::OnCursorMoved(int line) {
+    int left = CaretLine;
+    CaretLine = line;
+    if (left != line && !isReadOnly() && IsLineModified(left)) {
+        TrimTrailingBlanks(left);
+    }
+}
+
+void CodeEditor::TrimTrailingBlanks(int line) {
+    if (line >= lines()) {
+        return;
+    }
+    long start = SendScintilla(SCI_POSITIONFROMLINE, line);
+    long end = SendScintilla(SCI_GETLINEENDPOSITION, line);
+    long trimmedEnd = end;
+    while (trimmedEnd > start) {
+        auto c = static_cast<char>(SendScintilla(SCI_GETCHARAT, trimmedEnd - 1));
+        if (c != ' ' && c != '\t') {
+            break;
+        }
+        --trimmedEnd;
+    }
+    if (trimmedEnd < end) {
+        SendScintilla(SCI_DELETERANGE, trimmedEnd, end - trimmedEnd);
+    }
+}
+
+void CodeEditor::UpdateLineNumberWidth() {
+    QString widest = QString::number(std::max(lines(), 10));
+    setMarginWidth(LineNumberMargin, widest + QStringLiteral("0"));
+}

@@ -1,0 +1,276 @@
+#include "format/jsonlayout.h"
+
+#include "format/jsonmembernames.h"
+#include "format/jsonnumber.h"
+#include "format/jsonstring.h"
+#include "format/layouttext.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace {
+
+// CR LF and the blanks of the deepest indentation, to be written in one piece.
+constexpr std::array<char, 2 + 2 * kMaxJsonNesting> kLineBreakAndIndent = [] {
+    std::array<char, 2 + 2 * kMaxJsonNesting> text{};
+    text.fill(' ');
+    text[0] = '\r';
+    text[1] = '\n';
+    return text;
+}();
+
+bool IsWordStart(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+bool IsWordChar(char c) {
+    return IsWordStart(c) || (c >= '0' && c <= '9');
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool EqualsIgnoringCase(std::string_view text, std::string_view lowerCaseWord) {
+    if (text.size() != lowerCaseWord.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+        if (c != lowerCaseWord[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Reads and writes in one pass: every token is checked and written straight into the
+// output, so no tree of values is built. The open objects and arrays live on a stack of
+// their own: the call stack stays a few frames deep however deep the nesting.
+class JsonLayoutWriter {
+public:
+    JsonLayoutWriter(std::string_view text, std::size_t maxLength)
+        : pos_(text.data()), end_(text.data() + text.size()), maxLength_(maxLength),
+          out_(std::min(maxLength, ExpectedLength(text.size()))), names_(out_) {}
+
+    std::optional<std::string> run() {
+        if (!writeDocument() || out_.size() > maxLength_) {
+            return std::nullopt;
+        }
+        return out_.take();
+    }
+
+private:
+    struct OpenContainer {
+        char closer;
+        std::size_t firstName; // where this object's names begin in names_
+        bool hasItems;
+    };
+
+    // Laid-out JSON is typically about twice its compact size. Reserving that much (it is
+    // not touched until written) spares large bodies the copies of repeated growth.
+    static std::size_t ExpectedLength(std::size_t textLength) { return textLength * 2 + 64; }
+
+    bool writeDocument() {
+        skipWhitespace();
+        if (!writeValue()) {
+            return false;
+        }
+        while (!open_.empty()) {
+            skipWhitespace();
+            if (!writeNextItem()) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Continues the innermost open object or array: its first item, a comma and the next
+    // item, or its end.
+    bool writeNextItem() {
+        OpenContainer& container = open_.back();
+        const char closer = container.closer;
+        if (!container.hasItems) {
+            container.hasItems = true;
+            return writeItem(closer);
+        }
+        if (pos_ == end_) {
+            return false;
+        }
+        if (*pos_ == ',') {
+            ++pos_;
+            out_.append(',');
+            return writeItem(closer);
+        }
+        if (*pos_ == closer) {
+            ++pos_;
+            return closeContainer();
+        }
+        return false;
+    }
+
+    bool writeItem(char closer) { return closer == '}' ? writeMember() : writeElement(); }
+
+    // Writes a scalar whole, or opens an object or array and leaves its items to
+    // writeNextItem, so that nesting never deepens the call stack.
+    bool writeValue() {
+        if (pos_ == end_) {
+            return false;
+        }
+        const char c = *pos_;
+        if (c == '{') {
+            return openObject();
+        }
+        if (c == '[') {
+            return openArray();
+        }
+        if (c == '"' || c == '\'') {
+            return CopyJsonString(pos_, end_, out_);
+        }
+        if (c == '-' || c == '.' || IsDigit(c)) {
+            return CopyJsonNumber(pos_, end_, out_);
+        }
+        return writeLiteral();
+    }
+
+    bool writeLiteral() {
+        const std::string_view word = readWord();
+        for (std::string_view literal : {"true", "false", "null"}) {
+            if (EqualsIgnoringCase(word, literal)) {
+                out_.append(literal);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool openObject() {
+        if (open_.size() >= kMaxJsonNesting) {
+            return false;
+        }
+        ++pos_;
+        out_.append('{');
+        skipWhitespace();
+        if (pos_ != end_ && *pos_ == '}') {
+            ++pos_;
+            out_.append('}');
+            return true;
+        }
+        open_.push_back({'}', names_.count(), false});
+        return true;
+    }
+
+    bool openArray() {
+        if (open_.size() >= kMaxJsonNesting) {
+            return false;
+        }
+        ++pos_;
+        out_.append('[');
+        skipWhitespace();
+        if (pos_ != end_ && *pos_ == ']') {
+            ++pos_;
+            if (!writeLineBreak(open_.size())) {
+                return false;
+            }
+            out_.append(']');
+            return true;
+        }
+        open_.push_back({']', 0, false});
+        return true;
+    }
+
+    bool writeMember() {
+        skipWhitespace();
+        if (!writeLineBreak(open_.size()) || !writeMemberName()) {
+            return false;
+        }
+        skipWhitespace();
+        if (pos_ == end_ || *pos_ != ':') {
+            return false;
+        }
+        ++pos_;
+        out_.append(" : ");
+        skipWhitespace();
+        return writeValue();
+    }
+
+    bool writeMemberName() {
+        if (pos_ == end_) {
+            return false;
+        }
+        const std::size_t start = out_.size() + 1;
+        if (*pos_ == '"' || *pos_ == '\'') {
+            if (!CopyJsonString(pos_, end_, out_)) {
+                return false;
+            }
+        } else if (IsWordStart(*pos_)) {
+            out_.append('"');
+            out_.append(readWord());
+            out_.append('"');
+        } else {
+            return false;
+        }
+        names_.add(start, out_.size() - 1 - start);
+        return true;
+    }
+
+    bool writeElement() {
+        skipWhitespace();
+        return writeLineBreak(open_.size()) && writeValue();
+    }
+
+    bool closeContainer() {
+        const OpenContainer container = open_.back();
+        open_.pop_back();
+        if (container.closer == '}' && names_.closeHasDuplicate(container.firstName)) {
+            return false;
+        }
+        if (!writeLineBreak(open_.size())) {
+            return false;
+        }
+        out_.append(container.closer);
+        return true;
+    }
+
+    // Indentation is where a small text can grow without bound, so the length is checked
+    // here to stop early.
+    bool writeLineBreak(std::size_t depth) {
+        const std::size_t length = 2 + 2 * depth;
+        if (out_.size() + length > maxLength_) {
+            return false;
+        }
+        out_.append(std::string_view(kLineBreakAndIndent.data(), length));
+        return true;
+    }
+
+    std::string_view readWord() {
+        const char* start = pos_;
+        while (pos_ != end_ && IsWordChar(*pos_)) {
+            ++pos_;
+        }
+        return std::string_view(start, static_cast<std::size_t>(pos_ - start));
+    }
+
+    void skipWhitespace() {
+        while (pos_ != end_ && (*pos_ == ' ' || *pos_ == '\t' || *pos_ == '\r' || *pos_ == '\n')) {
+            ++pos_;
+        }
+    }
+
+    const char* pos_;
+    const char* const end_;
+    const std::size_t maxLength_;
+    LayoutText out_;
+    std::vector<OpenContainer> open_;
+    OpenMemberNames names_;
+};
+
+} // namespace
+
+std::optional<std::string> LayOutJson(std::string_view text, std::size_t maxLength) {
+    return JsonLayoutWriter(text, maxLength).run();
+}

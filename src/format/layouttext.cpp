@@ -1,0 +1,35 @@
+#include "format/layouttext.h"
+
+#include "format/hugepages.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// Below this, faulting in 4 KB pages one by one costs little.
+constexpr std::size_t kHugePagesWorthwhile = std::size_t{16} << 20;
+
+} // namespace
+
+LayoutText::LayoutText(std::size_t expectedSize) {
+    text_.reserve(expectedSize);
+    if (text_.capacity() >= kHugePagesWorthwhile) {
+        AdviseHugePages(text_.data(), text_.capacity());
+    }
+}
+
+std::string LayoutText::take() {
+    text_.resize(size_);
+    size_ = 0;
+    return std::move(text_);
+}
+
+// Room grows in steps as large as the text, up to 1 MB, so that a small text stays small
+// and a large one neither touches much more memory than it fills nor grows too often.
+void LayoutText::grow(std::size_t needed) {
+    constexpr std::size_t kMinStep = 4096;
+    constexpr std::size_t kMaxStep = std::size_t{1} << 20;
+    const std::size_t step = std::clamp(size_, kMinStep, kMaxStep);
+    text_.resize(size_ + std::max(needed, step));
+}

@@ -1,0 +1,374 @@
+#include "window/mainform.h"
+
+#include "editor/highlighterlexer.h"
+#include "editor/httphighlighter.h"
+#include "text/asciitext.h"
+#include "request/requestthread.h"
+#include "window/appinfo.h"
+#include "editor/codeeditor.h"
+#include "window/qtdialogseam.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+// Host of the public echo service that the example request talks to.
+constexpr char EchoServiceHost[] = "httpbin.org";
+
+// Picture files of the image list, in index order.
+constexpr int ImageCount = 12;
+
+} // namespace
+
+TForm1::TForm1(DialogSeam* dialogs) : Dialogs(dialogs) {
+    if (Dialogs == nullptr) {
+        OwnDialogs = std::make_unique<QtDialogSeam>(this);
+        Dialogs = OwnDialogs.get();
+    }
+    CreateImageList();
+    CreateActions();
+    CreateLayout();
+    ConnectProjectTree();
+    CreateMenus();
+    CreateToolBar();
+    ConnectFileCommands();
+    ConnectDragDrop();
+    Guarded([this] { FormCreate(); });
+}
+
+TForm1::~TForm1() {
+    Guarded([this] { FormDestroy(); });
+    // The tree's event hooks call into this window, so the tree goes while the window is
+    // still whole.
+    delete TreeView1;
+    TreeView1 = nullptr;
+}
+
+void TForm1::CreateImageList() {
+    Q_INIT_RESOURCE(korvane);
+    for (int index = 0; index < ImageCount; ++index) {
+        ImageList1.push_back(QIcon(QStringLiteral(":/icons/%1.svg").arg(index)));
+    }
+    setWindowIcon(QIcon(QStringLiteral(":/icons/korvane.svg")));
+}
+
+QAction* TForm1::MakeAction(const QString& caption, const QString& hint,
+                            const QKeySequence& shortcut, int image, bool enabled) {
+    auto* action = new QAction(caption, this);
+    action->setToolTip(hint.isEmpty() ? QString(caption).remove(QLatin1Char('&')) : hint);
+    action->setShortcut(shortcut);
+    action->setShortcutContext(Qt::WindowShortcut);
+    if (image >= 0) {
+        action->setIcon(ImageList1[image]);
+    }
+    action->setEnabled(enabled);
+    addAction(action);
+    return action;
+}
+
+void TForm1::CreateActions() {
+    const QKeySequence none;
+    actOpenFolder =
+        MakeAction("Open Folder", "Open REST project folder", QKeySequence("Ctrl+O"), 6, true);
+    actOpenDemoProject =
+        MakeAction("Open Demo Project", "Open the writable demo project", none, -1, true);
+    actResetDemoProject = MakeAction(
+        "Reset Demo Project...", "Restore the demo project to its original state", none, -1, true);
+    actRefresh = MakeAction("Refresh", "Reload tree", QKeySequence(Qt::Key_F9), 7, false);
+    actSend = MakeAction("Send", "Send request", QKeySequence(Qt::Key_F5), 8, false);
+    actCancel =
+        MakeAction("Cancel", "Cancel the running request", QKeySequence(Qt::Key_Escape), -1, false);
+    actNewFile = MakeAction("New .rest File", "Create new REST file", none, 5, false);
+    actCopyResult = MakeAction("Copy Result", "Copy result to clipboard", none, 9, true);
+    actHelpContents =
+        MakeAction("Help Contents", "Open the Korvane help", QKeySequence(Qt::Key_F1), -1, true);
+    actCheckForUpdates =
+        MakeAction("Check for updates...", "Check for application updates", none, -1, true);
+    actAbout = MakeAction("About...", "About Korvane", none, 0, true);
+    actNewFolder = MakeAction("New Folder", "Create new folder", none, -1, false);
+    actRename = MakeAction("Rename", "Rename file or folder", none, 10, false);
+    actDelete = MakeAction("Delete", "Delete file or folder", none, 1, false);
+    actDuplicate = MakeAction("Duplicate", "Duplicate file", none, 11, false);
+    actOpenInFileManager = MakeAction(
+        "Open in File Manager", "Open the selected folder in the file manager", none, -1, false);
+    actExit = MakeAction("&Exit", QString(), none, 2, true);
+
+    MenuItemExit = new QAction(actExit->icon(), actExit->text(), this);
+    connect(actExit, &QAction::enabledChanged, MenuItemExit, &QAction::setEnabled);
+
+    Connect(actOpenFolder, &TForm1::actOpenFolderExecute);
+    Connect(actRefresh, &TForm1::actRefreshExecute);
+    Connect(actSend, &TForm1::actSendExecute);
+    Connect(actCancel, &TForm1::actCancelExecute);
+    Connect(actCopyResult, &TForm1::actCopyResultExecute);
+    Connect(actOpenDemoProject, &TForm1::actOpenDemoProjectExecute);
+    Connect(actResetDemoProject, &TForm1::actResetDemoProjectExecute);
+    Connect(actHelpContents, &TForm1::actHelpContentsExecute);
+    Connect(actCheckForUpdates, &TForm1::actCheckForUpdatesExecute);
+    Connect(actAbout, &TForm1::actAboutExecute);
+    Connect(actExit, &TForm1::actExitExecute);
+    Connect(MenuItemExit, &TForm1::MenuItemExitClick);
+}
+
+void TForm1::CreateLayout() {
+    TreeView1 = new QTreeWidget;
+    TreeView1->setHeaderHidden(true);
+    TreeView1->setColumnCount(1);
+    TreeView1->setSortingEnabled(false);
+    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TreeView1->setRootIsDecorated(true);
+    TreeView1->setIconSize(QSize(16, 16));
+    TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    PanelLeft = new QWidget;
+    auto* leftLayout = new QVBoxLayout(PanelLeft);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->addWidget(TreeView1);
+
+    SynEditSend = new CodeEditor;
+    SynEditResult = new CodeEditor;
+    SynEditResult->setReadOnly(true);
+
+    SplitterRight = new QSplitter(Qt::Vertical);
+    SplitterRight->setHandleWidth(5);
+    SplitterRight->setChildrenCollapsible(false);
+    SplitterRight->addWidget(SynEditSend);
+    SplitterRight->addWidget(SynEditResult);
+    SplitterRight->setStretchFactor(1, 1);
+    SplitterRight->setSizes({340, 750 - 340});
+
+    SplitterMain = new QSplitter(Qt::Horizontal);
+    SplitterMain->setHandleWidth(5);
+    SplitterMain->setChildrenCollapsible(false);
+    SplitterMain->addWidget(PanelLeft);
+    SplitterMain->addWidget(SplitterRight);
+    SplitterMain->setStretchFactor(1, 1);
+    SplitterMain->setSizes({240, 1200 - 240 - 5});
+    setCentralWidget(SplitterMain);
+
+    StatusBar1 = new QStatusBar;
+    StatusBar1->setSizeGripEnabled(false);
+    StatusBar1->setFixedHeight(23);
+    StatusLabel = new QLabel(QStringLiteral("Ready"));
+    StatusBar1->addWidget(StatusLabel, 1);
+    StatusBar1->installEventFilter(this);
+    setStatusBar(StatusBar1);
+
+    resize(1200, 750);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect available = screen->availableGeometry();
+        move(available.center() - rect().center());
+    }
+}
+
+void TForm1::CreateMenus() {
+    QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
+    file->addAction(actOpenFolder);
+    file->addSeparator();
+    file->addAction(actOpenDemoProject);
+    file->addAction(actResetDemoProject);
+    file->addSeparator();
+    file->addAction(actNewFile);
+    MenuItemRecent = file->addMenu(QStringLiteral("Recent Folders"));
+    MenuItemRecent->setEnabled(false);
+    file->addSeparator();
+    file->addAction(MenuItemExit);
+
+    menuBar()->addMenu(QStringLiteral("View"))->addAction(actRefresh);
+
+    QMenu* request = menuBar()->addMenu(QStringLiteral("Request"));
+    request->addAction(actSend);
+    request->addAction(actCancel);
+    request->addAction(actCopyResult);
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
+    help->addAction(actHelpContents);
+    help->addAction(actCheckForUpdates);
+    help->addSeparator();
+    help->addAction(actAbout);
+
+    PopupMenuTree = new QMenu(this);
+    PopupMenuTree->addAction(actNewFolder);
+    PopupMenuTree->addAction(actNewFile);
+    PopupMenuTree->addAction(actDuplicate);
+    PopupMenuTree->addAction(actRename);
+    PopupMenuTree->addAction(actDelete);
+    PopupMenuTree->addSeparator();
+    PopupMenuTree->addAction(actOpenInFileManager);
+    PopupMenuTree->addAction(actRefresh);
+}
+
+void TForm1::CreateToolBar() {
+    ToolBar1 = addToolBar(QStringLiteral("ToolBar1"));
+    ToolBar1->setMovable(false);
+    ToolBar1->setFloatable(false);
+    ToolBar1->setIconSize(QSize(16, 16));
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    auto addGap = [this] {
+        auto* gap = new QWidget;
+        gap->setFixedWidth(8);
+        ToolBar1->addWidget(gap);
+    };
+    auto addButton = [this](QAction* action) {
+        ToolBar1->addAction(action);
+        ToolBar1->widgetForAction(action)->setFixedSize(26, 26);
+    };
+    addButton(actOpenFolder);
+    addButton(actRefresh);
+    addGap();
+    addButton(actNewFile);
+    addGap();
+    addButton(actSend);
+    addButton(actCopyResult);
+    addGap();
+    addButton(actRename);
+    addButton(actDuplicate);
+    addButton(actDelete);
+    ToolBar1->addSeparator();
+    addButton(actExit);
+}
+
+QString TForm1::StatusText() const {
+    return StatusLabel->text();
+}
+
+void TForm1::SetStatusText(const QString& text) {
+    StatusLabel->setText(text);
+}
+
+void TForm1::HandleUncaughtError(const QString& message) {
+    QString text = message;
+    if (!text.endsWith(QLatin1Char('.'))) {
+        text += QLatin1Char('.');
+    }
+    text += QStringLiteral("\r\n\r\nPress OK to ignore and risk data corruption.\r\n"
+                           "Press Abort to kill the program.");
+    if (Dialogs->AskAbortAfterError(ExecutableTitle(), text)) {
+        Dialogs->KillProgram();
+    }
+}
+
+void TForm1::FormCreate() {
+    AppVersion = QString::fromStdString(GetAppVersion());
+    AppTitle = QStringLiteral("Korvane");
+    if (!AppVersion.isEmpty()) {
+        AppTitle += QStringLiteral(" v") + AppVersion;
+    }
+    setWindowTitle(AppTitle);
+    SynEditResult->setReadOnly(true);
+    RootFolder.clear();
+    CurrentFile.clear();
+    RequestThread = nullptr;
+    ProgramFolder = QCoreApplication::applicationDirPath();
+
+    Highlighter = std::make_unique<THTTPHighlighter>();
+    SendLexer = new HighlighterLexer(*Highlighter, this);
+    ResultLexer = new HighlighterLexer(*Highlighter, this);
+    SendLexer->setEditorFont(SynEditSend->font());
+    ResultLexer->setEditorFont(SynEditResult->font());
+    SynEditSend->setLexer(SendLexer);
+    SynEditResult->setLexer(ResultLexer);
+
+    ProgressBar = new QProgressBar(StatusBar1);
+    ProgressBar->setRange(0, 0);
+    ProgressBar->setTextVisible(false);
+    ProgressBar->setGeometry(StatusBar1->width() - 128, 3, 120, 16);
+    ProgressBar->hide();
+
+    Settings = std::make_unique<TAppSettings>();
+    Settings->Load();
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!Shown) {
+        Shown = true;
+        Guarded([this] { FormShow(); });
+    }
+}
+
+void TForm1::FormShow() {
+    UpdateRecentMenu();
+    if (!Settings->RecentFolders.empty()) {
+        const QString mostRecent = QString::fromStdString(Settings->RecentFolders.front());
+        if (QFileInfo(mostRecent).isDir()) {
+            OpenFolder(mostRecent);
+        }
+    }
+    if (RootFolder.isEmpty()) {
+        OpenDemoProject(false);
+    }
+    if (RootFolder.isEmpty()) {
+        setWindowTitle(AppTitle);
+    }
+    if (RootFolder.isEmpty() && CurrentFile.isEmpty() &&
+        TrimControls(SynEditSend->TextBytes()).empty()) {
+        ShowExampleRequest();
+    }
+}
+
+void TForm1::ShowExampleRequest() {
+    QString example = QStringLiteral("GET https://%1/get?source=Korvane&ssl=true\r\n"
+                                     "Accept: application/json\r\n"
+                                     "User-Agent: Korvane/%2")
+                          .arg(QLatin1String(EchoServiceHost), AppVersion);
+    SynEditSend->SetTextBytes(example.toStdString());
+    SetStatusText(QStringLiteral("Example request ready - press F5 to send"));
+    actSend->setEnabled(true);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    bool canClose = false;
+    Guarded([this, &canClose] { canClose = FormCloseQuery(); });
+    if (canClose) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+bool TForm1::FormCloseQuery() {
+    try {
+        SaveCurrentFile();
+    } catch (const std::exception& error) {
+        Dialogs->ShowError(QStringLiteral("Could not save request:\r\n") +
+                           QString::fromUtf8(error.what()));
+        return false;
+    }
+    return true;
+}
+
+void TForm1::FormDestroy() {
+    DetachRunningRequest();
+    SaveSettings();
+}
+
+void TForm1::actExitExecute() {
+    close();
+}
+
+void TForm1::MenuItemExitClick() {
+    close();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    // The busy indicator stays 8 pixels from the status bar's right end.
+    if (watched == StatusBar1 && event->type() == QEvent::Resize && ProgressBar != nullptr) {
+        ProgressBar->move(StatusBar1->width() - 128, ProgressBar->y());
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

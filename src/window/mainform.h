@@ -1,0 +1,217 @@
+#pragma once
+
+#include "window/dialogseam.h"
+#include "settings/settings.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CodeEditor;
+class DialogSeam;
+class HighlighterLexer;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QSplitter;
+class QStatusBar;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QUrl;
+class QWidget;
+class THTTPHighlighter;
+class TRequestThread;
+
+// The one window of the program. It owns the program's state; its commands are split
+// over several source files by subject (sending, project tree, file commands, ...).
+// Components, actions and handlers are public so that tests can drive the window the
+// way the user does.
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    // Dialogs go through the given seam; without one the toolkit's dialogs are used.
+    explicit TForm1(DialogSeam* dialogs = nullptr);
+    ~TForm1() override;
+
+    // Components.
+    QToolBar* ToolBar1 = nullptr;
+    QWidget* PanelLeft = nullptr;
+    QTreeWidget* TreeView1 = nullptr;
+    QSplitter* SplitterMain = nullptr;
+    QSplitter* SplitterRight = nullptr;
+    CodeEditor* SynEditSend = nullptr;
+    CodeEditor* SynEditResult = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    QMenu* PopupMenuTree = nullptr;
+    QMenu* MenuItemRecent = nullptr;
+    QAction* MenuItemExit = nullptr;
+    QProgressBar* ProgressBar = nullptr;
+    std::vector<QIcon> ImageList1;
+
+    // Actions.
+    QAction* actOpenFolder = nullptr;
+    QAction* actOpenDemoProject = nullptr;
+    QAction* actResetDemoProject = nullptr;
+    QAction* actRefresh = nullptr;
+    QAction* actSend = nullptr;
+    QAction* actCancel = nullptr;
+    QAction* actNewFile = nullptr;
+    QAction* actCopyResult = nullptr;
+    QAction* actHelpContents = nullptr;
+    QAction* actCheckForUpdates = nullptr;
+    QAction* actAbout = nullptr;
+    QAction* actNewFolder = nullptr;
+    QAction* actRename = nullptr;
+    QAction* actDelete = nullptr;
+    QAction* actDuplicate = nullptr;
+    QAction* actOpenInFileManager = nullptr;
+    QAction* actExit = nullptr;
+
+    // State.
+    QString RootFolder;
+    QString CurrentFile;
+    TRequestThread* RequestThread = nullptr;
+    QString AppTitle;
+    QString AppVersion;
+
+    QString StatusText() const;
+    void SetStatusText(const QString& text);
+
+    // Runs a handler; an error it does not catch goes to the general error handler.
+    template <typename Handler> void Guarded(Handler&& handler);
+    void HandleUncaughtError(const QString& message);
+
+    // Life cycle.
+    void FormCreate();
+    void FormShow();
+    bool FormCloseQuery();
+    void FormDestroy();
+    void actExitExecute();
+    void MenuItemExitClick();
+
+    // Sending.
+    void actSendExecute();
+    void actCancelExecute();
+    void actCopyResultExecute();
+    void SendRequest();
+    void SetBusy(bool busy);
+    void OnRequestDone(TRequestThread* worker);
+
+    // Project tree and request files.
+    void OpenFolder(const QString& folder);
+    void ReloadTree();
+    void LoadFolderNode(QTreeWidgetItem* parent, const QString& folder);
+    QString GetSelectedFolder() const;
+    void actOpenFolderExecute();
+    void actRefreshExecute();
+    void TreeView1Change(QTreeWidgetItem* node);
+    void LoadRequestFile(const QString& path);
+    void SaveCurrentFile();
+
+    // Settings and recent folders, the demo project, help, update checker and About.
+    // ProgramFolder is the executable's folder, where demo/, help/ and the update checker
+    // lie; tests may point it elsewhere before the window is first shown.
+    QString ProgramFolder;
+    std::unique_ptr<TAppSettings> Settings;
+    void UpdateRecentMenu();
+    void RecentFolderClick(int index);
+    // The recent-list step of Open Folder: the folder goes first and the submenu follows.
+    void RememberRecentFolder(const QString& folder);
+    QString GetDemoTemplateFolder() const;
+    QString GetDemoProjectFolder() const;
+    bool PrepareDemoProject(bool reset);
+    void OpenDemoProject(bool reset);
+    void actOpenDemoProjectExecute();
+    void actResetDemoProjectExecute();
+    void actHelpContentsExecute();
+    void actCheckForUpdatesExecute();
+    void actAboutExecute();
+
+    // File and folder commands. OpenInDesktop shows a folder in the desktop's file manager
+    // and reports whether that worked; tests put their own in its place.
+    std::function<bool(const QUrl&)> OpenInDesktop;
+    void PopupMenuTreePopup();
+    void actNewFileExecute();
+    void actNewFolderExecute();
+    void actRenameExecute();
+    void actDeleteExecute();
+    void actDuplicateExecute();
+    void actOpenInFileManagerExecute();
+
+    // Drag-and-drop moves inside the project tree; positions are in its viewport.
+    QTreeWidgetItem* DropTargetAt(const QPoint& position) const;
+    bool CanDrop(const QTreeWidgetItem* node, const QTreeWidgetItem* target) const;
+    bool TreeView1DragOver(const QObject* source, const QPoint& position) const;
+    void TreeView1DragDrop(const QObject* source, const QPoint& position);
+    void DropNode(QTreeWidgetItem* node, QTreeWidgetItem* target);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateImageList();
+    void CreateActions();
+    void CreateLayout();
+    void CreateMenus();
+    void CreateToolBar();
+    QAction* MakeAction(const QString& caption, const QString& hint, const QKeySequence& shortcut,
+                        int image, bool enabled);
+    // Binds an action to a handler of this window, run inside the error guard.
+    template <typename Handler> void Connect(QAction* action, Handler handler);
+    void ShowExampleRequest();
+    void DetachRunningRequest();
+    // Project tree and request files.
+    void ConnectProjectTree();
+    void OfferToDiscardUnsavedText();
+    void AskToDiscardUnsavedText(const QString& file);
+    // Binds the request editor to no file and empties both editors.
+    void UnbindRequestEditor();
+    // Settings and recent folders.
+    void SaveSettings();
+    // File and folder commands.
+    void ConnectFileCommands();
+    void RenameFileNode(QTreeWidgetItem* node, const QString& name);
+    // Moves a file node's file on disk; the node's path and the editor's binding follow it.
+    // On failure shows the message and changes nothing.
+    bool MoveNodeFile(QTreeWidgetItem* node, const QString& newPath, const QString& failureMessage);
+    void RenameFolderNode(QTreeWidgetItem* node, const QString& name);
+    bool DeleteFileNode(QTreeWidgetItem* node);
+    bool DeleteFolderNode(QTreeWidgetItem* node);
+    // Drag-and-drop moves.
+    void ConnectDragDrop();
+    bool TreeViewportDragEvent(QEvent* event);
+    void DropFileNode(QTreeWidgetItem* node, QTreeWidgetItem* target, const QString& targetFolder);
+    void DropFolderNode(QTreeWidgetItem* node, const QString& targetFolder);
+
+    std::unique_ptr<DialogSeam> OwnDialogs;
+    DialogSeam* Dialogs = nullptr;
+    std::unique_ptr<THTTPHighlighter> Highlighter;
+    HighlighterLexer* SendLexer = nullptr;
+    HighlighterLexer* ResultLexer = nullptr;
+    QLabel* StatusLabel = nullptr;
+    bool Shown = false;
+    bool TreeChangePending = false;
+    bool DiscardOfferPending = false;
+};
+
+template <typename Handler> void TForm1::Guarded(Handler&& handler) {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        HandleUncaughtError(QString::fromUtf8(error.what()));
+    } catch (...) {
+        HandleUncaughtError(QStringLiteral("Unknown error"));
+    }
+}
+
+template <typename Handler> void TForm1::Connect(QAction* action, Handler handler) {
+    connect(action, &QAction::triggered, this,
+            [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+}

@@ -1,0 +1,318 @@
+#include "window/mainform.h"
+
+#include "editor/codeeditor.h"
+#include "workspace/foldertree.h"
+#include "window/eventhook.h"
+#include "workspace/namevalidation.h"
+#include "window/nodepaths.h"
+#include "workspace/requestfile.h"
+#include "window/treenodes.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QSignalBlocker>
+#include <QTreeWidget>
+#include <QUrl>
+#include <optional>
+
+namespace {
+
+const QString RestExtension = QStringLiteral(".rest");
+
+// Asks for a name; none when the user cancels or enters nothing but blanks.
+std::optional<QString> AskForName(DialogSeam& dialogs, const QString& caption,
+                                  const QString& prompt, const QString& initialText) {
+    const std::optional<QString> answer = dialogs.InputQuery(caption, prompt, initialText);
+    if (!answer) {
+        return std::nullopt;
+    }
+    QString name = QString::fromStdString(TrimName(answer->toStdString()));
+    if (name.isEmpty()) {
+        return std::nullopt;
+    }
+    return name;
+}
+
+// A name that would lead out of the folder it is meant for is refused with a message.
+bool CheckName(DialogSeam& dialogs, const QString& name) {
+    if (IsAcceptableName(name.toStdString())) {
+        return true;
+    }
+    dialogs.ShowMessage(QStringLiteral("Invalid name: ") + name);
+    return false;
+}
+
+// The node that a new node goes below: the selected root or folder, the folder of the
+// selected file, or the root when nothing is selected.
+QTreeWidgetItem* ParentForNewNode(const QTreeWidget* tree) {
+    QTreeWidgetItem* node = tree->currentItem();
+    if (node == nullptr) {
+        return tree->topLevelItem(0);
+    }
+    return IsFileNode(node) ? node->parent() : node;
+}
+
+// Selects a node that a command has just added, opening the folders above it. The command
+// loads a new file itself, so the selection is not reported to TreeView1Change, which
+// would only load it a second time.
+void SelectAddedNode(QTreeWidget* tree, QTreeWidgetItem* node) {
+    const QSignalBlocker blocker(tree);
+    for (QTreeWidgetItem* above = node->parent(); above != nullptr; above = above->parent()) {
+        above->setExpanded(true);
+    }
+    tree->setCurrentItem(node);
+    tree->scrollToItem(node);
+}
+
+bool IsRightButtonClick(const QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        return static_cast<const QMouseEvent*>(event)->button() == Qt::RightButton;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void TForm1::ConnectFileCommands() {
+    OpenInDesktop = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    Connect(actNewFile, &TForm1::actNewFileExecute);
+    Connect(actNewFolder, &TForm1::actNewFolderExecute);
+    Connect(actRename, &TForm1::actRenameExecute);
+    Connect(actDelete, &TForm1::actDeleteExecute);
+    Connect(actDuplicate, &TForm1::actDuplicateExecute);
+    Connect(actOpenInFileManager, &TForm1::actOpenInFileManagerExecute);
+    connect(TreeView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
+        Guarded([this] { PopupMenuTreePopup(); });
+        PopupMenuTree->exec(TreeView1->viewport()->mapToGlobal(position));
+    });
+    // The context menu works on the node selected already: a right click selects nothing.
+    new EventHook(TreeView1->viewport(), IsRightButtonClick);
+}
+
+void TForm1::PopupMenuTreePopup() {
+    const QTreeWidgetItem* node = TreeView1->currentItem();
+    const bool projectOpen = !RootFolder.isEmpty();
+    const bool fileSelected = node != nullptr && IsFileNode(node);
+    const bool folderSelected = node != nullptr && !IsRootNode(node) && !IsFileNode(node);
+    // New .rest File shares its action with the File menu and the tool bar; ReloadTree
+    // enables it as soon as a project is open.
+    actNewFolder->setEnabled(projectOpen);
+    actDuplicate->setEnabled(fileSelected);
+    actRename->setEnabled(fileSelected || folderSelected);
+    actDelete->setEnabled(fileSelected || folderSelected);
+    actOpenInFileManager->setEnabled(projectOpen);
+}
+
+void TForm1::actNewFileExecute() {
+    if (RootFolder.isEmpty()) {
+        return;
+    }
+    const QString folder = GetSelectedFolder();
+    QTreeWidgetItem* parent = ParentForNewNode(TreeView1);
+    const std::optional<QString> name =
+        AskForName(*Dialogs, QStringLiteral("New REST File"),
+                   QStringLiteral("File name (without .rest):"), QString());
+    if (!name || !CheckName(*Dialogs, *name)) {
+        return;
+    }
+    const QString path = ChildPath(folder, *name + RestExtension);
+    if (FileExists(path)) {
+        Dialogs->ShowMessage(QStringLiteral("File already exists: ") + path);
+        return;
+    }
+    WriteRequestFile(path.toStdString(), {});
+    QTreeWidgetItem* node = NewFileNode(*name + RestExtension, path, ImageList1[FileImage]);
+    parent->addChild(node);
+    SelectAddedNode(TreeView1, node);
+    LoadRequestFile(path);
+    SynEditSend->setFocus();
+}
+
+void TForm1::actNewFolderExecute() {
+    if (RootFolder.isEmpty()) {
+        return;
+    }
+    QTreeWidgetItem* parent = ParentForNewNode(TreeView1);
+    const std::optional<QString> name = AskForName(*Dialogs, QStringLiteral("New Folder"),
+                                                   QStringLiteral("Folder name:"), QString());
+    if (!name || !CheckName(*Dialogs, *name)) {
+        return;
+    }
+    const QString path = ChildPath(GetSelectedFolder(), *name);
+    if (FolderExists(path)) {
+        Dialogs->ShowMessage(QStringLiteral("Folder already exists: ") + path);
+        return;
+    }
+    if (!QDir().mkdir(path)) {
+        Dialogs->ShowMessage(QStringLiteral("Could not create folder: ") + path);
+        return;
+    }
+    QTreeWidgetItem* node = NewFolderNode(*name, ImageList1[FolderImage]);
+    parent->addChild(node);
+    SelectAddedNode(TreeView1, node);
+}
+
+void TForm1::actRenameExecute() {
+    QTreeWidgetItem* node = TreeView1->currentItem();
+    if (node == nullptr || IsRootNode(node)) {
+        return;
+    }
+    const std::optional<QString> name =
+        AskForName(*Dialogs, QStringLiteral("Rename"), QStringLiteral("New name:"), node->text(0));
+    if (!name || *name == node->text(0) || !CheckName(*Dialogs, *name)) {
+        return;
+    }
+    if (IsFileNode(node)) {
+        RenameFileNode(node, *name);
+    } else {
+        RenameFolderNode(node, *name);
+    }
+}
+
+void TForm1::RenameFileNode(QTreeWidgetItem* node, const QString& name) {
+    const QString oldPath = NodePath(node);
+    const QString newPath = ChildPath(ParentFolderOf(oldPath), name + RestExtension);
+    if (FileExists(newPath)) {
+        Dialogs->ShowMessage(QStringLiteral("File already exists: ") + newPath);
+        return;
+    }
+    if (!MoveNodeFile(node, newPath, QStringLiteral("Could not rename file."))) {
+        return;
+    }
+    node->setText(0, name);
+}
+
+bool TForm1::MoveNodeFile(QTreeWidgetItem* node, const QString& newPath,
+                          const QString& failureMessage) {
+    const QString oldPath = NodePath(node);
+    // The move itself refuses a target that has appeared since the existence test.
+    if (!QFile::rename(oldPath, newPath)) {
+        Dialogs->ShowMessage(failureMessage);
+        return false;
+    }
+    SetNodePath(node, newPath);
+    // The editor keeps its text and edits; the next save writes them to the new place.
+    if (CurrentFile == oldPath) {
+        CurrentFile = newPath;
+    }
+    return true;
+}
+
+void TForm1::RenameFolderNode(QTreeWidgetItem* node, const QString& name) {
+    const QString oldPath = FolderNodePath(RootFolder, node);
+    const QString newPath = ChildPath(ParentFolderOf(oldPath), name);
+    if (FolderExists(newPath)) {
+        Dialogs->ShowMessage(QStringLiteral("Folder already exists: ") + newPath);
+        return;
+    }
+    SaveCurrentFile();
+    if (!QDir().rename(oldPath, newPath)) {
+        Dialogs->ShowMessage(QStringLiteral("Could not rename folder."));
+        return;
+    }
+    // The paths of the nodes below change with the rebuild, so the editor lets go of its
+    // file wherever that lies; Send keeps its state.
+    UnbindRequestEditor();
+    ReloadTree();
+}
+
+void TForm1::actDeleteExecute() {
+    QTreeWidgetItem* node = TreeView1->currentItem();
+    if (node == nullptr || IsRootNode(node)) {
+        return;
+    }
+    const bool deleted = IsFileNode(node) ? DeleteFileNode(node) : DeleteFolderNode(node);
+    if (!deleted) {
+        return;
+    }
+    // No neighbour takes over the selection, so no other file gets loaded.
+    TreeView1->setCurrentItem(nullptr);
+    TreeView1->clearSelection();
+    delete node;
+}
+
+bool TForm1::DeleteFileNode(QTreeWidgetItem* node) {
+    const QString path = NodePath(node);
+    if (!Dialogs->Confirm(QStringLiteral("Delete file '%1'?").arg(FileNameOf(path)))) {
+        return false;
+    }
+    if (!QFile::remove(path)) {
+        Dialogs->ShowMessage(QStringLiteral("Could not delete file."));
+        return false;
+    }
+    if (CurrentFile == path) {
+        UnbindRequestEditor();
+        actSend->setEnabled(false);
+    }
+    return true;
+}
+
+bool TForm1::DeleteFolderNode(QTreeWidgetItem* node) {
+    const QString path = FolderNodePath(RootFolder, node);
+    if (!Dialogs->Confirm(
+            QStringLiteral("Delete folder '%1' and all its contents?").arg(node->text(0)))) {
+        return false;
+    }
+    // The editor lets go of its file below; edits of a file outside the folder are kept.
+    if (!CurrentFile.startsWith(ChildPath(path, QString()))) {
+        SaveCurrentFile();
+    }
+    // Stops at the first entry that cannot be deleted; what is gone by then stays gone and
+    // the node stays.
+    if (!DeleteFolderTree(path.toStdString())) {
+        Dialogs->ShowMessage(QStringLiteral("Could not delete folder."));
+        return false;
+    }
+    UnbindRequestEditor();
+    actSend->setEnabled(false);
+    return true;
+}
+
+void TForm1::actDuplicateExecute() {
+    QTreeWidgetItem* node = TreeView1->currentItem();
+    if (node == nullptr || !IsFileNode(node)) {
+        return;
+    }
+    const QString source = NodePath(node);
+    const std::optional<QString> name = AskForName(*Dialogs, QStringLiteral("Duplicate"),
+                                                   QStringLiteral("New file name (without .rest):"),
+                                                   node->text(0) + QStringLiteral("_copy"));
+    if (!name || !CheckName(*Dialogs, *name)) {
+        return;
+    }
+    const QString copy = ChildPath(ParentFolderOf(source), *name + RestExtension);
+    if (FileExists(copy)) {
+        Dialogs->ShowMessage(QStringLiteral("File already exists: ") + copy);
+        return;
+    }
+    // The copy takes what is on disk; unsaved edits reach the source when the copy loads.
+    if (!QFile::copy(source, copy)) {
+        Dialogs->ShowMessage(QStringLiteral("Could not duplicate file."));
+        return;
+    }
+    QTreeWidgetItem* copyNode = NewFileNode(*name + RestExtension, copy, ImageList1[FileImage]);
+    node->parent()->addChild(copyNode);
+    SelectAddedNode(TreeView1, copyNode);
+    LoadRequestFile(copy);
+}
+
+void TForm1::actOpenInFileManagerExecute() {
+    if (RootFolder.isEmpty()) {
+        return;
+    }
+    const QString folder = GetSelectedFolder();
+    if (!FolderExists(folder)) {
+        Dialogs->ShowError(QStringLiteral("Folder not found:\r\n") + folder);
+        return;
+    }
+    if (!OpenInDesktop(QUrl::fromLocalFile(folder))) {
+        Dialogs->ShowError(QStringLiteral("Could not open the folder in the file manager."));
+    }
+}

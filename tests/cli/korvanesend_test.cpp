@@ -1,0 +1,172 @@
+// korvane-send run as a process: what goes to standard output and standard error, exit status.
+
+#include "support/loopbackanswers.h"
+#include "support/tempfolder.h"
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct Finished {
+    int ExitStatus = -1;
+    std::string Out;
+    std::string Err;
+};
+
+class KorvaneSendTest : public testing::Test {
+protected:
+    std::filesystem::path WriteFile(const std::string& name, const std::string& bytes) {
+        return Temp.Write(name, bytes);
+    }
+
+    std::string ReadFile(const std::string& name) { return ReadBytes(Temp.Path() / name); }
+
+    // Runs korvane-send with `arguments` and `input` on its standard input.
+    Finished Run(const std::vector<std::string>& arguments, const std::string& input = "") {
+        const std::filesystem::path in = WriteFile("stdin", input);
+        const std::filesystem::path out = Temp.Path() / "stdout";
+        const std::filesystem::path err = Temp.Path() / "stderr";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        std::vector<std::string> words{KORVANE_SEND_PATH};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& word : words) {
+            argv.push_back(word.data());
+        }
+        argv.push_back(nullptr);
+        pid_t child = 0;
+        const int spawned =
+            posix_spawn(&child, KORVANE_SEND_PATH, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        Finished finished;
+        int status = 0;
+        if (spawned == 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) {
+            finished.ExitStatus = WEXITSTATUS(status);
+        }
+        finished.Out = ReadFile("stdout");
+        finished.Err = ReadFile("stderr");
+        return finished;
+    }
+
+    TempFolder Temp;
+};
+
+TEST_F(KorvaneSendTest, SuccessWritesResultAndStatusLine) {
+    LoopbackServer server({OkAnswer("body\n", "X-A: 1\r\n")});
+    const std::string text = WithHost("GET http://{host}/a", server);
+    const Finished finished = Run({WriteFile("get.rest", text).string()});
+    EXPECT_EQ(finished.ExitStatus, 0);
+    EXPECT_EQ(finished.Out,
+              ResultText("HTTP 200\r\n\r\nX-A: 1\r\nContent-Length: 5\r\n", "body\n"));
+    EXPECT_EQ(finished.Err, WithHost("HTTP 200  |  GET http://{host}/a\r\n", server));
+}
+
+TEST_F(KorvaneSendTest, StandardInputWithDashOrWithoutFile) {
+    LoopbackServer server({OkAnswer("in")});
+    const std::string text = WithHost("POST http://{host}/\n\npayload", server);
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"-"}, {}}) {
+        const Finished finished = Run(arguments, text);
+        EXPECT_EQ(finished.ExitStatus, 0);
+        EXPECT_EQ(finished.Out, ResultText("HTTP 200\r\n\r\nContent-Length: 2\r\n", "in"));
+    }
+    EXPECT_TRUE(server.Request(1).ends_with("\r\n\r\npayload"));
+}
+
+TEST_F(KorvaneSendTest, FailureWritesTheErrorTextOnStandardOutput) {
+    const std::string port = std::to_string(ClosedPort());
+    const Finished finished = Run({"-"}, "GET http://127.0.0.1:" + port + "/");
+    EXPECT_EQ(finished.ExitStatus, 1);
+    EXPECT_EQ(finished.Out, "Error: Connect to 127.0.0.1:" + port + " failed.\r\n");
+    EXPECT_EQ(finished.Err, "");
+}
+
+TEST_F(KorvaneSendTest, BinaryRequestFileIsAnErrorNotACrash) {
+    std::string bytes;
+    for (int i = 0; i < 65536; ++i) {
+        bytes.push_back(static_cast<char>((i * 2654435761u) >> 24));
+    }
+    const Finished finished = Run({WriteFile("binary.rest", bytes).string()});
+    EXPECT_EQ(finished.ExitStatus, 1);
+    EXPECT_TRUE(finished.Out.starts_with("Error: ")) << finished.Out.substr(0, 200);
+    EXPECT_TRUE(finished.Out.ends_with("\r\n"));
+}
+
+TEST_F(KorvaneSendTest, EmptyInputIsAnEmptyRequest) {
+    const Finished finished = Run({}, "");
+    EXPECT_EQ(finished.ExitStatus, 1);
+    EXPECT_EQ(finished.Out, "Error: Empty request\r\n");
+}
+
+struct UsageCase {
+    const char* Name;
+    std::vector<std::string> Arguments;
+    const char* Message;
+};
+
+class KorvaneSendUsageTest : public KorvaneSendTest,
+                             public testing::WithParamInterface<UsageCase> {};
+
+TEST_P(KorvaneSendUsageTest, OneLineOnStandardErrorAndStatusTwo) {
+    std::vector<std::string> arguments = GetParam().Arguments;
+    for (std::string& argument : arguments) {
+        if (argument == "{folder}") {
+            argument = Temp.Path().string();
+        }
+    }
+    const Finished finished = Run(arguments);
+    EXPECT_EQ(finished.ExitStatus, 2);
+    EXPECT_EQ(finished.Out, "");
+    std::string expected = GetParam().Message;
+    if (const std::size_t at = expected.find("{folder}"); at != std::string::npos) {
+        expected.replace(at, 8, Temp.Path().string());
+    }
+    EXPECT_EQ(finished.Err, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KorvaneSendUsageTest,
+    testing::Values(
+        UsageCase{"UnknownOption",
+                  {"--verbose"},
+                  "korvane-send: unknown option '--verbose' (try --help)\n"},
+        UsageCase{
+            "MissingFile",
+            {"/nonexistent/request.rest"},
+            "korvane-send: cannot read '/nonexistent/request.rest': No such file or directory\n"},
+        UsageCase{"Folder", {"{folder}"}, "korvane-send: cannot read '{folder}': Is a directory\n"},
+        UsageCase{"TwoFiles",
+                  {"a.rest", "b.rest"},
+                  "korvane-send: only one request file can be sent at a time (try --help)\n"}),
+    [](const testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.Name); });
+
+TEST_F(KorvaneSendTest, Version) {
+    const Finished finished = Run({"--version"});
+    EXPECT_EQ(finished.ExitStatus, 0);
+    EXPECT_EQ(finished.Out, "korvane-send 1.0.0.0\n");
+    EXPECT_EQ(finished.Err, "");
+}
+
+TEST_F(KorvaneSendTest, Help) {
+    const Finished finished = Run({"--help"});
+    EXPECT_EQ(finished.ExitStatus, 0);
+    EXPECT_TRUE(finished.Out.starts_with("Usage: korvane-send [FILE|-]\n"));
+    EXPECT_EQ(finished.Err, "");
+}
+
+} // namespace

@@ -1,0 +1,175 @@
+#include "settings/settings.h"
+
+#include "text/textcase.h"
+#include "settings/userfolders.h"
+#include "support/tempfolder.h"
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SettingsTest : public ::testing::Test {
+protected:
+    // Makes the folder and returns its path as the list keeps it.
+    std::string Folder(const std::string& name) {
+        fs::create_directories(Temp.Path() / name);
+        return (Temp.Path() / name).string();
+    }
+    void WriteSettings(const std::string& text) {
+        WriteFile(TAppSettings::GetSettingsFileName(), text);
+    }
+    std::string SettingsText() { return ReadBytes(TAppSettings::GetSettingsFileName()); }
+
+    TempFolder Temp;
+    ScopedEnvironment AppData{"APPDATA", (Temp.Path() / "appdata").string()};
+    TAppSettings Settings;
+};
+
+TEST(UserFolder, FollowsAppDataElseTheConfigurationFolder) {
+    const struct {
+        std::optional<std::string> appData, configHome, home;
+        const char* expected;
+    } cases[] = {
+        {"/data/app", "/cfg", "/home/u", "/data/app/Korvane"},
+        {"/data/app/", std::nullopt, "/home/u", "/data/app/Korvane"},
+        {"", "/cfg", "/home/u", "/cfg/Korvane"},
+        {std::nullopt, "/cfg", "/home/u", "/cfg/Korvane"},
+        {std::nullopt, "", "/home/u", "/home/u/.config/Korvane"},
+        {std::nullopt, "relative/cfg", "/home/u", "/home/u/.config/Korvane"},
+    };
+    for (const auto& testCase : cases) {
+        ScopedEnvironment appData("APPDATA", testCase.appData);
+        ScopedEnvironment configHome("XDG_CONFIG_HOME", testCase.configHome);
+        ScopedEnvironment home("HOME", testCase.home);
+        EXPECT_EQ(GetUserFolder(), testCase.expected) << testCase.expected;
+    }
+}
+
+TEST_F(SettingsTest, SettingsFileLiesInThePerUserFolder) {
+    EXPECT_EQ(TAppSettings::GetSettingsFileName(),
+              Temp.Path() / "appdata" / "Korvane" / "settings.ini");
+}
+
+TEST_F(SettingsTest, SaveCreatesTheFolderAndWritesFourLines) {
+    Settings.RecentFolders = {"/p/first", "/p/second"};
+    Settings.Save();
+    EXPECT_EQ(SettingsText(), "[Recent]\r\nCount=2\r\nFolder0=/p/first\r\nFolder1=/p/second\r\n");
+}
+
+TEST_F(SettingsTest, ElevenFoldersLeaveTheTenMostRecent) {
+    for (int index = 0; index < 11; ++index) {
+        Settings.AddRecentFolder("/p/" + std::to_string(index));
+    }
+    ASSERT_EQ(Settings.RecentFolders.size(), 10u);
+    EXPECT_EQ(Settings.RecentFolders.front(), "/p/10");
+    EXPECT_EQ(Settings.RecentFolders.back(), "/p/1");
+}
+
+TEST_F(SettingsTest, ReAddingIgnoresCaseAndTakesTheNewSpelling) {
+    Settings.RecentFolders = {"/w/one", "/w/two", "/work/api", "/w/three"};
+    Settings.AddRecentFolder("/Work/API");
+    EXPECT_EQ(Settings.RecentFolders,
+              (std::vector<std::string>{"/Work/API", "/w/one", "/w/two", "/w/three"}));
+
+    Settings.AddRecentFolder("/Work/API");
+    EXPECT_EQ(Settings.RecentFolders.size(), 4u);
+    EXPECT_EQ(Settings.RecentFolders.front(), "/Work/API");
+
+    Settings.AddRecentFolder("/w/\xC3\x84rger"); // Ärger
+    Settings.AddRecentFolder("/w/\xC3\xA4rger"); // ärger
+    EXPECT_EQ(Settings.RecentFolders.size(), 5u);
+
+    Settings.AddRecentFolder("/w/one/");
+    EXPECT_EQ(Settings.RecentFolders.size(), 6u) << "a trailing separator makes another entry";
+}
+
+TEST(TextCase, ComparesLettersIgnoringCaseAndInvalidBytesExactly) {
+    EXPECT_TRUE(SameTextIgnoringCase("/Work/API", "/work/api"));
+    EXPECT_TRUE(SameTextIgnoringCase("\xC3\x84\xC3\x96", "\xC3\xA4\xC3\xB6")); // ÄÖ, äö
+    EXPECT_FALSE(SameTextIgnoringCase("/a", "/a/"));
+    EXPECT_FALSE(SameTextIgnoringCase("\xC4", "\xC3\xA4")); // a stray byte is no letter
+    EXPECT_TRUE(SameTextIgnoringCase("\xC4", "\xC4"));
+    EXPECT_TRUE(StartsWithIgnoringCase("/Demo/Sub/", "/demo/"));
+    EXPECT_FALSE(StartsWithIgnoringCase("/demo/", "/demo/sub/"));
+}
+
+TEST_F(SettingsTest, LoadSkipsAMissingMiddleFolderAndSaveLeavesTheOldKey) {
+    const std::string first = Folder("first");
+    const std::string third = Folder("third");
+    WriteSettings("[Recent]\r\nCount=3\r\nFolder0=" + first + "\r\nFolder1=" +
+                  (Temp.Path() / "deleted").string() + "\r\nFolder2=" + third + "\r\n");
+    Settings.Load();
+    EXPECT_EQ(Settings.RecentFolders, (std::vector<std::string>{first, third}));
+
+    Settings.Save();
+    EXPECT_EQ(SettingsText(), "[Recent]\r\nCount=2\r\nFolder0=" + first + "\r\nFolder1=" + third +
+                                  "\r\nFolder2=" + third + "\r\n");
+}
+
+TEST_F(SettingsTest, LoadTakesALongerHandEditedListAndTheNextAddTrimsIt) {
+    std::string text = "[Recent]\r\nCount=12\r\n";
+    for (int index = 0; index < 12; ++index) {
+        text +=
+            "Folder" + std::to_string(index) + "=" + Folder("f" + std::to_string(index)) + "\r\n";
+    }
+    WriteSettings(text);
+    Settings.Load();
+    EXPECT_EQ(Settings.RecentFolders.size(), 12u);
+
+    Settings.AddRecentFolder(Folder("new"));
+    EXPECT_EQ(Settings.RecentFolders.size(), 10u);
+}
+
+TEST_F(SettingsTest, LoadReadsNothingFromAMissingOrBadList) {
+    const std::string folder = Folder("exists");
+    const std::string cases[] = {
+        "[Recent]\r\nFolder0=" + folder + "\r\n",
+        "[Recent]\r\nCount=many\r\nFolder0=" + folder + "\r\n",
+        "[Recent]\r\nCount=-1\r\nFolder0=" + folder + "\r\n",
+        "[Recent]\r\nCount=2\r\nFolder0=\r\n",
+        "[Other]\r\nCount=1\r\nFolder0=" + folder + "\r\n",
+    };
+    for (const std::string& text : cases) {
+        WriteSettings(text);
+        Settings.RecentFolders = {"/stale"};
+        Settings.Load();
+        EXPECT_TRUE(Settings.RecentFolders.empty()) << text;
+    }
+    fs::remove(TAppSettings::GetSettingsFileName());
+    Settings.RecentFolders = {"/stale"};
+    Settings.Load();
+    EXPECT_TRUE(Settings.RecentFolders.empty());
+}
+
+TEST_F(SettingsTest, LoadSkipsAFolderKeyThatNamesAFile) {
+    WriteFile(Temp.Path() / "file", "x");
+    WriteSettings("[Recent]\r\nCount=1\r\nFolder0=" + (Temp.Path() / "file").string() + "\r\n");
+    Settings.Load();
+    EXPECT_TRUE(Settings.RecentFolders.empty());
+}
+
+TEST_F(SettingsTest, UnknownSectionsCommentsAndByteOrderMarkSurviveASave) {
+    WriteSettings("\xEF\xBB\xBF; my notes\r\n[Theme]\r\nName=dark\r\n\r\n[Recent]\r\n"
+                  "; the list\r\nCount=0\r\nExtra=1\r\n\r\n[Tail]\r\nx=1\r\n");
+    Settings.Load();
+    Settings.AddRecentFolder("/p/a");
+    Settings.Save();
+    EXPECT_EQ(SettingsText(),
+              "\xEF\xBB\xBF; my notes\r\n\r\n[Theme]\r\nName=dark\r\n\r\n[Recent]\r\n"
+              "; the list\r\nCount=1\r\nExtra=1\r\nFolder0=/p/a\r\n\r\n[Tail]\r\n"
+              "x=1\r\n");
+}
+
+TEST_F(SettingsTest, FailuresToReadOrWriteTheFileAreThrown) {
+    fs::create_directories(TAppSettings::GetSettingsFileName());
+    EXPECT_THROW(Settings.Load(), std::runtime_error);
+    EXPECT_THROW(Settings.Save(), std::runtime_error);
+
+    ScopedEnvironment appData("APPDATA", (Temp.Path() / "file-in-the-way").string());
+    WriteFile(Temp.Path() / "file-in-the-way", "x");
+    EXPECT_THROW(Settings.Save(), std::runtime_error);
+}
+
+} // namespace

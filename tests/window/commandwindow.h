@@ -1,0 +1,67 @@
+#pragma once
+
+#include "window/projectwindow.h"
+
+#include <QAction>
+#include <QSignalBlocker>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+
+// A project window for the file, folder and move commands, with what their tests check.
+class CommandWindowTest : public ProjectWindowTest {
+protected:
+    // The text the user types into the next input dialog; none cancels it.
+    void Answer(std::optional<QString> text) { Dialogs.InputAnswers.push_back(std::move(text)); }
+
+    // Chooses a command from the tree's context menu, which first enables the commands
+    // that fit the selection.
+    void ChooseFromMenu(QAction* action) {
+        Form->PopupMenuTreePopup();
+        action->trigger();
+        RunPosted();
+    }
+
+    // Puts the selection on a node without the window hearing of it, as when the file of
+    // a selected node could not be loaded.
+    void SelectQuietly(QTreeWidgetItem* node) {
+        const QSignalBlocker blocker(Form->TreeView1);
+        Form->TreeView1->setCurrentItem(node);
+    }
+
+    static QStringList ChildCaptions(const QTreeWidgetItem* node) {
+        QStringList captions;
+        for (int index = 0; index < node->childCount(); ++index) {
+            captions << node->child(index)->text(0);
+        }
+        return captions;
+    }
+
+    // Every node below the root as a path of captions, in tree order.
+    QStringList TreeShape() const {
+        QStringList shape;
+        AddShape(Form->TreeView1->topLevelItem(0), QString(), shape);
+        return shape;
+    }
+
+    // Everything below the project folder, as relative paths.
+    std::set<std::string> DiskShape() const {
+        std::set<std::string> shape;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(Project.Path())) {
+            shape.insert(std::filesystem::relative(entry.path(), Project.Path()).string());
+        }
+        return shape;
+    }
+
+    std::vector<QString> Messages() const { return Dialogs.Texts(ScriptedDialogs::Kind::Message); }
+
+private:
+    static void AddShape(const QTreeWidgetItem* node, const QString& prefix, QStringList& shape) {
+        for (int index = 0; node != nullptr && index < node->childCount(); ++index) {
+            const QString path = prefix + node->child(index)->text(0);
+            shape << path;
+            AddShape(node->child(index), path + "/", shape);
+        }
+    }
+};

@@ -1,0 +1,251 @@
+#include "window/commandwindow.h"
+
+#include <QAbstractItemModel>
+#include <QDropEvent>
+#include <QMimeData>
+#include <memory>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char Request[] = "GET http://127.0.0.1/a\r\n";
+
+} // namespace
+
+// A project of two folders, one inside the other, and three files:
+// api/inner/deep.rest, api/a.rest, other/, b.rest.
+class DragDropTest : public CommandWindowTest {
+protected:
+    void SetUp() override {
+        Project.Write("api/inner/deep.rest", Request);
+        Project.Write("api/a.rest", Request);
+        Project.MakeFolder("other");
+        Project.Write("b.rest", Request);
+        OpenProject();
+        Node({"api"})->setExpanded(true);
+        Node({"api", "inner"})->setExpanded(true);
+    }
+
+    // A point on the node's picture, where the row rule finds the node.
+    QPoint OnPicture(QTreeWidgetItem* node) const {
+        const QRect cell = Form->TreeView1->visualItemRect(node);
+        return {cell.left() + Form->TreeView1->iconSize().width() / 2, cell.center().y()};
+    }
+
+    // Drops the selected node where the user releases the button.
+    void DropAt(const QPoint& position) {
+        Form->TreeView1DragDrop(Form->TreeView1, position);
+        RunPosted();
+    }
+};
+
+TEST_F(DragDropTest, OnlyFoldersOutsideTheDraggedNodeAndItsParentTakeADrop) {
+    struct Case {
+        QStringList node;
+        QStringList target;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {{"b"}, {"other"}, true},           {{"b"}, {"api", "inner"}, true},
+        {{"api", "a"}, {}, true},           {{"api"}, {"other"}, true},
+        {{"api", "inner"}, {}, true},       {{"b"}, {"b"}, false},
+        {{"b"}, {"api", "a"}, false},       {{"b"}, {}, false},
+        {{"api", "a"}, {"api"}, false},     {{"api"}, {"api"}, false},
+        {{"api"}, {"api", "inner"}, false}, {{"api"}, {}, false},
+        {{"api", "inner"}, {"api"}, false}, {{}, {"other"}, false},
+        {{}, {"api", "inner"}, false},
+    };
+    for (const Case& test : cases) {
+        EXPECT_EQ(Form->CanDrop(Node(test.node), Node(test.target)), test.accepted)
+            << test.node.join('/').toStdString() << " onto " << test.target.join('/').toStdString();
+    }
+    EXPECT_FALSE(Form->CanDrop(Node({"b"}), nullptr));
+    EXPECT_FALSE(Form->CanDrop(nullptr, Node({"other"})));
+}
+
+TEST_F(DragDropTest, ANodeIsUnderThePointerFromItsPictureToTheEndOfItsCaption) {
+    QTreeWidgetItem* other = Node({"other"});
+    const QRect cell = Form->TreeView1->visualItemRect(other);
+    const QRect below = Form->TreeView1->visualItemRect(Node({"b"}));
+    const int captionEnd = cell.left() + Form->TreeView1->iconSize().width() +
+                           Form->TreeView1->fontMetrics().horizontalAdvance(other->text(0));
+    ASSERT_GT(Form->TreeView1->viewport()->width(), captionEnd + 40);
+
+    EXPECT_EQ(Form->DropTargetAt(OnPicture(other)), other);
+    EXPECT_EQ(Form->DropTargetAt({captionEnd - 2, cell.center().y()}), other);
+    EXPECT_EQ(Form->DropTargetAt({cell.left() - 2, cell.center().y()}), nullptr) << "indentation";
+    EXPECT_EQ(Form->DropTargetAt({captionEnd + 30, cell.center().y()}), nullptr) << "after it";
+    EXPECT_EQ(Form->DropTargetAt({cell.left() + 4, below.bottom() + 10}), nullptr) << "below";
+}
+
+TEST_F(DragDropTest, DragOverTakesOnlyDragsFromTheTreeItself) {
+    Select(Node({"b"}));
+    QWidget elsewhere;
+
+    EXPECT_TRUE(Form->TreeView1DragOver(Form->TreeView1, OnPicture(Node({"other"}))));
+    EXPECT_FALSE(Form->TreeView1DragOver(&elsewhere, OnPicture(Node({"other"}))));
+    EXPECT_FALSE(Form->TreeView1DragOver(nullptr, OnPicture(Node({"other"}))));
+    EXPECT_FALSE(Form->TreeView1DragOver(Form->TreeView1, OnPicture(Node({"api", "a"}))));
+}
+
+TEST_F(DragDropTest, RefusedDropsChangeNothing) {
+    Select(Node({"api"}));
+    const std::set<std::string> disk = DiskShape();
+    const QStringList tree = TreeShape();
+    const QRect other = Form->TreeView1->visualItemRect(Node({"other"}));
+    const QPoint refused[] = {
+        OnPicture(Node({"b"})),
+        OnPicture(Node({"api"})),
+        OnPicture(Node({"api", "inner"})),
+        OnPicture(Node()),
+        {other.right() - 2, other.center().y()},
+    };
+    for (const QPoint& position : refused) {
+        DropAt(position);
+
+        EXPECT_EQ(DiskShape(), disk);
+        EXPECT_EQ(TreeShape(), tree);
+    }
+    Select(Node());
+    DropAt(OnPicture(Node({"other"})));
+    EXPECT_EQ(DiskShape(), disk) << "the root never moves";
+    EXPECT_TRUE(Dialogs.Log.empty());
+}
+
+TEST_F(DragDropTest, MovingTheEditedFileKeepsItsEditsAndShowsItFromItsNewPlace) {
+    Select(Node({"api", "a"}));
+    Type("X");
+    Form->SynEditResult->SetTextBytes("HTTP 200");
+    Form->actSend->setEnabled(false);
+    QTreeWidgetItem* moved = Node({"api", "a"});
+
+    DropAt(OnPicture(Node({"api", "inner"})));
+
+    const QString newPath = ProjectPath("api/inner/a.rest");
+    EXPECT_FALSE(fs::exists(Project.Path() / "api/a.rest"));
+    EXPECT_EQ(ReadBytes(Project.Path() / "api/inner/a.rest"), std::string("X") + Request);
+    EXPECT_EQ(ChildCaptions(Node({"api", "inner"})), (QStringList{"deep", "a"}));
+    EXPECT_EQ(Node({"api", "inner", "a"}), moved);
+    EXPECT_EQ(NodePath(moved), newPath);
+    EXPECT_EQ(Form->TreeView1->currentItem(), moved);
+    EXPECT_TRUE(Node({"api", "inner"})->isExpanded());
+    EXPECT_EQ(Form->CurrentFile, newPath);
+    EXPECT_EQ(EditorText(), std::string("X") + Request);
+    EXPECT_FALSE(Form->SynEditSend->HasModifiedLines()) << "loaded again after the save";
+    EXPECT_TRUE(Form->SynEditResult->IsEmpty());
+    EXPECT_EQ(Form->StatusText(), newPath);
+    EXPECT_TRUE(Form->actSend->isEnabled());
+    EXPECT_TRUE(Dialogs.Log.empty());
+}
+
+TEST_F(DragDropTest, AMovedFileIsTheLastChildOfItsFolderUntilARebuild) {
+    Project.Write("0.rest", Request);
+    Form->ReloadTree();
+    Node({"api"})->setExpanded(true);
+    Select(Node({"0"}));
+
+    DropAt(OnPicture(Node({"api"})));
+
+    EXPECT_EQ(ChildCaptions(Node({"api"})), (QStringList{"inner", "a", "0"}));
+    Form->actRefresh->trigger();
+    EXPECT_EQ(ChildCaptions(Node({"api"})), (QStringList{"inner", "0", "a"}));
+}
+
+TEST_F(DragDropTest, AFileMovedOntoItsOwnNameOrVanishedStaysWhereItWas) {
+    Project.Write("other/b.rest", "another b");
+    Form->ReloadTree();
+    Select(Node({"b"}));
+    Type("X");
+    const std::set<std::string> disk = DiskShape();
+
+    Form->DropNode(Node({"b"}), Node({"other"}));
+    RunPosted();
+
+    EXPECT_EQ(Messages(),
+              std::vector<QString>{"A file with that name already exists in the target folder."});
+    EXPECT_EQ(DiskShape(), disk);
+    EXPECT_EQ(ReadBytes(Project.Path() / "other/b.rest"), "another b");
+    EXPECT_EQ(ReadBytes(Project.Path() / "b.rest"), Request) << "nothing saved";
+    EXPECT_EQ(NodePath(Node({"b"})), ProjectPath("b.rest"));
+    EXPECT_EQ(Form->CurrentFile, ProjectPath("b.rest"));
+
+    Dialogs.Log.clear();
+    fs::remove(Project.Path() / "api/a.rest");
+    Form->DropNode(Node({"api", "a"}), Node({"other"}));
+    RunPosted();
+
+    EXPECT_EQ(Messages(), std::vector<QString>{"Could not move file."});
+    EXPECT_EQ(ChildCaptions(Node({"api"})), (QStringList{"inner", "a"}));
+    EXPECT_EQ(Form->CurrentFile, ProjectPath("b.rest"));
+}
+
+TEST_F(DragDropTest, MovingAFolderSavesTheEditedFileAndRebuildsTheTree) {
+    Select(Node({"b"}));
+    Type("X");
+    Form->SynEditResult->SetTextBytes("HTTP 200");
+    Select(Node({"api"}));
+
+    DropAt(OnPicture(Node({"other"})));
+
+    EXPECT_EQ(ReadBytes(Project.Path() / "b.rest"), std::string("X") + Request);
+    EXPECT_FALSE(fs::exists(Project.Path() / "api"));
+    EXPECT_EQ(ReadBytes(Project.Path() / "other/api/inner/deep.rest"), Request);
+    EXPECT_TRUE(Form->CurrentFile.isEmpty());
+    EXPECT_TRUE(Form->SynEditSend->IsEmpty());
+    EXPECT_TRUE(Form->SynEditResult->IsEmpty());
+    EXPECT_FALSE(Form->actSend->isEnabled());
+    EXPECT_EQ(TreeShape(), (QStringList{"other", "other/api", "other/api/inner",
+                                        "other/api/inner/deep", "other/api/a", "b"}));
+    EXPECT_EQ(Form->TreeView1->currentItem(), nullptr);
+    EXPECT_TRUE(Node()->isExpanded());
+    EXPECT_FALSE(Node({"other"})->isExpanded());
+}
+
+TEST_F(DragDropTest, AFolderMovedOntoItsOwnNameOrVanishedStaysWhereItWas) {
+    Project.MakeFolder("other/api");
+    Project.MakeFolder("third");
+    Form->ReloadTree();
+    Select(Node({"b"}));
+    Type("X");
+    const std::set<std::string> disk = DiskShape();
+
+    Form->DropNode(Node({"api"}), Node({"other"}));
+
+    EXPECT_EQ(Messages(),
+              std::vector<QString>{"A folder with that name already exists in the target folder."});
+    EXPECT_EQ(DiskShape(), disk);
+    EXPECT_EQ(ReadBytes(Project.Path() / "b.rest"), Request) << "nothing saved";
+    EXPECT_EQ(Form->CurrentFile, ProjectPath("b.rest"));
+
+    Dialogs.Log.clear();
+    fs::remove_all(Project.Path() / "api");
+    Form->DropNode(Node({"api"}), Node({"third"}));
+
+    EXPECT_EQ(Messages(), std::vector<QString>{"Could not move folder."});
+    EXPECT_EQ(ReadBytes(Project.Path() / "b.rest"), std::string("X") + Request)
+        << "saved before the move";
+    EXPECT_EQ(Form->CurrentFile, ProjectPath("b.rest"));
+    EXPECT_TRUE(Node({"api"}) != nullptr);
+}
+
+TEST_F(DragDropTest, DropsFromOutsideTheTreeAreIgnored) {
+    Select(Node({"b"}));
+    const QStringList tree = TreeShape();
+    QAbstractItemModel* model = Form->TreeView1->model();
+    std::unique_ptr<QMimeData> rows(model->mimeData({Form->TreeView1->indexFromItem(Node({"b"}))}));
+    QWidget* viewport = Form->TreeView1->viewport();
+    const QPoint target = OnPicture(Node({"other"}));
+
+    QDragEnterEvent enter(target, Qt::CopyAction | Qt::MoveAction, rows.get(), Qt::LeftButton,
+                          Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &enter);
+    QDropEvent drop(target, Qt::CopyAction | Qt::MoveAction, rows.get(), Qt::LeftButton,
+                    Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &drop);
+    RunPosted();
+
+    EXPECT_FALSE(enter.isAccepted());
+    EXPECT_EQ(TreeShape(), tree);
+    EXPECT_TRUE(fs::exists(Project.Path() / "b.rest"));
+}

@@ -1,0 +1,654 @@
+#include "window/commandwindow.h"
+#include "support/undeletablefile.h"
+
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QUrl>
+#include <functional>
+
+namespace fs = std::filesystem;
+
+using FileCommandsTest = CommandWindowTest;
+
+namespace {
+
+constexpr char Request[] = "GET http://127.0.0.1/a\r\n";
+
+} // namespace
+
+TEST_F(FileCommandsTest, ThePopupEnablesTheCommandsForTheSelection) {
+    Project.Write("api/a.rest", Request);
+    struct Case {
+        const char* selection;
+        std::function<QTreeWidgetItem*()> node;
+        bool newFolder, duplicate, rename, remove, openInFileManager;
+    };
+    const Case cases[] = {
+        {"nothing", [] { return nullptr; }, true, false, false, false, true},
+        {"root", [this] { return Node(); }, true, false, false, false, true},
+        {"folder", [this] { return Node({"api"}); }, true, false, true, true, true},
+        {"file",
+         [this] {
+             return Node({"api", "a"});
+         },
+         true, true, true, true, true},
+    };
+    Form->PopupMenuTreePopup();
+    for (QAction* action : {Form->actNewFolder, Form->actDuplicate, Form->actRename, Form->actDelete,
+                            Form->actOpenInFileManager}) {
+        EXPECT_FALSE(action->isEnabled()) << "no project: " << action->text().toStdString();
+    }
+    OpenProject();
+    for (const Case& test : cases) {
+        Select(test.node());
+        Form->PopupMenuTreePopup();
+        EXPECT_EQ(Form->actNewFolder->isEnabled(), test.newFolder) << test.selection;
+        EXPECT_EQ(Form->actDuplicate->isEnabled(), test.duplicate) << test.selection;
+        EXPECT_EQ(Form->actRename->isEnabled(), test.rename) << test.selection;
+        EXPECT_EQ(Form->actDelete->isEnabled(), test.remove) << test.selection;
+        EXPECT_EQ(Form->actOpenInFileManager->isEnabled(), test.openInFileManager) << test.selection;
+        EXPECT_TRUE(Form->actNewFile->isEnabled()) << test.selection;
+    }
+}
+
+TEST_F(FileCommandsTest, NewFileGoesLastIntoTheFolderOfTheSelectedFileUntilARebuild) {
+    Project.Write("api/a.rest", Request);
+    Project.Write("api/z.rest", Request);
+    Project.MakeFolder("api/sub");
+    OpenProject();
+    Select(Node({"api", "a"}));
+    Type("X");
+    Answer("m");
+
+    ChooseFromMenu(Form->actNewFile);
+
+    ASSERT_EQ(Dialogs.Log.size(), 1u);
+    EXPECT_EQ(Dialogs.Log[0].title, "New REST File");
+    EXPECT_EQ(Dialogs.Log[0].text, "File name (without .rest):");
+    EXPECT_EQ(Dialogs.Log[0].initialText, "");
+    const QString path = ProjectPath("api/m.rest");
+    EXPECT_EQ(ReadBytes(Project.Path() / "api/m.rest"), "");
+    EXPECT_EQ(ReadBytes(Project.Path() / "api/a.rest"), std::string("X") + Request)
+        << "the file being edited is saved first";
+    EXPECT_EQ(ChildCaptions(Node({"api"})), (QStringList{"sub", "a", "z", "m"}));
+    EXPECT_EQ(Form->TreeView1->currentItem(), Node({"api", "m"}));
+    EXPECT_EQ(NodePath(Node({"api", "m"})), path);
+    EXPECT_EQ(Form->CurrentFile, path);
+    EXPECT_TRUE(Form->SynEditSend->IsEmpty());
+    EXPECT_EQ(Form->StatusText(), path);
+
+    Form->actRefresh->trigger();
+    EXPECT_EQ(ChildCaptions(Node({"api"})), (QStringList{"sub", "a", "m", "z"}));
+}
+
+TEST_F(FileCommandsTest, NewFileNamesAreTrimmedAndGetTheExtensionAdded) {
+    struct Case {
+        QString typed;
+        std::string file;
+        QString caption;
+    };
+    const Case cases[] = {
+        {"ping", "ping.rest", "ping"},
+        {"ping.rest", "ping.rest.rest", "ping.rest"},
+        {" \tspaced out\r\n", "spaced out.rest", "spaced out"},
+    };
+    for (const Case& test : cases) {
+        OpenProject();
+        Answer(test.typed);
+
+        Form->actNewFileExecute();
+
+        EXPECT_TRUE(fs::is_regular_file(Project.Path() / test.file)) << test.file;
+        EXPECT_EQ(ChildCaptions(Node()).last(), test.caption);
+        EXPECT_EQ(Form->CurrentFile, ProjectPath(test.file));
+    }
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(FileCommandsTest, NewFileOnAnExistingNameSaysSoAndChangesNothing) {
+    Project.Write("a.rest", Request);
+    Project.Write("b.rest", Request);
+    OpenProject();
+    Select(Node({"b"}));
+    Answer("a");
+
+    Form->actNewFileExecute();
+
+    EXPECT_EQ(Messages(), std::vector<QString>{"File already exists: " + ProjectPath("a.rest")});
+    EXPECT_EQ(ReadBytes(Project.Path() / "a.rest"), Request);
+    EXPECT_EQ(TreeShape(), (QStringList{"a", "b"}));
+    EXPECT_EQ(Form->CurrentFile, ProjectPath("b.rest"));
+}
+
+TEST_F(FileCommandsTest, NewFileThatCannotBeCreatedReportsTheFileError) {
+    Project.MakeFolder("gone");
+    OpenProject();
+    Select(Node({"gone"}));
+    fs::remove(Project.Path() / "gone");
+    Answer("x");
+    Dialogs.AbortAnswers.push_back(false);
+
+    Form->actNewFile->trigger();
+
+    const std::vector<QString> errors = Dialogs.Texts(ScriptedDialogs::Kind::UncaughtError);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].startsWith("Unable to create file \"" + ProjectPath("gone/x.rest")))
+        << errors[0].toStdString();
+    EXPECT_EQ(TreeShape(), QStringList{"gone"});
+    EXPECT_TRUE(Form->CurrentFile.isEmpty());
+}
+
+TEST_F(FileCommandsTest, NewFolderGoesLastUntilARebuildAndLeavesTheEditorAlone) {
+    Project.Write("api/a.rest", Request);
+    OpenProject();
+    Select(Node({"api", "a"}));
+    Type("X");
+    Answer("v2");
+
+    ChooseFromMenu(Form->actNewFolder);
+
+    ASSERT_EQ(Dialogs.Log.size(), 1u);
+    EXPECT_EQ(Dialogs.Log[0].title, "New Folder");
+    EXPECT_EQ(Dialogs.Log[0].text, "Folder name:");
+    EXPECT_TRUE(fs::is_directory(Project.Path() / "api/v2"));
+    EXPECT_EQ(ChildCaptions(Node({"api"})), (QStringList{"a", "v2"}));
+    EXPECT_EQ(Form->TreeView1->currentItem(), Node({"api", "v2"}));
+    EXPECT_EQ(Form->CurrentFile, ProjectPath("api/a.rest"));
+    EXPECT_EQ(EditorText(), std::string("X") + Request);
+    EXPECT_EQ(ReadBytes(Project.Path() / "api/a.rest"), Request) << "nothing was saved";
+
+    Form->actRefresh->trigger();
+    EXPECT_EQ(ChildCaptions(Node({"api"})), (QStringList{"v2", "a"}));
+}
+
+TEST_F(FileCommandsTest, NewFolderWithNothingSelectedGoesBelowTheRoot) {
+    Project.Write("a.rest", Request);
+    OpenProject();
+    Answer("v2");
+
+    Form->actNewFolderExecute();
+
+    EXPECT_EQ(TreeShape(), (QStringList{"a", "v2"}));
+    EXPECT_TRUE(fs::is_directory(Project.Path() / "v2"));
+}
+
+TEST_F(FileCommandsTest, NewFolderWhereSomethingOfThatNameExistsSaysSo) {
+    Project.MakeFolder("api");
+    Project.Write("notes", "a file without the extension");
+    const std::pair<QString, QString> cases[] = {
+        {"api", "Folder already exists: " + ProjectPath("api")},
+        {"notes", "Could not create folder: " + ProjectPath("notes")},
+    };
+    OpenProject();
+    for (const auto& [name, message] : cases) {
+        Dialogs.Log.clear();
+        Answer(name);
+
+        Form->actNewFolderExecute();
+
+        EXPECT_EQ(Messages(), std::vector<QString>{message});
+        EXPECT_EQ(TreeShape(), QStringList{"api"});
+    }
+}
+
+TEST_F(FileCommandsTest, NamesThatLeaveTheFolderAreRefusedBeforeAnythingChanges) {
+    Project.Write("api/a.rest", Request);
+    Project.Write("b.rest", Request);
+    const QString names[] = {"..", ".", "a/b", "../b", "x\x01y", "tab\there"};
+    struct Command {
+        const char* name;
+        QStringList selection;
+        void (TForm1::*execute)();
+    };
+    const Command commands[] = {
+        {"new file", {"api"}, &TForm1::actNewFileExecute},
+        {"new folder", {"api"}, &TForm1::actNewFolderExecute},
+        {"rename file", {"api", "a"}, &TForm1::actRenameExecute},
+        {"rename folder", {"api"}, &TForm1::actRenameExecute},
+        {"duplicate", {"api", "a"}, &TForm1::actDuplicateExecute},
+    };
+    OpenProject();
+    const std::set<std::string> disk = DiskShape();
+    const QStringList tree = TreeShape();
+    for (const Command& command : commands) {
+        for (const QString& name : names) {
+            Select(Node(command.selection));
+            const QString current = Form->CurrentFile;
+            Dialogs.Log.clear();
+            Answer(name);
+
+            ((*Form).*command.execute)();
+            RunPosted();
+
+            EXPECT_EQ(Messages(), std::vector<QString>{"Invalid name: " + name})
+                << command.name << " " << name.toStdString();
+            EXPECT_EQ(DiskShape(), disk) << command.name << " " << name.toStdString();
+            EXPECT_EQ(TreeShape(), tree) << command.name << " " << name.toStdString();
+            EXPECT_EQ(Form->CurrentFile, current) << command.name;
+        }
+    }
+}
+
+TEST_F(FileCommandsTest, CancelOrANameOfBlanksEndsACommandSilently) {
+    Project.Write("api/a.rest", Request);
+    const std::optional<QString> answers[] = {std::nullopt, "", " \t "};
+    void (TForm1::*const commands[])() = {&TForm1::actNewFileExecute, &TForm1::actNewFolderExecute,
+                                          &TForm1::actRenameExecute, &TForm1::actDuplicateExecute};
+    OpenProject();
+    Select(Node({"api", "a"}));
+    const std::set<std::string> disk = DiskShape();
+    for (auto command : commands) {
+        for (const std::optional<QString>& answer : answers) {
+            Dialogs.Log.clear();
+            Answer(answer);
+
+            ((*Form).*command)();
+
+            ASSERT_EQ(Dialogs.Log.size(), 1u) << "only the input dialog";
+            EXPECT_EQ(DiskShape(), disk);
+            EXPECT_EQ(TreeShape(), (QStringList{"api", "api/a"}));
+        }
+    }
+}
+
+TEST_F(FileCommandsTest, RenamingTheCurrentFileKeepsItsEditsUnsavedInTheEditor) {
+    Project.Write("a.rest", Request);
+    Project.Write("m.rest", Request);
+    OpenProject();
+    Select(Node({"a"}));
+    Type("X");
+    Answer("zz");
+
+    ChooseFromMenu(Form->actRename);
+
+    ASSERT_EQ(Dialogs.Log.size(), 1u);
+    EXPECT_EQ(Dialogs.Log[0].title, "Rename");
+    EXPECT_EQ(Dialogs.Log[0].text, "New name:");
+    EXPECT_EQ(Dialogs.Log[0].initialText, "a");
+    EXPECT_FALSE(fs::exists(Project.Path() / "a.rest"));
+    EXPECT_EQ(ReadBytes(Project.Path() / "zz.rest"), Request);
+    EXPECT_EQ(ChildCaptions(Node()), (QStringList{"zz", "m"}));
+    EXPECT_EQ(NodePath(Node({"zz"})), ProjectPath("zz.rest"));
+    EXPECT_EQ(Form->CurrentFile, ProjectPath("zz.rest"));
+    EXPECT_EQ(EditorText(), std::string("X") + Request);
+    EXPECT_EQ(Form->StatusText(), ProjectPath("a.rest"));
+
+    Form->SaveCurrentFile();
+    EXPECT_EQ(ReadBytes(Project.Path() / "zz.rest"), std::string("X") + Request);
+}
+
+TEST_F(FileCommandsTest, RenamingToTheSameCaptionDoesNothing) {
+    Project.Write("api/a.rest", Request);
+    OpenProject();
+    for (const QStringList& selection : {QStringList{"api"}, QStringList{"api", "a"}}) {
+        Select(Node(selection));
+        Dialogs.Log.clear();
+        Answer(selection.last());
+
+        Form->actRenameExecute();
+
+        EXPECT_EQ(Dialogs.Log.size(), 1u);
+        EXPECT_EQ(TreeShape(), (QStringList{"api", "api/a"}));
+    }
+}
+
+TEST_F(FileCommandsTest, RenamingOntoAnExistingNameSaysSoAndSavesNothing) {
+    Project.Write("api/a.rest", Request);
+    Project.Write("api/b.rest", "b");
+    Project.MakeFolder("v2");
+    Project.Write("c.rest", Request);
+    OpenProject();
+    Select(Node({"c"}));
+    Type("X");
+    struct Case {
+        QStringList selection;
+        QString name;
+        QString message;
+    };
+    const Case cases[] = {
+        {{"api", "a"}, "b", "File already exists: " + ProjectPath("api/b.rest")},
+        {{"api"}, "v2", "Folder already exists: " + ProjectPath("v2")},
+    };
+    const std::set<std::string> disk = DiskShape();
+    for (const Case& test : cases) {
+        SelectQuietly(Node(test.selection));
+        Dialogs.Log.clear();
+        Answer(test.name);
+
+        Form->actRenameExecute();
+
+        EXPECT_EQ(Messages(), std::vector<QString>{test.message});
+        EXPECT_EQ(DiskShape(), disk);
+        EXPECT_EQ(ReadBytes(Project.Path() / "api/b.rest"), "b");
+        EXPECT_EQ(ReadBytes(Project.Path() / "c.rest"), Request) << "not saved";
+        EXPECT_EQ(Form->CurrentFile, ProjectPath("c.rest"));
+    }
+}
+
+TEST_F(FileCommandsTest, RenamingAFolderSavesTheCurrentFileAndLetsGoOfIt) {
+    Project.Write("api/a.rest", Request);
+    Project.Write("other.rest", Request);
+    OpenProject();
+    Select(Node({"other"}));
+    Type("X");
+    Form->SynEditResult->SetTextBytes("HTTP 200");
+    Select(Node({"api"}));
+    Answer("v2");
+
+    ChooseFromMenu(Form->actRename);
+
+    EXPECT_EQ(ReadBytes(Project.Path() / "other.rest"), std::string("X") + Request);
+    EXPECT_EQ(ReadBytes(Project.Path() / "v2/a.rest"), Request);
+    EXPECT_FALSE(fs::exists(Project.Path() / "api"));
+    EXPECT_TRUE(Form->CurrentFile.isEmpty());
+    EXPECT_TRUE(Form->SynEditSend->IsEmpty());
+    EXPECT_TRUE(Form->SynEditResult->IsEmpty());
+    EXPECT_TRUE(Form->actSend->isEnabled()) << "Send keeps its state";
+    EXPECT_EQ(TreeShape(), (QStringList{"v2", "v2/a", "other"}));
+    EXPECT_EQ(Form->TreeView1->currentItem(), nullptr);
+}
+
+TEST_F(FileCommandsTest, RenamingSomethingThatVanishedFromDiskSaysSo) {
+    Project.Write("api/a.rest", Request);
+    Project.Write("other.rest", Request);
+    OpenProject();
+    Select(Node({"other"}));
+    Type("X");
+    fs::remove_all(Project.Path() / "api");
+    const std::pair<QStringList, QString> cases[] = {
+        {{"api", "a"}, "Could not rename file."},
+        {{"api"}, "Could not rename folder."},
+    };
+    for (const auto& [selection, message] : cases) {
+        SelectQuietly(Node(selection));
+        Dialogs.Log.clear();
+        Answer("new");
+
+        Form->actRenameExecute();
+
+        EXPECT_EQ(Messages(), std::vector<QString>{message});
+        EXPECT_EQ(TreeShape(), (QStringList{"api", "api/a", "other"}));
+        EXPECT_EQ(Form->CurrentFile, ProjectPath("other.rest"));
+    }
+    EXPECT_EQ(ReadBytes(Project.Path() / "other.rest"), std::string("X") + Request)
+        << "the folder's rename saved first";
+}
+
+TEST_F(FileCommandsTest, DeletingTheCurrentFileEmptiesTheEditorsAndDisablesSend) {
+    Project.Write("a.rest", Request);
+    Project.Write("b.rest", Request);
+    OpenProject();
+    Select(Node({"a"}));
+    Form->SynEditResult->SetTextBytes("HTTP 200");
+    Dialogs.ConfirmAnswers.push_back(true);
+
+    ChooseFromMenu(Form->actDelete);
+
+    EXPECT_EQ(Dialogs.Texts(ScriptedDialogs::Kind::Confirm),
+              std::vector<QString>{"Delete file 'a.rest'?"});
+    EXPECT_FALSE(fs::exists(Project.Path() / "a.rest"));
+    EXPECT_EQ(TreeShape(), QStringList{"b"});
+    EXPECT_EQ(Form->TreeView1->currentItem(), nullptr);
+    EXPECT_TRUE(Form->CurrentFile.isEmpty());
+    EXPECT_TRUE(Form->SynEditSend->IsEmpty());
+    EXPECT_TRUE(Form->SynEditResult->IsEmpty());
+    EXPECT_FALSE(Form->actSend->isEnabled());
+}
+
+TEST_F(FileCommandsTest, DeletingAnotherFileLeavesTheEditorsAlone) {
+    Project.Write("a.rest", Request);
+    Project.Write("b.rest", Request);
+    OpenProject();
+    Select(Node({"a"}));
+    Type("X");
+    SelectQuietly(Node({"b"}));
+    Dialogs.ConfirmAnswers.push_back(true);
+
+    Form->actDeleteExecute();
+    RunPosted();
+
+    EXPECT_FALSE(fs::exists(Project.Path() / "b.rest"));
+    EXPECT_EQ(TreeShape(), QStringList{"a"});
+    EXPECT_EQ(Form->CurrentFile, ProjectPath("a.rest"));
+    EXPECT_EQ(EditorText(), std::string("X") + Request);
+    EXPECT_TRUE(Form->actSend->isEnabled());
+}
+
+TEST_F(FileCommandsTest, DeleteAnsweredNoOrFailingChangesNothing) {
+    Project.Write("a.rest", Request);
+    Project.Write("api/b.rest", Request);
+    OpenProject();
+    Select(Node({"a"}));
+    for (const QStringList& selection : {QStringList{"a"}, QStringList{"api"}}) {
+        SelectQuietly(Node(selection));
+        Dialogs.ConfirmAnswers.push_back(false);
+        Form->actDeleteExecute();
+    }
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(TreeShape(), (QStringList{"api", "api/b", "a"}));
+
+    SelectQuietly(Node({"api", "b"}));
+    fs::remove(Project.Path() / "api/b.rest");
+    Dialogs.ConfirmAnswers.push_back(true);
+
+    Form->actDeleteExecute();
+
+    EXPECT_EQ(Messages(), std::vector<QString>{"Could not delete file."});
+    EXPECT_EQ(TreeShape(), (QStringList{"api", "api/b", "a"}));
+    EXPECT_EQ(Form->CurrentFile, ProjectPath("a.rest"));
+}
+
+TEST_F(FileCommandsTest, DeletingAFolderLetsGoOfTheCurrentFileAndKeepsEditsElsewhere) {
+    const std::pair<QStringList, bool> cases[] = {
+        {{"other"}, true},
+        {{"api2", "x"}, true},
+        {{"api", "a"}, false},
+    };
+    for (const auto& [current, saved] : cases) {
+        for (const char* file : {"api/a.rest", "api/.hidden.rest", "api/.git/config",
+                                 "api/sub/c.rest", "api2/x.rest", "other.rest"}) {
+            Project.Write(file, Request);
+        }
+        OpenProject();
+        Select(Node(current));
+        Type("X");
+        const QString currentFile = Form->CurrentFile;
+        Select(Node({"api"}));
+        Dialogs.Log.clear();
+        Dialogs.ConfirmAnswers.push_back(true);
+
+        ChooseFromMenu(Form->actDelete);
+
+        EXPECT_EQ(Dialogs.Texts(ScriptedDialogs::Kind::Confirm),
+                  std::vector<QString>{"Delete folder 'api' and all its contents?"});
+        EXPECT_FALSE(fs::exists(Project.Path() / "api"));
+        EXPECT_EQ(TreeShape(), (QStringList{"api2", "api2/x", "other"}));
+        EXPECT_EQ(Form->TreeView1->currentItem(), nullptr);
+        EXPECT_TRUE(Form->CurrentFile.isEmpty());
+        EXPECT_TRUE(Form->SynEditSend->IsEmpty());
+        EXPECT_FALSE(Form->actSend->isEnabled());
+        if (saved) {
+            EXPECT_EQ(ReadBytes(currentFile.toStdString()), std::string("X") + Request);
+        }
+    }
+}
+
+TEST_F(FileCommandsTest, AFolderStaysWhenTheFileBeingEditedElsewhereCannotBeSaved) {
+    Project.Write("api/a.rest", Request);
+    Project.Write("gone/b.rest", Request);
+    OpenProject();
+    Select(Node({"gone", "b"}));
+    Type("X");
+    fs::remove_all(Project.Path() / "gone");
+    SelectQuietly(Node({"api"}));
+    Dialogs.ConfirmAnswers = {true, false};
+    Dialogs.AbortAnswers.push_back(false);
+
+    ChooseFromMenu(Form->actDelete);
+
+    const std::vector<QString> errors = Dialogs.Texts(ScriptedDialogs::Kind::UncaughtError);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].startsWith("Unable to create file")) << errors[0].toStdString();
+    EXPECT_EQ(ReadBytes(Project.Path() / "api/a.rest"), Request);
+    EXPECT_EQ(TreeShape(), (QStringList{"api", "api/a", "gone", "gone/b"}));
+    EXPECT_EQ(Form->CurrentFile, ProjectPath("gone/b.rest"));
+    EXPECT_EQ(EditorText(), std::string("X") + Request);
+}
+
+TEST_F(FileCommandsTest, AFolderWhoseDeletionFailsPartWayKeepsItsNode) {
+    Project.Write("api/a.rest", Request);
+    Project.Write("api/z.rest", Request);
+    Project.Write("other.rest", Request);
+    UndeletableFile stuck(Project.Path() / "api/locked/stuck.rest");
+    if (!stuck.Active()) {
+        GTEST_SKIP() << "this file system cannot protect a file from deletion";
+    }
+    OpenProject();
+    Select(Node({"other"}));
+    Type("X");
+    Select(Node({"api"}));
+    Dialogs.ConfirmAnswers.push_back(true);
+
+    Form->actDeleteExecute();
+    RunPosted();
+
+    EXPECT_EQ(Messages(), std::vector<QString>{"Could not delete folder."});
+    EXPECT_TRUE(fs::exists(Project.Path() / "api/locked/stuck.rest"));
+    EXPECT_EQ(TreeShape(),
+              (QStringList{"api", "api/locked", "api/locked/stuck", "api/a", "api/z", "other"}));
+    EXPECT_EQ(Form->TreeView1->currentItem(), Node({"api"}));
+    EXPECT_EQ(Form->CurrentFile, ProjectPath("other.rest"));
+    EXPECT_EQ(EditorText(), std::string("X") + Request);
+}
+
+TEST_F(FileCommandsTest, DuplicatingTheEditedFileCopiesWhatIsOnDisk) {
+    Project.Write("api/a.rest", Request);
+    Project.Write("api/b.rest", Request);
+    OpenProject();
+    Select(Node({"api", "a"}));
+    Type("X");
+    Answer("a_copy");
+
+    ChooseFromMenu(Form->actDuplicate);
+
+    ASSERT_EQ(Dialogs.Log.size(), 1u);
+    EXPECT_EQ(Dialogs.Log[0].title, "Duplicate");
+    EXPECT_EQ(Dialogs.Log[0].text, "New file name (without .rest):");
+    EXPECT_EQ(Dialogs.Log[0].initialText, "a_copy");
+    EXPECT_EQ(ReadBytes(Project.Path() / "api/a_copy.rest"), Request);
+    EXPECT_EQ(ReadBytes(Project.Path() / "api/a.rest"), std::string("X") + Request);
+    EXPECT_EQ(ChildCaptions(Node({"api"})), (QStringList{"a", "b", "a_copy"}));
+    EXPECT_EQ(Form->TreeView1->currentItem(), Node({"api", "a_copy"}));
+    EXPECT_EQ(Form->CurrentFile, ProjectPath("api/a_copy.rest"));
+    EXPECT_EQ(EditorText(), Request);
+}
+
+TEST_F(FileCommandsTest, DuplicateOntoAnExistingNameOrFromAVanishedFileSaysSo) {
+    Project.Write("a.rest", Request);
+    Project.Write("gone.rest", Request);
+    OpenProject();
+    Select(Node({"a"}));
+    Answer("a");
+
+    Form->actDuplicateExecute();
+
+    EXPECT_EQ(Messages(), std::vector<QString>{"File already exists: " + ProjectPath("a.rest")});
+
+    fs::remove(Project.Path() / "gone.rest");
+    SelectQuietly(Node({"gone"}));
+    Dialogs.Log.clear();
+    Answer("copy");
+
+    Form->actDuplicateExecute();
+
+    EXPECT_EQ(Messages(), std::vector<QString>{"Could not duplicate file."});
+    EXPECT_EQ(TreeShape(), (QStringList{"a", "gone"}));
+    EXPECT_EQ(Form->CurrentFile, ProjectPath("a.rest"));
+}
+
+TEST_F(FileCommandsTest, OpenInFileManagerOpensTheSelectedFolder) {
+    Project.Write("api/sub/a.rest", Request);
+    std::vector<QUrl> opened;
+    Form->OpenInDesktop = [&opened](const QUrl& url) {
+        opened.push_back(url);
+        return true;
+    };
+    OpenProject();
+    const std::pair<QStringList, std::string> cases[] = {
+        {{}, ""},
+        {{"api"}, "api"},
+        {{"api", "sub", "a"}, "api/sub"},
+    };
+    for (const auto& [selection, folder] : cases) {
+        SelectQuietly(selection.isEmpty() ? nullptr : Node(selection));
+        opened.clear();
+
+        ChooseFromMenu(Form->actOpenInFileManager);
+
+        EXPECT_EQ(opened, std::vector<QUrl>{QUrl::fromLocalFile(ProjectPath(folder))}) << folder;
+    }
+    EXPECT_TRUE(Dialogs.Log.empty());
+}
+
+TEST_F(FileCommandsTest, OpenInFileManagerReportsAMissingFolderAndAFailure) {
+    Project.Write("api/a.rest", Request);
+    bool opens = false;
+    int calls = 0;
+    Form->OpenInDesktop = [&](const QUrl&) {
+        ++calls;
+        return opens;
+    };
+    OpenProject();
+    SelectQuietly(Node({"api"}));
+
+    Form->actOpenInFileManagerExecute();
+    fs::remove_all(Project.Path() / "api");
+    Form->actOpenInFileManagerExecute();
+
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(Dialogs.Texts(ScriptedDialogs::Kind::Error),
+              (std::vector<QString>{"Could not open the folder in the file manager.",
+                                    "Folder not found:\r\n" + ProjectPath("api")}));
+}
+
+TEST_F(FileCommandsTest, ARightClickDoesNotMoveTheSelection) {
+    Project.Write("a.rest", Request);
+    Project.Write("b.rest", Request);
+    OpenProject();
+    Select(Node({"a"}));
+    QWidget* viewport = Form->TreeView1->viewport();
+    const QPointF onB = Form->TreeView1->visualItemRect(Node({"b"})).center();
+    ASSERT_EQ(Form->TreeView1->itemAt(onB.toPoint()), Node({"b"}));
+
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent right(type, onB, viewport->mapToGlobal(onB), Qt::RightButton, Qt::RightButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &right);
+    }
+    RunPosted();
+    EXPECT_EQ(Form->TreeView1->currentItem(), Node({"a"}));
+
+    QMouseEvent left(QEvent::MouseButtonPress, onB, viewport->mapToGlobal(onB), Qt::LeftButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &left);
+    RunPosted();
+    EXPECT_EQ(Form->TreeView1->currentItem(), Node({"b"})) << "the same place takes a left click";
+}
+
+TEST_F(FileCommandsTest, TheContextMenuEnablesItsCommandsBeforeItOpens) {
+    Project.Write("a.rest", Request);
+    OpenProject();
+    Select(Node({"a"}));
+    ASSERT_FALSE(Form->actDuplicate->isEnabled());
+    // The menu runs its own event loop; it closes as soon as that loop starts.
+    QTimer::singleShot(0, Form->PopupMenuTree, &QMenu::close);
+
+    emit Form->TreeView1->customContextMenuRequested(
+        Form->TreeView1->visualItemRect(Node({"a"})).center());
+
+    EXPECT_TRUE(Form->actDuplicate->isEnabled());
+    EXPECT_TRUE(Form->actRename->isEnabled());
+    EXPECT_TRUE(Form->actDelete->isEnabled());
+    EXPECT_EQ(Form->TreeView1->currentItem(), Node({"a"}));
+}

@@ -1,0 +1,84 @@
+#include "support/windowfixture.h"
+
+#include "window/aboutdlg.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class HelpAboutWindow : public WindowTest {
+protected:
+    void SetUp() override {
+        WriteDemoTemplate();
+        StartWindow();
+        ASSERT_TRUE(Dialogs.Log.empty());
+    }
+};
+
+TEST_F(HelpAboutWindow, AMissingHelpPageIsNamed) {
+    fs::create_directories(ProgramFolder / "help");
+    Form->actHelpContents->trigger();
+    EXPECT_EQ(Dialogs.Texts(ScriptedDialogs::Kind::Error),
+              std::vector<QString>{"Help file not found:\r\n" +
+                                   Q(ProgramFolder / "help" / "index.html")});
+}
+
+TEST_F(HelpAboutWindow, AMissingUpdateCheckerIsNamedAndAFolderOfThatNameDoesNotCount) {
+    const QString expected = "Update checker not found:\r\n" + Q(ProgramFolder / "updater");
+    Form->actCheckForUpdates->trigger();
+    fs::create_directories(ProgramFolder / "updater");
+    Form->actCheckForUpdates->trigger();
+    EXPECT_EQ(Dialogs.Texts(ScriptedDialogs::Kind::Error),
+              (std::vector<QString>{expected, expected}));
+}
+
+TEST_F(HelpAboutWindow, AnUpdateCheckerThatCannotStartGivesTheSystemError) {
+    const fs::path updater = ProgramFolder / "updater";
+    WriteFile(updater, "#!/bin/sh\nexit 0\n");
+    fs::permissions(updater, fs::perms::owner_read | fs::perms::owner_write);
+
+    Form->actCheckForUpdates->trigger();
+
+    EXPECT_EQ(Dialogs.Texts(ScriptedDialogs::Kind::Error),
+              std::vector<QString>{"Could not start the update checker:\r\nFailed to execute " +
+                                   Q(updater) + " : 13"});
+}
+
+TEST_F(HelpAboutWindow, TheAboutBoxShowsTheFullFourPartVersion) {
+    TAboutForm about(Form.get());
+    EXPECT_EQ(about.windowTitle(), "About Korvane");
+    EXPECT_EQ(about.size(), QSize(420, 200));
+    EXPECT_EQ(about.LabelAppName->text(), "Korvane");
+    EXPECT_EQ(about.LabelVersion->text(), "Version 1.0.0.0");
+    EXPECT_FALSE(about.ImageIcon->pixmap().isNull());
+    EXPECT_EQ(about.LabelURL->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_TRUE(about.ButtonClose->isDefault()) << "Enter presses Close";
+}
+
+TEST_F(HelpAboutWindow, AboutShowsTheBoxModallyAndDestroysItWhenClosed) {
+    QString shownVersion;
+    bool wasModal = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* about = qobject_cast<TAboutForm*>(widget);
+            if (about != nullptr && about->isVisible()) {
+                wasModal = QApplication::activeModalWidget() == about;
+                shownVersion = about->LabelVersion->text();
+                about->ButtonClose->click();
+            }
+        }
+    });
+
+    Form->actAbout->trigger();
+
+    EXPECT_TRUE(wasModal);
+    EXPECT_EQ(shownVersion, "Version 1.0.0.0");
+    EXPECT_TRUE(Form->findChildren<TAboutForm*>().isEmpty());
+}
+
+} // namespace
