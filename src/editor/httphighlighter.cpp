@@ -1,5 +1,7 @@
 #include "editor/httphighlighter.h"
 
+#include "text/asciitext.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -16,8 +18,7 @@ bool IsHTTPMethod(std::string_view word) {
 
 // Blank means empty or made of characters with codes up to 32 only.
 bool IsBlank(std::string_view line) {
-    return std::all_of(line.begin(), line.end(),
-                       [](char c) { return static_cast<unsigned char>(c) <= ' '; });
+    return TrimControls(line).empty();
 }
 
 // Character classes of the body rules, looked up once per byte.

@@ -1,7 +1,8 @@
 #include "settings/demoproject.h"
 
-#include "workspace/foldertree.h"
 #include "settings/userfolders.h"
+#include "text/failure.h"
+#include "workspace/foldertree.h"
 
 #include <system_error>
 
@@ -14,26 +15,24 @@ bool IsFolder(const fs::path& path) {
     return fs::is_directory(path, error);
 }
 
-std::optional<std::string> ResetDemoFolder(const fs::path& templateFolder,
-                                           const fs::path& demoFolder) {
+void ResetDemoFolder(const fs::path& templateFolder, const fs::path& demoFolder) {
     const fs::path staging = demoFolder.string() + ".reset";
     std::error_code error;
     if (fs::exists(staging, error) && !DeleteFolderTree(staging)) {
-        return "Could not prepare the demo project reset.";
+        throw Failure("Could not prepare the demo project reset.");
     }
     if (!CopyFolderTree(templateFolder, staging)) {
         DeleteFolderTree(staging);
-        return "Could not copy the demo project template.";
+        throw Failure("Could not copy the demo project template.");
     }
     if (!DeleteFolderTree(demoFolder)) {
         DeleteFolderTree(staging);
-        return "Could not replace the existing demo project.";
+        throw Failure("Could not replace the existing demo project.");
     }
     fs::rename(staging, demoFolder, error);
     if (error) {
-        return "Could not activate the reset demo project.";
+        throw Failure("Could not activate the reset demo project.");
     }
-    return std::nullopt;
 }
 
 } // namespace
@@ -52,19 +51,13 @@ fs::path DemoProjectFolder() {
     return GetUserFolder() / "Demo Project";
 }
 
-std::optional<std::string> PrepareDemoFolder(bool reset, const fs::path& templateFolder,
-                                             const fs::path& demoFolder) {
+void PrepareDemoFolder(bool reset, const fs::path& templateFolder, const fs::path& demoFolder) {
     if (!IsFolder(templateFolder)) {
-        return "Demo project template not found:\r\n" + templateFolder.string();
+        throw Failure("Demo project template not found:\r\n" + templateFolder.string());
     }
     if (reset && IsFolder(demoFolder)) {
-        return ResetDemoFolder(templateFolder, demoFolder);
+        ResetDemoFolder(templateFolder, demoFolder);
+    } else if (!IsFolder(demoFolder) && !CopyFolderTree(templateFolder, demoFolder)) {
+        throw Failure("Could not create the writable demo project.");
     }
-    if (IsFolder(demoFolder)) {
-        return std::nullopt;
-    }
-    if (!CopyFolderTree(templateFolder, demoFolder)) {
-        return "Could not create the writable demo project.";
-    }
-    return std::nullopt;
 }

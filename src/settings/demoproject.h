@@ -1,7 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
 
 // The template of the demo project: "demo" in the program folder, else "demo" two levels
@@ -13,8 +12,7 @@ std::filesystem::path DemoProjectFolder();
 
 // Makes sure the writable copy exists, copying the template when it does not; with reset,
 // rebuilds an existing copy from the template in a staging folder beside it and swaps it
-// in only after the template was copied completely. Returns the message of the failure,
-// or nothing when the copy is ready.
-std::optional<std::string> PrepareDemoFolder(bool reset,
-                                             const std::filesystem::path& templateFolder,
-                                             const std::filesystem::path& demoFolder);
+// in only after the template was copied completely. Throws Failure when the copy cannot be
+// made ready.
+void PrepareDemoFolder(bool reset, const std::filesystem::path& templateFolder,
+                       const std::filesystem::path& demoFolder);

@@ -1,13 +1,13 @@
 #include "settings/inifile.h"
 
 #include "text/asciitext.h"
+#include "text/failure.h"
 
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <stdexcept>
 
 namespace {
 
@@ -24,9 +24,8 @@ bool IsComment(std::string_view line) {
     return line.front() == ';' || line.front() == '#';
 }
 
-std::runtime_error FileError(const char* what, const std::filesystem::path& fileName, int error) {
-    return std::runtime_error(std::string(what) + " \"" + fileName.string() +
-                              "\": " + std::strerror(error));
+Failure FileError(const char* what, const std::filesystem::path& fileName, int error) {
+    return Failure(std::string(what) + " \"" + fileName.string() + "\": " + std::strerror(error));
 }
 
 struct FileCloser {

@@ -14,12 +14,12 @@
 // none after the last.
 class IniFile {
 public:
-    // The content of the file, or an empty file when none exists. Throws std::runtime_error
+    // The content of the file, or an empty file when none exists. Throws Failure
     // when the file exists but cannot be read.
     static IniFile Open(const std::filesystem::path& fileName);
     static IniFile Parse(std::string_view text);
 
-    // Writes the whole text; throws std::runtime_error when that fails.
+    // Writes the whole text; throws Failure when that fails.
     void Save(const std::filesystem::path& fileName) const;
     std::string Text() const;
 

@@ -1,11 +1,11 @@
 #include "settings/settings.h"
 
 #include "settings/inifile.h"
-#include "text/textcase.h"
 #include "settings/userfolders.h"
+#include "text/failure.h"
+#include "text/textcase.h"
 
 #include <algorithm>
-#include <stdexcept>
 #include <system_error>
 
 namespace {
@@ -45,8 +45,8 @@ void TAppSettings::Save() const {
     std::error_code error;
     std::filesystem::create_directories(fileName.parent_path(), error);
     if (error) {
-        throw std::runtime_error("Could not create folder \"" + fileName.parent_path().string() +
-                                 "\": " + error.message());
+        throw Failure("Could not create folder \"" + fileName.parent_path().string() +
+                      "\": " + error.message());
     }
     IniFile ini = IniFile::Open(fileName);
     ini.WriteInteger(RecentSection, "Count", static_cast<int>(RecentFolders.size()));

@@ -2,35 +2,37 @@
 
 #include <algorithm>
 
-namespace {
-
-bool IsControlOrBlank(char c) {
+bool IsBlankOrControl(char c) {
     return static_cast<unsigned char>(c) <= 32;
 }
 
-char ToUpper(char c) {
+char ToUpperAscii(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-} // namespace
-
 std::string_view TrimControls(std::string_view text) {
-    while (!text.empty() && IsControlOrBlank(text.front())) {
+    while (!text.empty() && IsBlankOrControl(text.front())) {
         text.remove_prefix(1);
     }
-    while (!text.empty() && IsControlOrBlank(text.back())) {
+    while (!text.empty() && IsBlankOrControl(text.back())) {
         text.remove_suffix(1);
     }
     return text;
 }
 
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) { return ToUpper(x) == ToUpper(y); });
+    return std::ranges::equal(a, b,
+                              [](char x, char y) { return ToUpperAscii(x) == ToUpperAscii(y); });
+}
+
+bool EndsWithIgnoringAsciiCase(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() &&
+           EqualsIgnoringAsciiCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
 std::string ToUpperAscii(std::string_view text) {
     std::string upper(text);
-    std::ranges::transform(upper, upper.begin(), ToUpper);
+    std::ranges::transform(upper, upper.begin(), [](char c) { return ToUpperAscii(c); });
     return upper;
 }
 

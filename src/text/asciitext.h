@@ -4,6 +4,9 @@
 #include <string_view>
 #include <vector>
 
+// Whether the byte is a blank or a control character: a code of 32 or lower.
+bool IsBlankOrControl(char c);
+
 // Removes every character with a code of 32 or lower (blanks, tabs, line breaks and the
 // other control characters) from both ends; bytes of UTF-8 sequences are never removed.
 std::string_view TrimControls(std::string_view text);
@@ -12,7 +15,11 @@ std::string_view TrimControls(std::string_view text);
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 // Turns the letters a to z into A to Z and leaves every other byte as it is.
+char ToUpperAscii(char c);
 std::string ToUpperAscii(std::string_view text);
+
+// Whether text ends with suffix, the letters a to z and A to Z taken as equal.
+bool EndsWithIgnoringAsciiCase(std::string_view text, std::string_view suffix);
 
 // The lines of a text: each CR LF, lone LF or lone CR ends one, and a break at the very end
 // starts no new line. An empty text has no lines.

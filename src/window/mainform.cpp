@@ -1,11 +1,11 @@
 #include "window/mainform.h"
 
+#include "editor/codeeditor.h"
 #include "editor/highlighterlexer.h"
 #include "editor/httphighlighter.h"
-#include "text/asciitext.h"
 #include "request/requestthread.h"
+#include "text/asciitext.h"
 #include "window/appinfo.h"
-#include "editor/codeeditor.h"
 #include "window/qtdialogseam.h"
 
 #include <QCloseEvent>
@@ -29,7 +29,7 @@ namespace {
 // Host of the public echo service that the example request talks to.
 constexpr char EchoServiceHost[] = "httpbin.org";
 
-// Picture files of the image list, in index order.
+// Number of pictures in the image list: the files 0.svg to 11.svg, one per index.
 constexpr int ImageCount = 12;
 
 } // namespace
@@ -141,7 +141,6 @@ void TForm1::CreateLayout() {
 
     SynEditSend = new CodeEditor;
     SynEditResult = new CodeEditor;
-    SynEditResult->setReadOnly(true);
 
     SplitterRight = new QSplitter(Qt::Vertical);
     SplitterRight->setHandleWidth(5);
@@ -270,9 +269,6 @@ void TForm1::FormCreate() {
     }
     setWindowTitle(AppTitle);
     SynEditResult->setReadOnly(true);
-    RootFolder.clear();
-    CurrentFile.clear();
-    RequestThread = nullptr;
     ProgramFolder = QCoreApplication::applicationDirPath();
 
     Highlighter = std::make_unique<THTTPHighlighter>();
@@ -286,7 +282,8 @@ void TForm1::FormCreate() {
     ProgressBar = new QProgressBar(StatusBar1);
     ProgressBar->setRange(0, 0);
     ProgressBar->setTextVisible(false);
-    ProgressBar->setGeometry(StatusBar1->width() - 128, 3, 120, 16);
+    ProgressBar->setGeometry(0, 3, 120, 16);
+    PlaceProgressBar();
     ProgressBar->hide();
 
     Settings = std::make_unique<TAppSettings>();
@@ -366,9 +363,13 @@ void TForm1::MenuItemExitClick() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    // The busy indicator stays 8 pixels from the status bar's right end.
     if (watched == StatusBar1 && event->type() == QEvent::Resize && ProgressBar != nullptr) {
-        ProgressBar->move(StatusBar1->width() - 128, ProgressBar->y());
+        PlaceProgressBar();
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::PlaceProgressBar() {
+    // The busy indicator stays 8 pixels from the status bar's right end.
+    ProgressBar->move(StatusBar1->width() - ProgressBar->width() - 8, ProgressBar->y());
 }

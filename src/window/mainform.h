@@ -1,13 +1,14 @@
 #pragma once
 
-#include "window/dialogseam.h"
 #include "settings/settings.h"
+#include "window/dialogseam.h"
 
 #include <QAction>
 #include <QMainWindow>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QUrl;
 class QWidget;
+struct ProjectChange;
 class THTTPHighlighter;
 class TRequestThread;
 
@@ -166,6 +168,7 @@ private:
     // Binds an action to a handler of this window, run inside the error guard.
     template <typename Handler> void Connect(QAction* action, Handler handler);
     void ShowExampleRequest();
+    void PlaceProgressBar();
     void DetachRunningRequest();
     // Project tree and request files.
     void ConnectProjectTree();
@@ -177,11 +180,14 @@ private:
     void SaveSettings();
     // File and folder commands.
     void ConnectFileCommands();
+    // The path a project operation reached; none after its refusal has been shown.
+    std::optional<QString> Accept(const ProjectChange& change);
     void RenameFileNode(QTreeWidgetItem* node, const QString& name);
-    // Moves a file node's file on disk; the node's path and the editor's binding follow it.
-    // On failure shows the message and changes nothing.
-    bool MoveNodeFile(QTreeWidgetItem* node, const QString& newPath, const QString& failureMessage);
+    // The node's path and the editor's binding follow a file that has moved on disk.
+    void FileNodeMoved(QTreeWidgetItem* node, const QString& newPath);
     void RenameFolderNode(QTreeWidgetItem* node, const QString& name);
+    // After a folder has moved on disk: the tree is read again and the editor is unbound.
+    void FolderNodeMoved();
     bool DeleteFileNode(QTreeWidgetItem* node);
     bool DeleteFolderNode(QTreeWidgetItem* node);
     // Drag-and-drop moves.

@@ -1,16 +1,13 @@
 #include "window/mainform.h"
 
 #include "editor/codeeditor.h"
-#include "workspace/foldertree.h"
 #include "window/eventhook.h"
-#include "workspace/namevalidation.h"
 #include "window/nodepaths.h"
-#include "workspace/requestfile.h"
 #include "window/treenodes.h"
+#include "workspace/namevalidation.h"
+#include "workspace/projectmodel.h"
 
 #include <QDesktopServices>
-#include <QDir>
-#include <QFile>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSignalBlocker>
@@ -19,8 +16,6 @@
 #include <optional>
 
 namespace {
-
-const QString RestExtension = QStringLiteral(".rest");
 
 // Asks for a name; none when the user cancels or enters nothing but blanks.
 std::optional<QString> AskForName(DialogSeam& dialogs, const QString& caption,
@@ -110,6 +105,14 @@ void TForm1::PopupMenuTreePopup() {
     actOpenInFileManager->setEnabled(projectOpen);
 }
 
+std::optional<QString> TForm1::Accept(const ProjectChange& change) {
+    if (change.Refusal) {
+        Dialogs->ShowMessage(QString::fromStdString(*change.Refusal));
+        return std::nullopt;
+    }
+    return FromPath(change.Path);
+}
+
 void TForm1::actNewFileExecute() {
     if (RootFolder.isEmpty()) {
         return;
@@ -122,16 +125,15 @@ void TForm1::actNewFileExecute() {
     if (!name || !CheckName(*Dialogs, *name)) {
         return;
     }
-    const QString path = ChildPath(folder, *name + RestExtension);
-    if (FileExists(path)) {
-        Dialogs->ShowMessage(QStringLiteral("File already exists: ") + path);
+    const std::optional<QString> path =
+        Accept(CreateRequestFile(ToPath(folder), name->toStdString()));
+    if (!path) {
         return;
     }
-    WriteRequestFile(path.toStdString(), {});
-    QTreeWidgetItem* node = NewFileNode(*name + RestExtension, path, ImageList1[FileImage]);
+    QTreeWidgetItem* node = NewFileNode(FileNameOf(*path), *path, ImageList1[FileImage]);
     parent->addChild(node);
     SelectAddedNode(TreeView1, node);
-    LoadRequestFile(path);
+    LoadRequestFile(*path);
     SynEditSend->setFocus();
 }
 
@@ -145,13 +147,7 @@ void TForm1::actNewFolderExecute() {
     if (!name || !CheckName(*Dialogs, *name)) {
         return;
     }
-    const QString path = ChildPath(GetSelectedFolder(), *name);
-    if (FolderExists(path)) {
-        Dialogs->ShowMessage(QStringLiteral("Folder already exists: ") + path);
-        return;
-    }
-    if (!QDir().mkdir(path)) {
-        Dialogs->ShowMessage(QStringLiteral("Could not create folder: ") + path);
+    if (!Accept(CreateFolder(ToPath(GetSelectedFolder()), name->toStdString()))) {
         return;
     }
     QTreeWidgetItem* node = NewFolderNode(*name, ImageList1[FolderImage]);
@@ -177,48 +173,34 @@ void TForm1::actRenameExecute() {
 }
 
 void TForm1::RenameFileNode(QTreeWidgetItem* node, const QString& name) {
-    const QString oldPath = NodePath(node);
-    const QString newPath = ChildPath(ParentFolderOf(oldPath), name + RestExtension);
-    if (FileExists(newPath)) {
-        Dialogs->ShowMessage(QStringLiteral("File already exists: ") + newPath);
+    const std::optional<QString> newPath =
+        Accept(RenameRequestFile(ToPath(NodePath(node)), name.toStdString()));
+    if (!newPath) {
         return;
     }
-    if (!MoveNodeFile(node, newPath, QStringLiteral("Could not rename file."))) {
-        return;
-    }
+    FileNodeMoved(node, *newPath);
     node->setText(0, name);
 }
 
-bool TForm1::MoveNodeFile(QTreeWidgetItem* node, const QString& newPath,
-                          const QString& failureMessage) {
-    const QString oldPath = NodePath(node);
-    // The move itself refuses a target that has appeared since the existence test.
-    if (!QFile::rename(oldPath, newPath)) {
-        Dialogs->ShowMessage(failureMessage);
-        return false;
-    }
-    SetNodePath(node, newPath);
+void TForm1::FileNodeMoved(QTreeWidgetItem* node, const QString& newPath) {
     // The editor keeps its text and edits; the next save writes them to the new place.
-    if (CurrentFile == oldPath) {
+    if (CurrentFile == NodePath(node)) {
         CurrentFile = newPath;
     }
-    return true;
+    SetNodePath(node, newPath);
 }
 
 void TForm1::RenameFolderNode(QTreeWidgetItem* node, const QString& name) {
-    const QString oldPath = FolderNodePath(RootFolder, node);
-    const QString newPath = ChildPath(ParentFolderOf(oldPath), name);
-    if (FolderExists(newPath)) {
-        Dialogs->ShowMessage(QStringLiteral("Folder already exists: ") + newPath);
+    if (!Accept(RenameFolder(ToPath(FolderNodePath(RootFolder, node)), name.toStdString(),
+                             [this] { SaveCurrentFile(); }))) {
         return;
     }
-    SaveCurrentFile();
-    if (!QDir().rename(oldPath, newPath)) {
-        Dialogs->ShowMessage(QStringLiteral("Could not rename folder."));
-        return;
-    }
+    FolderNodeMoved();
+}
+
+void TForm1::FolderNodeMoved() {
     // The paths of the nodes below change with the rebuild, so the editor lets go of its
-    // file wherever that lies; Send keeps its state.
+    // file wherever that lies.
     UnbindRequestEditor();
     ReloadTree();
 }
@@ -243,8 +225,7 @@ bool TForm1::DeleteFileNode(QTreeWidgetItem* node) {
     if (!Dialogs->Confirm(QStringLiteral("Delete file '%1'?").arg(FileNameOf(path)))) {
         return false;
     }
-    if (!QFile::remove(path)) {
-        Dialogs->ShowMessage(QStringLiteral("Could not delete file."));
+    if (!Accept(DeleteRequestFile(ToPath(path)))) {
         return false;
     }
     if (CurrentFile == path) {
@@ -264,10 +245,8 @@ bool TForm1::DeleteFolderNode(QTreeWidgetItem* node) {
     if (!CurrentFile.startsWith(ChildPath(path, QString()))) {
         SaveCurrentFile();
     }
-    // Stops at the first entry that cannot be deleted; what is gone by then stays gone and
-    // the node stays.
-    if (!DeleteFolderTree(path.toStdString())) {
-        Dialogs->ShowMessage(QStringLiteral("Could not delete folder."));
+    // What could be deleted before a failure stays deleted, and the node stays.
+    if (!Accept(DeleteFolder(ToPath(path)))) {
         return false;
     }
     UnbindRequestEditor();
@@ -280,27 +259,22 @@ void TForm1::actDuplicateExecute() {
     if (node == nullptr || !IsFileNode(node)) {
         return;
     }
-    const QString source = NodePath(node);
     const std::optional<QString> name = AskForName(*Dialogs, QStringLiteral("Duplicate"),
                                                    QStringLiteral("New file name (without .rest):"),
                                                    node->text(0) + QStringLiteral("_copy"));
     if (!name || !CheckName(*Dialogs, *name)) {
         return;
     }
-    const QString copy = ChildPath(ParentFolderOf(source), *name + RestExtension);
-    if (FileExists(copy)) {
-        Dialogs->ShowMessage(QStringLiteral("File already exists: ") + copy);
-        return;
-    }
     // The copy takes what is on disk; unsaved edits reach the source when the copy loads.
-    if (!QFile::copy(source, copy)) {
-        Dialogs->ShowMessage(QStringLiteral("Could not duplicate file."));
+    const std::optional<QString> copy =
+        Accept(DuplicateRequestFile(ToPath(NodePath(node)), name->toStdString()));
+    if (!copy) {
         return;
     }
-    QTreeWidgetItem* copyNode = NewFileNode(*name + RestExtension, copy, ImageList1[FileImage]);
+    QTreeWidgetItem* copyNode = NewFileNode(FileNameOf(*copy), *copy, ImageList1[FileImage]);
     node->parent()->addChild(copyNode);
     SelectAddedNode(TreeView1, copyNode);
-    LoadRequestFile(copy);
+    LoadRequestFile(*copy);
 }
 
 void TForm1::actOpenInFileManagerExecute() {
@@ -308,7 +282,7 @@ void TForm1::actOpenInFileManagerExecute() {
         return;
     }
     const QString folder = GetSelectedFolder();
-    if (!FolderExists(folder)) {
+    if (!FolderExists(ToPath(folder))) {
         Dialogs->ShowError(QStringLiteral("Folder not found:\r\n") + folder);
         return;
     }

@@ -1,20 +1,14 @@
 #include "window/mainform.h"
 
 #include "settings/demoproject.h"
+#include "text/failure.h"
+#include "window/nodepaths.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <filesystem>
 
 namespace {
-
-std::filesystem::path ToPath(const QString& path) {
-    return std::filesystem::path(path.toStdString());
-}
-
-QString FromPath(const std::filesystem::path& path) {
-    return QString::fromStdString(path.string());
-}
 
 // Absolute, without "." and ".." steps and without a trailing separator.
 QString CleanAbsolutePath(const QString& path) {
@@ -32,10 +26,10 @@ QString TForm1::GetDemoProjectFolder() const {
 }
 
 bool TForm1::PrepareDemoProject(bool reset) {
-    const std::optional<std::string> failure =
+    try {
         PrepareDemoFolder(reset, ToPath(GetDemoTemplateFolder()), ToPath(GetDemoProjectFolder()));
-    if (failure) {
-        Dialogs->ShowError(QString::fromStdString(*failure));
+    } catch (const Failure& failure) {
+        Dialogs->ShowError(QString::fromUtf8(failure.what()));
         return false;
     }
     return true;

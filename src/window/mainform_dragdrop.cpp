@@ -3,8 +3,8 @@
 #include "window/eventhook.h"
 #include "window/nodepaths.h"
 #include "window/treenodes.h"
+#include "workspace/projectmodel.h"
 
-#include <QDir>
 #include <QDropEvent>
 #include <QStyleOptionViewItem>
 #include <QTreeWidget>
@@ -121,16 +121,12 @@ void TForm1::DropNode(QTreeWidgetItem* node, QTreeWidgetItem* target) {
 
 void TForm1::DropFileNode(QTreeWidgetItem* node, QTreeWidgetItem* target,
                           const QString& targetFolder) {
-    const QString oldPath = NodePath(node);
-    const QString newPath = ChildPath(targetFolder, FileNameOf(oldPath));
-    if (FileExists(newPath)) {
-        Dialogs->ShowMessage(
-            QStringLiteral("A file with that name already exists in the target folder."));
+    const std::optional<QString> newPath =
+        Accept(MoveRequestFile(ToPath(NodePath(node)), ToPath(targetFolder)));
+    if (!newPath) {
         return;
     }
-    if (!MoveNodeFile(node, newPath, QStringLiteral("Could not move file."))) {
-        return;
-    }
+    FileNodeMoved(node, *newPath);
     node->parent()->removeChild(node);
     target->addChild(node);
     target->setExpanded(true);
@@ -142,19 +138,10 @@ void TForm1::DropFileNode(QTreeWidgetItem* node, QTreeWidgetItem* target,
 }
 
 void TForm1::DropFolderNode(QTreeWidgetItem* node, const QString& targetFolder) {
-    const QString oldPath = FolderNodePath(RootFolder, node);
-    const QString newPath = ChildPath(targetFolder, node->text(0));
-    if (FolderExists(newPath)) {
-        Dialogs->ShowMessage(
-            QStringLiteral("A folder with that name already exists in the target folder."));
+    if (!Accept(MoveFolder(ToPath(FolderNodePath(RootFolder, node)), ToPath(targetFolder),
+                           [this] { SaveCurrentFile(); }))) {
         return;
     }
-    SaveCurrentFile();
-    if (!QDir().rename(oldPath, newPath)) {
-        Dialogs->ShowMessage(QStringLiteral("Could not move folder."));
-        return;
-    }
-    UnbindRequestEditor();
     actSend->setEnabled(false);
-    ReloadTree();
+    FolderNodeMoved();
 }

@@ -1,7 +1,7 @@
 #include "window/mainform.h"
 
-#include "request/requestthread.h"
 #include "editor/codeeditor.h"
+#include "request/requestthread.h"
 
 #include <QClipboard>
 #include <QDeadlineTimer>
@@ -32,7 +32,7 @@ void TForm1::SetBusy(bool busy) {
     actCancel->setEnabled(busy);
     ProgressBar->setVisible(busy);
     if (busy) {
-        ProgressBar->move(StatusBar1->width() - 128, ProgressBar->y());
+        PlaceProgressBar();
     }
 }
 

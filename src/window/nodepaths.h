@@ -2,12 +2,12 @@
 
 #include "window/treenodes.h"
 
-#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 #include <QTreeWidgetItem>
+#include <filesystem>
 
-// Paths of the project tree's nodes, with "/" between the parts, and what lies there.
+// Paths of the project tree's nodes, with "/" between the parts.
 
 // folder, a separator and name; no second separator when folder already ends in one.
 inline QString ChildPath(const QString& folder, const QString& name) {
@@ -34,13 +34,11 @@ inline QString FolderNodePath(const QString& rootFolder, const QTreeWidgetItem* 
     return captions.isEmpty() ? rootFolder : ChildPath(rootFolder, captions.join(QLatin1Char('/')));
 }
 
-// Whether something other than a folder lies at path, links followed.
-inline bool FileExists(const QString& path) {
-    const QFileInfo info(path);
-    return info.exists() && !info.isDir();
+// A path of the window as the plain layers take it, and back; both are UTF-8.
+inline std::filesystem::path ToPath(const QString& path) {
+    return std::filesystem::path(path.toStdString());
 }
 
-// Whether a folder lies at path, links followed.
-inline bool FolderExists(const QString& path) {
-    return QFileInfo(path).isDir();
+inline QString FromPath(const std::filesystem::path& path) {
+    return QString::fromStdString(path.string());
 }

@@ -1,5 +1,7 @@
 #include "workspace/folderscan.h"
 
+#include "text/asciitext.h"
+
 #include <algorithm>
 #include <string_view>
 #include <sys/stat.h>
@@ -25,16 +27,12 @@ bool IdentifyFolder(const fs::path& folder, FolderId& id) {
     return true;
 }
 
-char UpperAscii(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // Upper-case folding, as the Windows file system orders names ("ab" before "a_b").
 // Names that differ only in case keep a fixed order by their bytes.
 bool NameLessIgnoringCase(std::string_view left, std::string_view right) {
     auto folded = [](char a, char b) {
-        return static_cast<unsigned char>(UpperAscii(a)) <
-               static_cast<unsigned char>(UpperAscii(b));
+        return static_cast<unsigned char>(ToUpperAscii(a)) <
+               static_cast<unsigned char>(ToUpperAscii(b));
     };
     if (std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end(),
                                      folded)) {
@@ -52,13 +50,7 @@ bool IsHidden(std::string_view name) {
 }
 
 bool HasRestExtension(std::string_view name) {
-    constexpr std::string_view extension = ".REST";
-    if (name.size() < extension.size()) {
-        return false;
-    }
-    std::string_view tail = name.substr(name.size() - extension.size());
-    return std::equal(tail.begin(), tail.end(), extension.begin(),
-                      [](char a, char b) { return UpperAscii(a) == b; });
+    return EndsWithIgnoringAsciiCase(name, ".rest");
 }
 
 // Fills folder with what lies in path; ancestors holds the folders from the scanned one

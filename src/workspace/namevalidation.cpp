@@ -1,12 +1,8 @@
 #include "workspace/namevalidation.h"
 
-#include <algorithm>
+#include "text/asciitext.h"
 
 namespace {
-
-bool IsBlank(char byte) {
-    return static_cast<unsigned char>(byte) <= 0x20;
-}
 
 // C0 controls and DEL as single bytes, C1 controls (U+0080 to U+009F) as their UTF-8 pairs.
 bool HoldsControlCharacter(std::string_view name) {
@@ -28,9 +24,7 @@ bool HoldsControlCharacter(std::string_view name) {
 } // namespace
 
 std::string TrimName(std::string_view text) {
-    const auto first = std::find_if_not(text.begin(), text.end(), IsBlank);
-    const auto last = std::find_if_not(text.rbegin(), text.rend(), IsBlank).base();
-    return first < last ? std::string(first, last) : std::string();
+    return std::string(TrimControls(text));
 }
 
 bool IsAcceptableName(std::string_view name) {

@@ -1,9 +1,10 @@
 #include "workspace/requestfile.h"
 
+#include "text/failure.h"
+
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
-#include <stdexcept>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -12,9 +13,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::runtime_error FileError(const char* what, const fs::path& path, int error) {
-    return std::runtime_error(std::string("Unable to ") + what + " file \"" + path.string() +
-                              "\": " + std::system_category().message(error));
+Failure FileError(const char* what, const fs::path& path, int error) {
+    return Failure(std::string("Unable to ") + what + " file \"" + path.string() +
+                   "\": " + std::system_category().message(error));
 }
 
 class FileDescriptor {

@@ -9,12 +9,12 @@
 // Whether a request file can be loaded from path: a regular file, links followed.
 bool RequestFileExists(const std::filesystem::path& path);
 
-// The file's bytes. Raises std::runtime_error "Unable to open file "<path>": <reason>".
+// The file's bytes. Throws Failure "Unable to open file "<path>": <reason>".
 std::string ReadRequestFile(const std::filesystem::path& path);
 
 // Replaces the file's content with bytes, creating the file when missing. The bytes go to a
 // temporary sibling that then takes the file's place, so a failed write leaves the old
 // content whole; a link keeps pointing at its target, which is what changes, and the
 // permissions of an existing file are kept. A file that may not be written fails as before.
-// Raises std::runtime_error "Unable to create file "<path>": <reason>".
+// Throws Failure "Unable to create file "<path>": <reason>".
 void WriteRequestFile(const std::filesystem::path& path, std::string_view bytes);

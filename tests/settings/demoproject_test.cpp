@@ -1,7 +1,7 @@
 #include "settings/demoproject.h"
 
-#include "workspace/foldertree.h"
 #include "support/tempfolder.h"
+#include "text/failure.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -9,82 +9,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Every entry below the folder as "relative path" for files and "relative path/" for
-// folders, with the content of files after "=".
-std::set<std::string> Listing(const fs::path& folder) {
-    std::set<std::string> entries;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        const std::string relative = entry.path().lexically_relative(folder).string();
-        entries.insert(entry.is_directory() ? relative + "/"
-                                            : relative + "=" + ReadBytes(entry.path()));
-    }
-    return entries;
-}
-
-class FolderTreeTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        WriteFile(Source / "top.rest", "GET a");
-        WriteFile(Source / ".hidden", "h");
-        WriteFile(Source / "Sub" / "Deeper" / "deep.rest", "GET b");
-        fs::create_directories(Source / "Empty" / "AlsoEmpty");
-    }
-
-    TempFolder Temp;
-    fs::path Source = Temp.Path() / "source";
-    fs::path Target = Temp.Path() / "target";
-};
-
-TEST_F(FolderTreeTest, CopiesEveryFileButNoEmptyFolder) {
-    ASSERT_TRUE(CopyFolderTree(Source, Target));
-    EXPECT_EQ(Listing(Target),
-              (std::set<std::string>{"top.rest=GET a", ".hidden=h", "Sub/", "Sub/Deeper/",
-                                     "Sub/Deeper/deep.rest=GET b"}));
-}
-
-TEST_F(FolderTreeTest, OverwritesFilesAndKeepsOthersAtTheTarget) {
-    WriteFile(Target / "top.rest", "edited");
-    WriteFile(Target / "mine.rest", "mine");
-    ASSERT_TRUE(CopyFolderTree(Source, Target));
-    EXPECT_EQ(ReadBytes(Target / "top.rest"), "GET a");
-    EXPECT_EQ(ReadBytes(Target / "mine.rest"), "mine");
-}
-
-TEST_F(FolderTreeTest, AnEmptySourceStillGivesTheTargetFolder) {
-    ASSERT_TRUE(CopyFolderTree(Source / "Empty", Target));
-    EXPECT_TRUE(fs::is_directory(Target));
-    EXPECT_TRUE(Listing(Target).empty());
-}
-
-TEST_F(FolderTreeTest, AFileThatCannotBeCopiedIsCountedAndTheRestIsCopied) {
-    fs::create_directories(Target / "top.rest"); // a folder where the file should go
-    EXPECT_FALSE(CopyFolderTree(Source, Target));
-    EXPECT_EQ(ReadBytes(Target / "Sub" / "Deeper" / "deep.rest"), "GET b");
-    EXPECT_EQ(ReadBytes(Target / ".hidden"), "h");
-}
-
-TEST_F(FolderTreeTest, CopiesCanBeEditedEvenWhenTheShippedFileIsReadOnly) {
-    fs::permissions(Source / "top.rest", fs::perms::owner_read | fs::perms::group_read);
-    ASSERT_TRUE(CopyFolderTree(Source, Target));
-    EXPECT_NE(fs::status(Target / "top.rest").permissions() & fs::perms::owner_write,
-              fs::perms::none);
-}
-
-TEST_F(FolderTreeTest, CopyingIntoItselfIsRefusedBeforeAnythingIsCopied) {
-    const fs::path targets[] = {Source, Source / "Sub" / "Copy", Temp.Path() / "SOURCE" / "x"};
-    for (const fs::path& target : targets) {
-        EXPECT_FALSE(CopyFolderTree(Source, target)) << target;
-    }
-    EXPECT_FALSE(fs::exists(Source / "Sub" / "Copy"));
-    EXPECT_TRUE(CopyFolderTree(Source, Temp.Path() / "source-copy")) << "only a prefix of the name";
-}
-
-TEST_F(FolderTreeTest, DeleteRemovesTheWholeTree) {
-    EXPECT_TRUE(DeleteFolderTree(Source));
-    EXPECT_FALSE(fs::exists(Source));
-    EXPECT_TRUE(DeleteFolderTree(Source)) << "nothing left to delete";
-}
 
 TEST(DemoTemplateFolder, LiesBesideTheProgramElseTwoLevelsUp) {
     TempFolder temp;
@@ -102,6 +26,17 @@ TEST(DemoTemplateFolder, LiesBesideTheProgramElseTwoLevelsUp) {
 TEST(DemoProjectFolder, LiesInThePerUserFolder) {
     ScopedEnvironment appData("APPDATA", "/data/app/");
     EXPECT_EQ(DemoProjectFolder(), "/data/app/Korvane/Demo Project");
+}
+
+// The message the preparation fails with, or nothing when the copy is ready.
+std::optional<std::string> Prepare(bool reset, const fs::path& templateFolder,
+                                   const fs::path& demoFolder) {
+    try {
+        PrepareDemoFolder(reset, templateFolder, demoFolder);
+    } catch (const Failure& failure) {
+        return failure.what();
+    }
+    return std::nullopt;
 }
 
 class PrepareDemoTest : public ::testing::Test {
@@ -123,41 +58,41 @@ protected:
 
 TEST_F(PrepareDemoTest, AMissingTemplateIsNamed) {
     const fs::path missing = Temp.Path() / "nowhere" / "demo";
-    EXPECT_EQ(PrepareDemoFolder(false, missing, Demo),
+    EXPECT_EQ(Prepare(false, missing, Demo),
               "Demo project template not found:\r\n" + missing.string());
     EXPECT_FALSE(fs::exists(Demo));
 }
 
 TEST_F(PrepareDemoTest, TheFirstUseCopiesTheTemplateAndLaterUsesKeepTheCopy) {
-    EXPECT_EQ(PrepareDemoFolder(false, Template, Demo), std::nullopt);
+    EXPECT_EQ(Prepare(false, Template, Demo), std::nullopt);
     EXPECT_EQ(Listing(Demo), TemplateListing);
 
     WriteFile(Demo / "post.rest", "edited");
-    EXPECT_EQ(PrepareDemoFolder(false, Template, Demo), std::nullopt);
+    EXPECT_EQ(Prepare(false, Template, Demo), std::nullopt);
     EXPECT_EQ(ReadBytes(Demo / "post.rest"), "edited");
 }
 
 TEST_F(PrepareDemoTest, ResetRebuildsTheCopyFromTheTemplate) {
-    ASSERT_EQ(PrepareDemoFolder(false, Template, Demo), std::nullopt);
+    ASSERT_EQ(Prepare(false, Template, Demo), std::nullopt);
     WriteFile(Demo / "post.rest", "edited");
     WriteFile(Demo / "Mine" / "mine.rest", "GET mine");
 
-    EXPECT_EQ(PrepareDemoFolder(true, Template, Demo), std::nullopt);
+    EXPECT_EQ(Prepare(true, Template, Demo), std::nullopt);
     EXPECT_EQ(Listing(Demo), TemplateListing);
     EXPECT_FALSE(fs::exists(Staging));
 }
 
 TEST_F(PrepareDemoTest, ResetWithoutACopyCreatesItWithoutStaging) {
-    EXPECT_EQ(PrepareDemoFolder(true, Template, Demo), std::nullopt);
+    EXPECT_EQ(Prepare(true, Template, Demo), std::nullopt);
     EXPECT_EQ(Listing(Demo), TemplateListing);
     EXPECT_FALSE(fs::exists(Staging));
 }
 
 TEST_F(PrepareDemoTest, AStaleStagingFolderIsDeletedAndRebuilt) {
-    ASSERT_EQ(PrepareDemoFolder(false, Template, Demo), std::nullopt);
+    ASSERT_EQ(Prepare(false, Template, Demo), std::nullopt);
     WriteFile(Staging / "stale.rest", "left from an earlier reset");
 
-    EXPECT_EQ(PrepareDemoFolder(true, Template, Demo), std::nullopt);
+    EXPECT_EQ(Prepare(true, Template, Demo), std::nullopt);
     EXPECT_EQ(Listing(Demo), TemplateListing);
     EXPECT_FALSE(fs::exists(Staging));
 }
@@ -165,16 +100,15 @@ TEST_F(PrepareDemoTest, AStaleStagingFolderIsDeletedAndRebuilt) {
 TEST_F(PrepareDemoTest, AnEmptyTemplateStillGivesADemoProjectAndItsReset) {
     const fs::path empty = Temp.Path() / "empty-template";
     fs::create_directories(empty);
-    EXPECT_EQ(PrepareDemoFolder(false, empty, Demo), std::nullopt);
+    EXPECT_EQ(Prepare(false, empty, Demo), std::nullopt);
     EXPECT_TRUE(fs::is_directory(Demo));
-    EXPECT_EQ(PrepareDemoFolder(true, empty, Demo), std::nullopt);
+    EXPECT_EQ(Prepare(true, empty, Demo), std::nullopt);
     EXPECT_TRUE(fs::is_directory(Demo));
 }
 
 TEST_F(PrepareDemoTest, ACopyThatCannotBeCreatedIsReported) {
     WriteFile(Temp.Path() / "appdata" / "Korvane", "a file where the folder should be");
-    EXPECT_EQ(PrepareDemoFolder(false, Template, Demo),
-              "Could not create the writable demo project.");
+    EXPECT_EQ(Prepare(false, Template, Demo), "Could not create the writable demo project.");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -72,6 +73,18 @@ inline void WriteFile(const std::filesystem::path& path, std::string_view bytes)
 inline std::string ReadBytes(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// Every entry below the folder as "relative path" for files and "relative path/" for
+// folders, with the content of files after "=".
+inline std::set<std::string> Listing(const std::filesystem::path& folder) {
+    std::set<std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string relative = entry.path().lexically_relative(folder).string();
+        entries.insert(entry.is_directory() ? relative + "/"
+                                            : relative + "=" + ReadBytes(entry.path()));
+    }
+    return entries;
 }
 
 // Sets an environment variable, or removes it, for the life of the object.
