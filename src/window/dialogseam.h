@@ -4,7 +4,8 @@
 #include <optional>
 
 // Every message box, question, input dialog and folder chooser of the window goes
-// through this interface, so that tests can answer them without a screen.
+// through this interface, so that tests can answer them without a screen. Texts are shown
+// as plain text, never as markup.
 class DialogSeam {
 public:
     virtual ~DialogSeam() = default;
@@ -15,6 +16,9 @@ public:
     virtual void ShowMessage(const QString& text) = 0;
     // Confirmation box with Yes and No; true only for Yes.
     virtual bool Confirm(const QString& text) = 0;
+    // Confirmation box with two choices and Cancel.
+    enum class Choice { First, Second, Cancel };
+    virtual Choice Choose(const QString& text, const QString& first, const QString& second) = 0;
     // One-line input dialog; empty when the user cancels.
     virtual std::optional<QString> InputQuery(const QString& caption, const QString& prompt,
                                               const QString& initialText) = 0;

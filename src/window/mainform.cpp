@@ -29,8 +29,8 @@ namespace {
 // Host of the public echo service that the example request talks to.
 constexpr char EchoServiceHost[] = "httpbin.org";
 
-// Number of pictures in the image list: the files 0.svg to 11.svg, one per index.
-constexpr int ImageCount = 12;
+// Number of pictures in the image list: the files 0.svg to 12.svg, one per index.
+constexpr int ImageCount = 13;
 
 } // namespace
 
@@ -91,7 +91,7 @@ void TForm1::CreateActions() {
     actRefresh = MakeAction("Refresh", "Reload tree", QKeySequence(Qt::Key_F9), 7, false);
     actSend = MakeAction("Send", "Send request", QKeySequence(Qt::Key_F5), 8, false);
     actCancel =
-        MakeAction("Cancel", "Cancel the running request", QKeySequence(Qt::Key_Escape), -1, false);
+        MakeAction("Cancel", "Cancel the running request", QKeySequence(Qt::Key_Escape), 12, false);
     actNewFile = MakeAction("New .rest File", "Create new REST file", none, 5, false);
     actCopyResult = MakeAction("Copy Result", "Copy result to clipboard", none, 9, true);
     actHelpContents =
@@ -100,8 +100,9 @@ void TForm1::CreateActions() {
         MakeAction("Check for updates...", "Check for application updates", none, -1, true);
     actAbout = MakeAction("About...", "About Korvane", none, 0, true);
     actNewFolder = MakeAction("New Folder", "Create new folder", none, -1, false);
-    actRename = MakeAction("Rename", "Rename file or folder", none, 10, false);
-    actDelete = MakeAction("Delete", "Delete file or folder", none, 1, false);
+    actRename = MakeAction("Rename", "Rename file or folder", QKeySequence(Qt::Key_F2), 10, false);
+    actDelete =
+        MakeAction("Delete", "Delete file or folder", QKeySequence(QKeySequence::Delete), 1, false);
     actDuplicate = MakeAction("Duplicate", "Duplicate file", none, 11, false);
     actOpenInFileManager = MakeAction(
         "Open in File Manager", "Open the selected folder in the file manager", none, -1, false);
@@ -109,6 +110,11 @@ void TForm1::CreateActions() {
 
     MenuItemExit = new QAction(actExit->icon(), actExit->text(), this);
     connect(actExit, &QAction::enabledChanged, MenuItemExit, &QAction::setEnabled);
+
+    // F2 and Delete belong to the tree: in the editors they edit text.
+    for (QAction* treeAction : {actRename, actDelete}) {
+        treeAction->setShortcutContext(Qt::WidgetShortcut);
+    }
 
     Connect(actOpenFolder, &TForm1::actOpenFolderExecute);
     Connect(actRefresh, &TForm1::actRefreshExecute);
@@ -133,6 +139,7 @@ void TForm1::CreateLayout() {
     TreeView1->setRootIsDecorated(true);
     TreeView1->setIconSize(QSize(16, 16));
     TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    TreeView1->addActions({actRename, actDelete});
 
     PanelLeft = new QWidget;
     auto* leftLayout = new QVBoxLayout(PanelLeft);
@@ -162,8 +169,12 @@ void TForm1::CreateLayout() {
     StatusBar1 = new QStatusBar;
     StatusBar1->setSizeGripEnabled(false);
     StatusBar1->setFixedHeight(23);
-    StatusLabel = new QLabel(QStringLiteral("Ready"));
+    StatusLabel = new QLabel;
+    StatusLabel->setTextFormat(Qt::PlainText);
+    StatusLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    StatusLabel->installEventFilter(this);
     StatusBar1->addWidget(StatusLabel, 1);
+    SetStatusText(QStringLiteral("Ready"));
     StatusBar1->installEventFilter(this);
     setStatusBar(StatusBar1);
 
@@ -175,7 +186,7 @@ void TForm1::CreateLayout() {
 }
 
 void TForm1::CreateMenus() {
-    QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->addAction(actOpenFolder);
     file->addSeparator();
     file->addAction(actOpenDemoProject);
@@ -187,14 +198,14 @@ void TForm1::CreateMenus() {
     file->addSeparator();
     file->addAction(MenuItemExit);
 
-    menuBar()->addMenu(QStringLiteral("View"))->addAction(actRefresh);
+    menuBar()->addMenu(QStringLiteral("&View"))->addAction(actRefresh);
 
-    QMenu* request = menuBar()->addMenu(QStringLiteral("Request"));
+    QMenu* request = menuBar()->addMenu(QStringLiteral("&Request"));
     request->addAction(actSend);
     request->addAction(actCancel);
     request->addAction(actCopyResult);
 
-    QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->addAction(actHelpContents);
     help->addAction(actCheckForUpdates);
     help->addSeparator();
@@ -232,6 +243,7 @@ void TForm1::CreateToolBar() {
     addButton(actNewFile);
     addGap();
     addButton(actSend);
+    addButton(actCancel);
     addButton(actCopyResult);
     addGap();
     addButton(actRename);
@@ -242,11 +254,21 @@ void TForm1::CreateToolBar() {
 }
 
 QString TForm1::StatusText() const {
-    return StatusLabel->text();
+    return StatusFullText;
 }
 
 void TForm1::SetStatusText(const QString& text) {
-    StatusLabel->setText(text);
+    StatusFullText = text;
+    ShowStatusText();
+}
+
+void TForm1::ShowStatusText() {
+    // One line that fits the label: a long URL or message never widens the window.
+    QString line = StatusFullText;
+    line.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    StatusLabel->setText(
+        StatusLabel->fontMetrics().elidedText(line, Qt::ElideMiddle, StatusLabel->width()));
 }
 
 void TForm1::HandleUncaughtError(const QString& message) {
@@ -365,6 +387,9 @@ void TForm1::MenuItemExitClick() {
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == StatusBar1 && event->type() == QEvent::Resize && ProgressBar != nullptr) {
         PlaceProgressBar();
+    }
+    if (watched == StatusLabel && event->type() == QEvent::Resize) {
+        ShowStatusText();
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -2,6 +2,9 @@
 
 #include "settings/settings.h"
 #include "window/dialogseam.h"
+#include "workspace/answerstore.h"
+#include "workspace/folderscan.h"
+#include "workspace/requestfile.h"
 
 #include <QAction>
 #include <QMainWindow>
@@ -15,10 +18,12 @@
 class CodeEditor;
 class DialogSeam;
 class HighlighterLexer;
+class QFileSystemWatcher;
 class QLabel;
 class QMenu;
 class QProgressBar;
 class QSplitter;
+class QTimer;
 class QStatusBar;
 class QToolBar;
 class QTreeWidget;
@@ -28,6 +33,10 @@ class QWidget;
 struct ProjectChange;
 class THTTPHighlighter;
 class TRequestThread;
+
+// Thrown when the user cancels a step (for example the save before loading another file):
+// the step ends without a word.
+struct StepCancelled {};
 
 // The one window of the program. It owns the program's state; its commands are split
 // over several source files by subject (sending, project tree, file commands, ...).
@@ -77,6 +86,11 @@ public:
     // State.
     QString RootFolder;
     QString CurrentFile;
+    // What CurrentFile held when it was last read or written; none while no file is bound.
+    std::optional<FileStamp> CurrentFileStamp;
+    // The file whose request is running; its answer goes to it even when another is open.
+    QString SendingFile;
+    AnswerStore Answers;
     TRequestThread* RequestThread = nullptr;
     QString AppTitle;
     QString AppVersion;
@@ -106,13 +120,23 @@ public:
 
     // Project tree and request files.
     void OpenFolder(const QString& folder);
+    // Reads the project folder again; expanded folders, the selection and the scroll
+    // position stay as far as they still exist.
     void ReloadTree();
-    void LoadFolderNode(QTreeWidgetItem* parent, const QString& folder);
+    // What changed on disk outside the program shows: the tree is read again when its folders
+    // or files changed, and an unmodified open file that changed is read again.
+    void ProjectChangedOutside();
+    // Adds the nodes of a scanned folder's contents below parent, which stands for folder.
+    void LoadFolderNode(QTreeWidgetItem* parent, const QString& folder,
+                        const ScannedFolder& contents);
     QString GetSelectedFolder() const;
     void actOpenFolderExecute();
     void actRefreshExecute();
     void TreeView1Change(QTreeWidgetItem* node);
     void LoadRequestFile(const QString& path);
+    // Writes the editor's text to its file. When the file changed on disk since it was read,
+    // an unmodified text takes the file's version and a modified one asks the user; a
+    // cancelled question throws StepCancelled.
     void SaveCurrentFile();
 
     // Settings and recent folders, the demo project, help, update checker and About.
@@ -172,6 +196,21 @@ private:
     void DetachRunningRequest();
     // Project tree and request files.
     void ConnectProjectTree();
+    struct TreeShape;
+    TreeShape CaptureTreeShape() const;
+    // Reads the tree again after a folder moved; what was open in it stays open there.
+    void ReloadTreeAfterFolderMove(const QString& from, const QString& to);
+    void RebuildTree(const TreeShape& shape);
+    void RestoreTreeShape(const TreeShape& shape);
+    void WatchProject();
+    QTreeWidgetItem* FindNode(const QString& path) const;
+    // Selects the open file's node without loading anything.
+    void SelectCurrentFileNode();
+    // True when the editor's text is to be written over a file that changed on disk.
+    bool ResolveOutsideChange(DiskChange change);
+    void TakeDiskVersion(DiskChange change);
+    // Binds the request editor to the file with these bytes and shows the file's last answer.
+    void BindRequestEditor(const QString& path, const std::string& bytes);
     void OfferToDiscardUnsavedText();
     void AskToDiscardUnsavedText(const QString& file);
     // Binds the request editor to no file and empties both editors.
@@ -186,8 +225,13 @@ private:
     // The node's path and the editor's binding follow a file that has moved on disk.
     void FileNodeMoved(QTreeWidgetItem* node, const QString& newPath);
     void RenameFolderNode(QTreeWidgetItem* node, const QString& name);
-    // After a folder has moved on disk: the tree is read again and the editor is unbound.
-    void FolderNodeMoved();
+    // After a folder has moved on disk: the open file, its answer and the tree's shape follow.
+    void FolderNodeMoved(const QString& from, const QString& to);
+    // The status bar never names a path that has moved or been deleted.
+    void StatusFollowsMove(const QString& from, const QString& to);
+    void StatusFollowsDelete(const QString& path);
+    // Puts a node that a command added at its sorted place below parent.
+    void InsertSorted(QTreeWidgetItem* parent, QTreeWidgetItem* node);
     bool DeleteFileNode(QTreeWidgetItem* node);
     bool DeleteFolderNode(QTreeWidgetItem* node);
     // Drag-and-drop moves.
@@ -202,6 +246,14 @@ private:
     HighlighterLexer* SendLexer = nullptr;
     HighlighterLexer* ResultLexer = nullptr;
     QLabel* StatusLabel = nullptr;
+    // The whole status text; the label shows it on one line, shortened to fit.
+    QString StatusFullText;
+    void ShowStatusText();
+    QFileSystemWatcher* ProjectWatcher = nullptr;
+    QTimer* OutsideChangeTimer = nullptr;
+    // The folder the tree shows and what was scanned there last.
+    QString TreeFolder;
+    ScannedFolder TreeScan;
     bool Shown = false;
     bool TreeChangePending = false;
     bool DiscardOfferPending = false;
@@ -210,6 +262,7 @@ private:
 template <typename Handler> void TForm1::Guarded(Handler&& handler) {
     try {
         handler();
+    } catch (const StepCancelled&) {
     } catch (const std::exception& error) {
         HandleUncaughtError(QString::fromUtf8(error.what()));
     } catch (...) {

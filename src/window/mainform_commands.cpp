@@ -17,27 +17,29 @@
 
 namespace {
 
-// Asks for a name; none when the user cancels or enters nothing but blanks.
+// Asks for a name until the user gives one that can be used; none when the user cancels or
+// enters nothing but blanks. A refused name is shown with the reason, and the dialog opens
+// again with it so that it can be corrected.
 std::optional<QString> AskForName(DialogSeam& dialogs, const QString& caption,
-                                  const QString& prompt, const QString& initialText) {
-    const std::optional<QString> answer = dialogs.InputQuery(caption, prompt, initialText);
-    if (!answer) {
-        return std::nullopt;
+                                  const QString& prompt, QString initialText) {
+    for (;;) {
+        const std::optional<QString> answer = dialogs.InputQuery(caption, prompt, initialText);
+        if (!answer) {
+            return std::nullopt;
+        }
+        const std::string name = TrimName(answer->toStdString());
+        if (name.empty()) {
+            return std::nullopt;
+        }
+        const std::optional<std::string> problem = NameProblem(name);
+        if (!problem) {
+            return QString::fromStdString(name);
+        }
+        dialogs.ShowMessage(
+            QStringLiteral("Invalid name: %1\r\n%2")
+                .arg(QString::fromStdString(name), QString::fromStdString(*problem)));
+        initialText = *answer;
     }
-    QString name = QString::fromStdString(TrimName(answer->toStdString()));
-    if (name.isEmpty()) {
-        return std::nullopt;
-    }
-    return name;
-}
-
-// A name that would lead out of the folder it is meant for is refused with a message.
-bool CheckName(DialogSeam& dialogs, const QString& name) {
-    if (IsAcceptableName(name.toStdString())) {
-        return true;
-    }
-    dialogs.ShowMessage(QStringLiteral("Invalid name: ") + name);
-    return false;
 }
 
 // The node that a new node goes below: the selected root or folder, the folder of the
@@ -73,6 +75,21 @@ bool IsRightButtonClick(const QEvent* event) {
     }
 }
 
+// A right click selects the node under the pointer, so that the context menu's command
+// works on the node the user clicked; the view's own handling of the click is left out.
+bool SelectOnRightClick(QTreeWidget* tree, const QEvent* event) {
+    if (!IsRightButtonClick(event)) {
+        return false;
+    }
+    if (event->type() == QEvent::MouseButtonPress) {
+        const auto* click = static_cast<const QMouseEvent*>(event);
+        if (QTreeWidgetItem* node = tree->itemAt(click->position().toPoint())) {
+            tree->setCurrentItem(node);
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 void TForm1::ConnectFileCommands() {
@@ -87,8 +104,8 @@ void TForm1::ConnectFileCommands() {
         Guarded([this] { PopupMenuTreePopup(); });
         PopupMenuTree->exec(TreeView1->viewport()->mapToGlobal(position));
     });
-    // The context menu works on the node selected already: a right click selects nothing.
-    new EventHook(TreeView1->viewport(), IsRightButtonClick);
+    new EventHook(TreeView1->viewport(),
+                  [this](QEvent* event) { return SelectOnRightClick(TreeView1, event); });
 }
 
 void TForm1::PopupMenuTreePopup() {
@@ -122,7 +139,7 @@ void TForm1::actNewFileExecute() {
     const std::optional<QString> name =
         AskForName(*Dialogs, QStringLiteral("New REST File"),
                    QStringLiteral("File name (without .rest):"), QString());
-    if (!name || !CheckName(*Dialogs, *name)) {
+    if (!name) {
         return;
     }
     const std::optional<QString> path =
@@ -131,7 +148,7 @@ void TForm1::actNewFileExecute() {
         return;
     }
     QTreeWidgetItem* node = NewFileNode(FileNameOf(*path), *path, ImageList1[FileImage]);
-    parent->addChild(node);
+    InsertSorted(parent, node);
     SelectAddedNode(TreeView1, node);
     LoadRequestFile(*path);
     SynEditSend->setFocus();
@@ -144,14 +161,14 @@ void TForm1::actNewFolderExecute() {
     QTreeWidgetItem* parent = ParentForNewNode(TreeView1);
     const std::optional<QString> name = AskForName(*Dialogs, QStringLiteral("New Folder"),
                                                    QStringLiteral("Folder name:"), QString());
-    if (!name || !CheckName(*Dialogs, *name)) {
+    if (!name) {
         return;
     }
     if (!Accept(CreateFolder(ToPath(GetSelectedFolder()), name->toStdString()))) {
         return;
     }
     QTreeWidgetItem* node = NewFolderNode(*name, ImageList1[FolderImage]);
-    parent->addChild(node);
+    InsertSorted(parent, node);
     SelectAddedNode(TreeView1, node);
 }
 
@@ -162,7 +179,7 @@ void TForm1::actRenameExecute() {
     }
     const std::optional<QString> name =
         AskForName(*Dialogs, QStringLiteral("Rename"), QStringLiteral("New name:"), node->text(0));
-    if (!name || *name == node->text(0) || !CheckName(*Dialogs, *name)) {
+    if (!name || *name == node->text(0)) {
         return;
     }
     if (IsFileNode(node)) {
@@ -183,26 +200,46 @@ void TForm1::RenameFileNode(QTreeWidgetItem* node, const QString& name) {
 }
 
 void TForm1::FileNodeMoved(QTreeWidgetItem* node, const QString& newPath) {
+    const QString oldPath = NodePath(node);
     // The editor keeps its text and edits; the next save writes them to the new place.
-    if (CurrentFile == NodePath(node)) {
-        CurrentFile = newPath;
-    }
+    CurrentFile = MovedPath(CurrentFile, oldPath, newPath);
+    SendingFile = MovedPath(SendingFile, oldPath, newPath);
+    Answers.Move(ToPath(oldPath), ToPath(newPath));
+    StatusFollowsMove(oldPath, newPath);
     SetNodePath(node, newPath);
 }
 
 void TForm1::RenameFolderNode(QTreeWidgetItem* node, const QString& name) {
-    if (!Accept(RenameFolder(ToPath(FolderNodePath(RootFolder, node)), name.toStdString(),
-                             [this] { SaveCurrentFile(); }))) {
-        return;
+    const QString folder = FolderNodePath(RootFolder, node);
+    const std::optional<QString> newPath =
+        Accept(RenameFolder(ToPath(folder), name.toStdString(), [this] { SaveCurrentFile(); }));
+    if (newPath) {
+        FolderNodeMoved(folder, *newPath);
     }
-    FolderNodeMoved();
 }
 
-void TForm1::FolderNodeMoved() {
-    // The paths of the nodes below change with the rebuild, so the editor lets go of its
-    // file wherever that lies.
-    UnbindRequestEditor();
-    ReloadTree();
+void TForm1::FolderNodeMoved(const QString& from, const QString& to) {
+    // The open file was saved before the move; the editor stays with it at its new place.
+    CurrentFile = MovedPath(CurrentFile, from, to);
+    SendingFile = MovedPath(SendingFile, from, to);
+    Answers.Move(ToPath(from), ToPath(to));
+    StatusFollowsMove(from, to);
+    ReloadTreeAfterFolderMove(from, to);
+}
+
+void TForm1::StatusFollowsMove(const QString& from, const QString& to) {
+    const QString text = StatusText();
+    for (const QString& prefix : {QString(), QStringLiteral("Opened: ")}) {
+        if (text.startsWith(prefix) && IsAtOrBelow(text.mid(prefix.size()), from)) {
+            SetStatusText(prefix + MovedPath(text.mid(prefix.size()), from, to));
+        }
+    }
+}
+
+void TForm1::StatusFollowsDelete(const QString& path) {
+    if (IsAtOrBelow(StatusText(), path)) {
+        SetStatusText(QStringLiteral("Ready"));
+    }
 }
 
 void TForm1::actDeleteExecute() {
@@ -228,6 +265,8 @@ bool TForm1::DeleteFileNode(QTreeWidgetItem* node) {
     if (!Accept(DeleteRequestFile(ToPath(path)))) {
         return false;
     }
+    Answers.Forget(ToPath(path));
+    StatusFollowsDelete(path);
     if (CurrentFile == path) {
         UnbindRequestEditor();
         actSend->setEnabled(false);
@@ -242,15 +281,20 @@ bool TForm1::DeleteFolderNode(QTreeWidgetItem* node) {
         return false;
     }
     // The editor lets go of its file below; edits of a file outside the folder are kept.
-    if (!CurrentFile.startsWith(ChildPath(path, QString()))) {
+    const bool openFileBelow = IsAtOrBelow(CurrentFile, path);
+    if (!openFileBelow) {
         SaveCurrentFile();
     }
     // What could be deleted before a failure stays deleted, and the node stays.
     if (!Accept(DeleteFolder(ToPath(path)))) {
         return false;
     }
-    UnbindRequestEditor();
-    actSend->setEnabled(false);
+    Answers.Forget(ToPath(path));
+    StatusFollowsDelete(path);
+    if (openFileBelow) {
+        UnbindRequestEditor();
+        actSend->setEnabled(false);
+    }
     return true;
 }
 
@@ -262,7 +306,7 @@ void TForm1::actDuplicateExecute() {
     const std::optional<QString> name = AskForName(*Dialogs, QStringLiteral("Duplicate"),
                                                    QStringLiteral("New file name (without .rest):"),
                                                    node->text(0) + QStringLiteral("_copy"));
-    if (!name || !CheckName(*Dialogs, *name)) {
+    if (!name) {
         return;
     }
     // The copy takes what is on disk; unsaved edits reach the source when the copy loads.
@@ -272,7 +316,7 @@ void TForm1::actDuplicateExecute() {
         return;
     }
     QTreeWidgetItem* copyNode = NewFileNode(FileNameOf(*copy), *copy, ImageList1[FileImage]);
-    node->parent()->addChild(copyNode);
+    InsertSorted(node->parent(), copyNode);
     SelectAddedNode(TreeView1, copyNode);
     LoadRequestFile(*copy);
 }

@@ -47,6 +47,7 @@ void TForm1::OpenDemoProject(bool reset) {
     if (wasOpen && reset) {
         // The text in the editor came from the discarded copy: it must not reach the new one.
         CurrentFile.clear();
+        CurrentFileStamp.reset();
     }
     OpenFolder(demo);
     RememberRecentFolder(demo);

@@ -128,7 +128,7 @@ void TForm1::DropFileNode(QTreeWidgetItem* node, QTreeWidgetItem* target,
     }
     FileNodeMoved(node, *newPath);
     node->parent()->removeChild(node);
-    target->addChild(node);
+    InsertSorted(target, node);
     target->setExpanded(true);
     // Taking the node out moved the selection away; selecting it again is reported to
     // TreeView1Change, which saves the current file and loads the node's file from its
@@ -138,10 +138,15 @@ void TForm1::DropFileNode(QTreeWidgetItem* node, QTreeWidgetItem* target,
 }
 
 void TForm1::DropFolderNode(QTreeWidgetItem* node, const QString& targetFolder) {
-    if (!Accept(MoveFolder(ToPath(FolderNodePath(RootFolder, node)), ToPath(targetFolder),
-                           [this] { SaveCurrentFile(); }))) {
+    const QString folder = FolderNodePath(RootFolder, node);
+    const std::optional<QString> newPath =
+        Accept(MoveFolder(ToPath(folder), ToPath(targetFolder), [this] { SaveCurrentFile(); }));
+    if (!newPath) {
         return;
     }
-    actSend->setEnabled(false);
-    FolderNodeMoved();
+    // The target opens to show the folder dropped into it.
+    if (QTreeWidgetItem* target = FindNode(targetFolder)) {
+        target->setExpanded(true);
+    }
+    FolderNodeMoved(folder, *newPath);
 }

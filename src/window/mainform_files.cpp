@@ -1,14 +1,21 @@
 #include "window/mainform.h"
 
 #include "editor/codeeditor.h"
-#include "workspace/requestfile.h"
+#include "window/nodepaths.h"
 #include "window/treenodes.h"
+#include "workspace/requestfile.h"
 
 #include <QTreeWidget>
 
 void TForm1::TreeView1Change(QTreeWidgetItem* node) {
-    if (node != nullptr && IsFileNode(node)) {
+    if (node == nullptr || !IsFileNode(node)) {
+        return;
+    }
+    try {
         LoadRequestFile(NodePath(node));
+    } catch (const StepCancelled&) {
+        // The user kept the open file: the selection goes back to it.
+        SelectCurrentFileNode();
     }
 }
 
@@ -18,25 +25,77 @@ void TForm1::LoadRequestFile(const QString& path) {
     }
     SaveCurrentFile();
     // Read before binding: a file that cannot be read leaves the editor on the previous one.
-    std::string bytes = ReadRequestFile(path.toStdString());
-    CurrentFile = path;
-    SynEditSend->SetTextBytes(bytes);
-    SynEditResult->SetTextBytes({});
+    const std::string bytes = ReadRequestFile(path.toStdString());
+    BindRequestEditor(path, bytes);
     SetStatusText(path);
     actSend->setEnabled(true);
+}
+
+void TForm1::BindRequestEditor(const QString& path, const std::string& bytes) {
+    CurrentFile = path;
+    CurrentFileStamp = StampOf(ToPath(path), bytes);
+    SynEditSend->SetTextBytes(bytes);
+    const AnswerStore::Answer* answer = Answers.Find(ToPath(path));
+    SynEditResult->SetTextBytes(answer != nullptr ? answer->ResultText : std::string());
 }
 
 void TForm1::SaveCurrentFile() {
     if (CurrentFile.isEmpty()) {
         return;
     }
+    const DiskChange change =
+        CurrentFileStamp ? ChangeSince(ToPath(CurrentFile), *CurrentFileStamp) : DiskChange::None;
+    if (change != DiskChange::None && !ResolveOutsideChange(change)) {
+        return;
+    }
+    const std::string bytes = SynEditSend->LinesWithCrLf();
     try {
-        WriteRequestFile(CurrentFile.toStdString(), SynEditSend->LinesWithCrLf());
+        WriteRequestFile(ToPath(CurrentFile), bytes);
     } catch (const std::exception&) {
         OfferToDiscardUnsavedText();
         throw;
     }
+    CurrentFileStamp = StampOf(ToPath(CurrentFile), bytes);
     SynEditSend->MarkLinesSaved();
+}
+
+bool TForm1::ResolveOutsideChange(DiskChange change) {
+    if (!SynEditSend->HasModifiedLines()) {
+        TakeDiskVersion(change);
+        return false;
+    }
+    const bool deleted = change == DiskChange::Deleted;
+    const QString question =
+        deleted ? QStringLiteral("The file was deleted outside Korvane:\r\n%1\r\n"
+                                 "Write your text back to it, or discard your text?")
+                : QStringLiteral("The file was changed outside Korvane:\r\n%1\r\n"
+                                 "Keep your text and write it over the file, or take the "
+                                 "file's version and discard your text?");
+    switch (Dialogs->Choose(
+        question.arg(CurrentFile),
+        deleted ? QStringLiteral("Write It Back") : QStringLiteral("Keep My Text"),
+        deleted ? QStringLiteral("Discard My Text") : QStringLiteral("Take the File's Version"))) {
+    case DialogSeam::Choice::First:
+        return true;
+    case DialogSeam::Choice::Second:
+        TakeDiskVersion(change);
+        return false;
+    case DialogSeam::Choice::Cancel:
+        break;
+    }
+    throw StepCancelled();
+}
+
+void TForm1::TakeDiskVersion(DiskChange change) {
+    if (change == DiskChange::Deleted) {
+        StatusFollowsDelete(CurrentFile);
+        UnbindRequestEditor();
+        actSend->setEnabled(false);
+        return;
+    }
+    const std::string bytes = ReadRequestFile(ToPath(CurrentFile));
+    CurrentFileStamp = StampOf(ToPath(CurrentFile), bytes);
+    SynEditSend->SetTextBytes(bytes);
 }
 
 void TForm1::OfferToDiscardUnsavedText() {
@@ -73,6 +132,7 @@ void TForm1::AskToDiscardUnsavedText(const QString& file) {
 
 void TForm1::UnbindRequestEditor() {
     CurrentFile.clear();
+    CurrentFileStamp.reset();
     SynEditSend->SetTextBytes({});
     SynEditResult->SetTextBytes({});
 }

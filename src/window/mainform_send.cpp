@@ -2,6 +2,7 @@
 
 #include "editor/codeeditor.h"
 #include "request/requestthread.h"
+#include "window/nodepaths.h"
 
 #include <QClipboard>
 #include <QDeadlineTimer>
@@ -19,6 +20,7 @@ void TForm1::SendRequest() {
     }
     SetBusy(true);
     SetStatusText(QStringLiteral("Sending..."));
+    SendingFile = CurrentFile;
     // The worker gets its own copy: edits made while it runs do not reach it.
     auto* worker = new TRequestThread(SynEditSend->LinesWithCrLf());
     RequestThread = worker;
@@ -38,15 +40,25 @@ void TForm1::SetBusy(bool busy) {
 
 void TForm1::OnRequestDone(TRequestThread* worker) {
     SetBusy(false);
-    if (!worker->ErrorText().empty()) {
-        SynEditResult->SetTextBytes(worker->ErrorText());
-        SetStatusText(QString::fromStdString(worker->ErrorText()));
-    } else {
-        SynEditResult->SetTextBytes(worker->ResultText());
-        SetStatusText(QString::fromStdString(worker->StatusText()));
-    }
     RequestThread = nullptr;
     worker->deleteLater();
+    const bool failed = !worker->ErrorText().empty();
+    AnswerStore::Answer answer{failed ? worker->ErrorText() : worker->ResultText(),
+                               failed ? worker->ErrorText() : worker->StatusText()};
+    // The answer belongs to the file whose request was sent, whatever is open now.
+    if (SendingFile == CurrentFile) {
+        SynEditResult->SetTextBytes(answer.ResultText);
+        SetStatusText(QString::fromStdString(answer.StatusText));
+    } else {
+        const QString status = QString::fromStdString(answer.StatusText);
+        SetStatusText(QStringLiteral("Answer for %1: %2")
+                          .arg(SendingFile.isEmpty() ? QStringLiteral("an unsaved request")
+                                                     : RelativePath(RootFolder, SendingFile),
+                               status.left(status.indexOf(QStringLiteral("  |  ")))));
+    }
+    if (!SendingFile.isEmpty()) {
+        Answers.Put(ToPath(SendingFile), std::move(answer));
+    }
 }
 
 void TForm1::actCancelExecute() {

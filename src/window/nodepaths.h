@@ -24,6 +24,27 @@ inline QString FileNameOf(const QString& path) {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+// Whether path is the folder itself or lies below it.
+inline bool IsAtOrBelow(const QString& path, const QString& folder) {
+    return path == folder || path.startsWith(ChildPath(folder, QString()));
+}
+
+// The path after the folder `from` has moved to `to`: paths at or below it follow it, others
+// stay as they are.
+inline QString MovedPath(const QString& path, const QString& from, const QString& to) {
+    if (path == from) {
+        return to;
+    }
+    const QString below = ChildPath(from, QString());
+    return path.startsWith(below) ? ChildPath(to, path.mid(below.size())) : path;
+}
+
+// A path below the project folder as the user reads it, relative to that folder.
+inline QString RelativePath(const QString& rootFolder, const QString& path) {
+    const QString below = ChildPath(rootFolder, QString());
+    return path.startsWith(below) ? path.mid(below.size()) : path;
+}
+
 // The folder that the root or a folder node stands for: the project folder, then the
 // captions of the node and of its ancestors below the root, from the top down.
 inline QString FolderNodePath(const QString& rootFolder, const QTreeWidgetItem* node) {

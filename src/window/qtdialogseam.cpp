@@ -2,26 +2,76 @@
 
 #include "window/appinfo.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
-#include <QMessageBox>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <cstdlib>
 
+namespace {
+
+// Gives the keyboard back to the window and the widget that had it once a dialog closes,
+// so that the window's shortcuts work at once, without a click into the window.
+auto RestoreFocusAfterDialog(QWidget* parent) {
+    QWidget* focused = QApplication::focusWidget();
+    return qScopeGuard([parent, focused] {
+        if (parent == nullptr) {
+            return;
+        }
+        parent->activateWindow();
+        if (focused != nullptr && parent->isAncestorOf(focused)) {
+            focused->setFocus(Qt::OtherFocusReason);
+        }
+    });
+}
+
+} // namespace
+
+QMessageBox::StandardButton QtDialogSeam::Ask(QMessageBox::Icon icon, const QString& title,
+                                              const QString& text,
+                                              QMessageBox::StandardButtons buttons,
+                                              QMessageBox::StandardButton defaultButton) {
+    const auto restore = RestoreFocusAfterDialog(Parent);
+    QMessageBox box(icon, title, text, buttons, Parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(defaultButton);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
 void QtDialogSeam::ShowError(const QString& text) {
-    QMessageBox::critical(Parent, QStringLiteral("Error"), text);
+    Ask(QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void QtDialogSeam::ShowMessage(const QString& text) {
-    QMessageBox::information(Parent, ExecutableTitle(), text);
+    Ask(QMessageBox::Information, ExecutableTitle(), text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 bool QtDialogSeam::Confirm(const QString& text) {
-    return QMessageBox::question(Parent, QStringLiteral("Confirmation"), text,
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return Ask(QMessageBox::Question, QStringLiteral("Confirmation"), text,
+               QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
+}
+
+DialogSeam::Choice QtDialogSeam::Choose(const QString& text, const QString& first,
+                                        const QString& second) {
+    const auto restore = RestoreFocusAfterDialog(Parent);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirmation"), text,
+                    QMessageBox::NoButton, Parent);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* firstButton = box.addButton(first, QMessageBox::AcceptRole);
+    QPushButton* secondButton = box.addButton(second, QMessageBox::DestructiveRole);
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(firstButton);
+    box.exec();
+    if (box.clickedButton() == firstButton) {
+        return Choice::First;
+    }
+    return box.clickedButton() == secondButton ? Choice::Second : Choice::Cancel;
 }
 
 std::optional<QString> QtDialogSeam::InputQuery(const QString& caption, const QString& prompt,
                                                 const QString& initialText) {
+    const auto restore = RestoreFocusAfterDialog(Parent);
     bool accepted = false;
     QString text =
         QInputDialog::getText(Parent, caption, prompt, QLineEdit::Normal, initialText, &accepted);
@@ -32,6 +82,7 @@ std::optional<QString> QtDialogSeam::InputQuery(const QString& caption, const QS
 }
 
 std::optional<QString> QtDialogSeam::ChooseFolder(const QString& title) {
+    const auto restore = RestoreFocusAfterDialog(Parent);
     QString folder = QFileDialog::getExistingDirectory(Parent, title);
     if (folder.isEmpty()) {
         return std::nullopt;
@@ -40,8 +91,8 @@ std::optional<QString> QtDialogSeam::ChooseFolder(const QString& title) {
 }
 
 bool QtDialogSeam::AskAbortAfterError(const QString& title, const QString& text) {
-    return QMessageBox::critical(Parent, title, text, QMessageBox::Ok | QMessageBox::Abort,
-                                 QMessageBox::Ok) == QMessageBox::Abort;
+    return Ask(QMessageBox::Critical, title, text, QMessageBox::Ok | QMessageBox::Abort,
+               QMessageBox::Ok) == QMessageBox::Abort;
 }
 
 void QtDialogSeam::KillProgram() {

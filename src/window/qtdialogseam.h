@@ -2,6 +2,8 @@
 
 #include "window/dialogseam.h"
 
+#include <QMessageBox>
+
 class QWidget;
 
 // The dialog seam shown with the toolkit's standard dialogs.
@@ -12,6 +14,7 @@ public:
     void ShowError(const QString& text) override;
     void ShowMessage(const QString& text) override;
     bool Confirm(const QString& text) override;
+    Choice Choose(const QString& text, const QString& first, const QString& second) override;
     std::optional<QString> InputQuery(const QString& caption, const QString& prompt,
                                       const QString& initialText) override;
     std::optional<QString> ChooseFolder(const QString& title) override;
@@ -19,5 +22,9 @@ public:
     void KillProgram() override;
 
 private:
+    // Runs a message box with its text as plain text and gives the button chosen.
+    QMessageBox::StandardButton Ask(QMessageBox::Icon icon, const QString& title,
+                                    const QString& text, QMessageBox::StandardButtons buttons,
+                                    QMessageBox::StandardButton defaultButton);
     QWidget* Parent;
 };

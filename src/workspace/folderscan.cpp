@@ -27,24 +27,6 @@ bool IdentifyFolder(const fs::path& folder, FolderId& id) {
     return true;
 }
 
-// Upper-case folding, as the Windows file system orders names ("ab" before "a_b").
-// Names that differ only in case keep a fixed order by their bytes.
-bool NameLessIgnoringCase(std::string_view left, std::string_view right) {
-    auto folded = [](char a, char b) {
-        return static_cast<unsigned char>(ToUpperAscii(a)) <
-               static_cast<unsigned char>(ToUpperAscii(b));
-    };
-    if (std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end(),
-                                     folded)) {
-        return true;
-    }
-    if (std::lexicographical_compare(right.begin(), right.end(), left.begin(), left.end(),
-                                     folded)) {
-        return false;
-    }
-    return left < right;
-}
-
 bool IsHidden(std::string_view name) {
     return !name.empty() && name.front() == '.';
 }
@@ -97,4 +79,21 @@ ScannedFolder ScanFolderTree(const fs::path& folder) {
         ScanContents(folder, scanned, ancestors);
     }
     return scanned;
+}
+
+// Upper-case folding, as the Windows file system orders names ("ab" before "a_b").
+bool NameLessIgnoringCase(std::string_view left, std::string_view right) {
+    auto folded = [](char a, char b) {
+        return static_cast<unsigned char>(ToUpperAscii(a)) <
+               static_cast<unsigned char>(ToUpperAscii(b));
+    };
+    if (std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end(),
+                                     folded)) {
+        return true;
+    }
+    if (std::lexicographical_compare(right.begin(), right.end(), left.begin(), left.end(),
+                                     folded)) {
+        return false;
+    }
+    return left < right;
 }

@@ -27,7 +27,22 @@ std::string TrimName(std::string_view text) {
     return std::string(TrimControls(text));
 }
 
+std::optional<std::string> NameProblem(std::string_view name) {
+    if (name == "." || name == "..") {
+        return "\".\" and \"..\" name folders that exist already.";
+    }
+    if (name.find('/') != std::string_view::npos) {
+        return "A name cannot hold \"/\".";
+    }
+    if (HoldsControlCharacter(name)) {
+        return "A name cannot hold control characters.";
+    }
+    if (name.starts_with('.')) {
+        return "Names starting with \".\" are hidden in the project tree.";
+    }
+    return std::nullopt;
+}
+
 bool IsAcceptableName(std::string_view name) {
-    return name != "." && name != ".." && name.find('/') == std::string_view::npos &&
-           !HoldsControlCharacter(name);
+    return !NameProblem(name);
 }

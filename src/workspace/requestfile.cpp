@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -164,5 +165,31 @@ void WriteRequestFile(const fs::path& path, std::string_view bytes) {
     int error = ReplaceContent(path, bytes);
     if (error != 0) {
         throw FileError("create", path, error);
+    }
+}
+
+FileStamp StampOf(const fs::path& path, std::string_view bytes) {
+    std::error_code error;
+    const fs::file_time_type modified = fs::last_write_time(path, error);
+    return {bytes.size(), modified, std::hash<std::string_view>()(bytes)};
+}
+
+DiskChange ChangeSince(const fs::path& path, const FileStamp& stamp) {
+    std::error_code error;
+    if (!fs::is_regular_file(path, error)) {
+        return DiskChange::Deleted;
+    }
+    const std::uintmax_t size = fs::file_size(path, error);
+    const fs::file_time_type modified = fs::last_write_time(path, error);
+    if (!error && size == stamp.Size && modified == stamp.Modified) {
+        return DiskChange::None;
+    }
+    try {
+        const std::string bytes = ReadRequestFile(path);
+        return std::hash<std::string_view>()(bytes) == stamp.Hash && bytes.size() == stamp.Size
+                   ? DiskChange::None
+                   : DiskChange::Changed;
+    } catch (const Failure&) {
+        return DiskChange::Deleted;
     }
 }

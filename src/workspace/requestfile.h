@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -18,3 +20,19 @@ std::string ReadRequestFile(const std::filesystem::path& path);
 // permissions of an existing file are kept. A file that may not be written fails as before.
 // Throws Failure "Unable to create file "<path>": <reason>".
 void WriteRequestFile(const std::filesystem::path& path, std::string_view bytes);
+
+// What a file held when it was read or written, to tell later whether it changed on disk.
+struct FileStamp {
+    std::uintmax_t Size = 0;
+    std::filesystem::file_time_type Modified;
+    std::size_t Hash = 0;
+};
+
+// The stamp of the file at path that holds bytes, just read or written.
+FileStamp StampOf(const std::filesystem::path& path, std::string_view bytes);
+
+enum class DiskChange { None, Changed, Deleted };
+
+// How the file at path differs from its stamp: a file whose size and time are unchanged,
+// or whose bytes are the same (a checkout that wrote the same content), has not changed.
+DiskChange ChangeSince(const std::filesystem::path& path, const FileStamp& stamp);

@@ -12,7 +12,7 @@
 // scripted queues. A dialog with no scripted answer fails the test and is cancelled.
 class ScriptedDialogs : public DialogSeam {
 public:
-    enum class Kind { Error, Message, Confirm, Input, Folder, UncaughtError };
+    enum class Kind { Error, Message, Confirm, Choose, Input, Folder, UncaughtError };
     struct Shown {
         Kind kind;
         QString title;
@@ -22,6 +22,7 @@ public:
 
     std::vector<Shown> Log;
     std::deque<bool> ConfirmAnswers;
+    std::deque<Choice> ChooseAnswers;
     std::deque<std::optional<QString>> InputAnswers;
     std::deque<std::optional<QString>> FolderAnswers;
     std::deque<bool> AbortAnswers;
@@ -34,6 +35,10 @@ public:
     bool Confirm(const QString& text) override {
         Log.push_back({Kind::Confirm, "Confirmation", text, {}});
         return Next(ConfirmAnswers, false);
+    }
+    Choice Choose(const QString& text, const QString& first, const QString& second) override {
+        Log.push_back({Kind::Choose, "Confirmation", text, first + "|" + second});
+        return Next(ChooseAnswers, Choice::Cancel);
     }
     std::optional<QString> InputQuery(const QString& caption, const QString& prompt,
                                       const QString& initialText) override {

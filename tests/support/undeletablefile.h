@@ -5,6 +5,7 @@
 #include <fstream>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // A file that cannot be deleted while this object lives, for root too. It gets a folder

@@ -125,7 +125,7 @@ TEST_F(DragDropTest, MovingTheEditedFileKeepsItsEditsAndShowsItFromItsNewPlace) 
     const QString newPath = ProjectPath("api/inner/a.rest");
     EXPECT_FALSE(fs::exists(Project.Path() / "api/a.rest"));
     EXPECT_EQ(ReadBytes(Project.Path() / "api/inner/a.rest"), std::string("X") + Request);
-    EXPECT_EQ(ChildCaptions(Node({"api", "inner"})), (QStringList{"deep", "a"}));
+    EXPECT_EQ(ChildCaptions(Node({"api", "inner"})), (QStringList{"a", "deep"}));
     EXPECT_EQ(Node({"api", "inner", "a"}), moved);
     EXPECT_EQ(NodePath(moved), newPath);
     EXPECT_EQ(Form->TreeView1->currentItem(), moved);
@@ -139,7 +139,7 @@ TEST_F(DragDropTest, MovingTheEditedFileKeepsItsEditsAndShowsItFromItsNewPlace) 
     EXPECT_TRUE(Dialogs.Log.empty());
 }
 
-TEST_F(DragDropTest, AMovedFileIsTheLastChildOfItsFolderUntilARebuild) {
+TEST_F(DragDropTest, AMovedFileGoesToItsSortedPlace) {
     Project.Write("0.rest", Request);
     Form->ReloadTree();
     Node({"api"})->setExpanded(true);
@@ -147,7 +147,7 @@ TEST_F(DragDropTest, AMovedFileIsTheLastChildOfItsFolderUntilARebuild) {
 
     DropAt(OnPicture(Node({"api"})));
 
-    EXPECT_EQ(ChildCaptions(Node({"api"})), (QStringList{"inner", "a", "0"}));
+    EXPECT_EQ(ChildCaptions(Node({"api"})), (QStringList{"inner", "0", "a"}));
     Form->actRefresh->trigger();
     EXPECT_EQ(ChildCaptions(Node({"api"})), (QStringList{"inner", "0", "a"}));
 }
@@ -180,7 +180,7 @@ TEST_F(DragDropTest, AFileMovedOntoItsOwnNameOrVanishedStaysWhereItWas) {
     EXPECT_EQ(Form->CurrentFile, ProjectPath("b.rest"));
 }
 
-TEST_F(DragDropTest, MovingAFolderSavesTheEditedFileAndRebuildsTheTree) {
+TEST_F(DragDropTest, MovingAFolderSavesTheEditedFileAndKeepsItOpen) {
     Select(Node({"b"}));
     Type("X");
     Form->SynEditResult->SetTextBytes("HTTP 200");
@@ -191,15 +191,15 @@ TEST_F(DragDropTest, MovingAFolderSavesTheEditedFileAndRebuildsTheTree) {
     EXPECT_EQ(ReadBytes(Project.Path() / "b.rest"), std::string("X") + Request);
     EXPECT_FALSE(fs::exists(Project.Path() / "api"));
     EXPECT_EQ(ReadBytes(Project.Path() / "other/api/inner/deep.rest"), Request);
-    EXPECT_TRUE(Form->CurrentFile.isEmpty());
-    EXPECT_TRUE(Form->SynEditSend->IsEmpty());
-    EXPECT_TRUE(Form->SynEditResult->IsEmpty());
-    EXPECT_FALSE(Form->actSend->isEnabled());
+    EXPECT_EQ(Form->CurrentFile, ProjectPath("b.rest"));
+    EXPECT_EQ(EditorText(), std::string("X") + Request);
+    EXPECT_EQ(std::string(Form->SynEditResult->TextBytes()), "HTTP 200");
+    EXPECT_TRUE(Form->actSend->isEnabled());
     EXPECT_EQ(TreeShape(), (QStringList{"other", "other/api", "other/api/inner",
                                         "other/api/inner/deep", "other/api/a", "b"}));
-    EXPECT_EQ(Form->TreeView1->currentItem(), nullptr);
+    EXPECT_EQ(Form->TreeView1->currentItem(), Node({"other", "api"}));
     EXPECT_TRUE(Node()->isExpanded());
-    EXPECT_FALSE(Node({"other"})->isExpanded());
+    EXPECT_TRUE(Node({"other"})->isExpanded()) << "the target opens to show the folder";
 }
 
 TEST_F(DragDropTest, AFolderMovedOntoItsOwnNameOrVanishedStaysWhereItWas) {

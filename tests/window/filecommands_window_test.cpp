@@ -1,5 +1,5 @@
-#include "window/commandwindow.h"
 #include "support/undeletablefile.h"
+#include "window/commandwindow.h"
 
 #include <QMenu>
 #include <QMouseEvent>
@@ -35,8 +35,8 @@ TEST_F(FileCommandsTest, ThePopupEnablesTheCommandsForTheSelection) {
          true, true, true, true, true},
     };
     Form->PopupMenuTreePopup();
-    for (QAction* action : {Form->actNewFolder, Form->actDuplicate, Form->actRename, Form->actDelete,
-                            Form->actOpenInFileManager}) {
+    for (QAction* action : {Form->actNewFolder, Form->actDuplicate, Form->actRename,
+                            Form->actDelete, Form->actOpenInFileManager}) {
         EXPECT_FALSE(action->isEnabled()) << "no project: " << action->text().toStdString();
     }
     OpenProject();
@@ -47,12 +47,13 @@ TEST_F(FileCommandsTest, ThePopupEnablesTheCommandsForTheSelection) {
         EXPECT_EQ(Form->actDuplicate->isEnabled(), test.duplicate) << test.selection;
         EXPECT_EQ(Form->actRename->isEnabled(), test.rename) << test.selection;
         EXPECT_EQ(Form->actDelete->isEnabled(), test.remove) << test.selection;
-        EXPECT_EQ(Form->actOpenInFileManager->isEnabled(), test.openInFileManager) << test.selection;
+        EXPECT_EQ(Form->actOpenInFileManager->isEnabled(), test.openInFileManager)
+            << test.selection;
         EXPECT_TRUE(Form->actNewFile->isEnabled()) << test.selection;
     }
 }
 
-TEST_F(FileCommandsTest, NewFileGoesLastIntoTheFolderOfTheSelectedFileUntilARebuild) {
+TEST_F(FileCommandsTest, NewFileGoesToItsSortedPlaceInTheFolderOfTheSelectedFile) {
     Project.Write("api/a.rest", Request);
     Project.Write("api/z.rest", Request);
     Project.MakeFolder("api/sub");
@@ -71,7 +72,7 @@ TEST_F(FileCommandsTest, NewFileGoesLastIntoTheFolderOfTheSelectedFileUntilARebu
     EXPECT_EQ(ReadBytes(Project.Path() / "api/m.rest"), "");
     EXPECT_EQ(ReadBytes(Project.Path() / "api/a.rest"), std::string("X") + Request)
         << "the file being edited is saved first";
-    EXPECT_EQ(ChildCaptions(Node({"api"})), (QStringList{"sub", "a", "z", "m"}));
+    EXPECT_EQ(ChildCaptions(Node({"api"})), (QStringList{"sub", "a", "m", "z"}));
     EXPECT_EQ(Form->TreeView1->currentItem(), Node({"api", "m"}));
     EXPECT_EQ(NodePath(Node({"api", "m"})), path);
     EXPECT_EQ(Form->CurrentFile, path);
@@ -100,7 +101,7 @@ TEST_F(FileCommandsTest, NewFileNamesAreTrimmedAndGetTheExtensionAdded) {
         Form->actNewFileExecute();
 
         EXPECT_TRUE(fs::is_regular_file(Project.Path() / test.file)) << test.file;
-        EXPECT_EQ(ChildCaptions(Node()).last(), test.caption);
+        EXPECT_TRUE(ChildCaptions(Node()).contains(test.caption)) << test.file;
         EXPECT_EQ(Form->CurrentFile, ProjectPath(test.file));
     }
     EXPECT_TRUE(Messages().empty());
@@ -139,7 +140,7 @@ TEST_F(FileCommandsTest, NewFileThatCannotBeCreatedReportsTheFileError) {
     EXPECT_TRUE(Form->CurrentFile.isEmpty());
 }
 
-TEST_F(FileCommandsTest, NewFolderGoesLastUntilARebuildAndLeavesTheEditorAlone) {
+TEST_F(FileCommandsTest, NewFolderGoesBeforeTheFilesAndLeavesTheEditorAlone) {
     Project.Write("api/a.rest", Request);
     OpenProject();
     Select(Node({"api", "a"}));
@@ -152,7 +153,7 @@ TEST_F(FileCommandsTest, NewFolderGoesLastUntilARebuildAndLeavesTheEditorAlone) 
     EXPECT_EQ(Dialogs.Log[0].title, "New Folder");
     EXPECT_EQ(Dialogs.Log[0].text, "Folder name:");
     EXPECT_TRUE(fs::is_directory(Project.Path() / "api/v2"));
-    EXPECT_EQ(ChildCaptions(Node({"api"})), (QStringList{"a", "v2"}));
+    EXPECT_EQ(ChildCaptions(Node({"api"})), (QStringList{"v2", "a"}));
     EXPECT_EQ(Form->TreeView1->currentItem(), Node({"api", "v2"}));
     EXPECT_EQ(Form->CurrentFile, ProjectPath("api/a.rest"));
     EXPECT_EQ(EditorText(), std::string("X") + Request);
@@ -169,7 +170,7 @@ TEST_F(FileCommandsTest, NewFolderWithNothingSelectedGoesBelowTheRoot) {
 
     Form->actNewFolderExecute();
 
-    EXPECT_EQ(TreeShape(), (QStringList{"a", "v2"}));
+    EXPECT_EQ(TreeShape(), (QStringList{"v2", "a"}));
     EXPECT_TRUE(fs::is_directory(Project.Path() / "v2"));
 }
 
@@ -192,10 +193,18 @@ TEST_F(FileCommandsTest, NewFolderWhereSomethingOfThatNameExistsSaysSo) {
     }
 }
 
-TEST_F(FileCommandsTest, NamesThatLeaveTheFolderAreRefusedBeforeAnythingChanges) {
+TEST_F(FileCommandsTest, RefusedNamesSayWhyAndAskAgainBeforeAnythingChanges) {
     Project.Write("api/a.rest", Request);
     Project.Write("b.rest", Request);
-    const QString names[] = {"..", ".", "a/b", "../b", "x\x01y", "tab\there"};
+    const std::pair<QString, QString> names[] = {
+        {"..", "\".\" and \"..\" name folders that exist already."},
+        {".", "\".\" and \"..\" name folders that exist already."},
+        {"a/b", "A name cannot hold \"/\"."},
+        {"../b", "A name cannot hold \"/\"."},
+        {"x\x01y", "A name cannot hold control characters."},
+        {"tab\there", "A name cannot hold control characters."},
+        {".env", "Names starting with \".\" are hidden in the project tree."},
+    };
     struct Command {
         const char* name;
         QStringList selection;
@@ -212,17 +221,20 @@ TEST_F(FileCommandsTest, NamesThatLeaveTheFolderAreRefusedBeforeAnythingChanges)
     const std::set<std::string> disk = DiskShape();
     const QStringList tree = TreeShape();
     for (const Command& command : commands) {
-        for (const QString& name : names) {
+        for (const auto& [name, reason] : names) {
             Select(Node(command.selection));
             const QString current = Form->CurrentFile;
             Dialogs.Log.clear();
             Answer(name);
+            Answer(std::nullopt);
 
             ((*Form).*command.execute)();
             RunPosted();
 
-            EXPECT_EQ(Messages(), std::vector<QString>{"Invalid name: " + name})
+            EXPECT_EQ(Messages(), std::vector<QString>{"Invalid name: " + name + "\r\n" + reason})
                 << command.name << " " << name.toStdString();
+            ASSERT_EQ(Dialogs.Log.size(), 3u) << "asked again after the message";
+            EXPECT_EQ(Dialogs.Log[2].initialText, name) << "with the name typed";
             EXPECT_EQ(DiskShape(), disk) << command.name << " " << name.toStdString();
             EXPECT_EQ(TreeShape(), tree) << command.name << " " << name.toStdString();
             EXPECT_EQ(Form->CurrentFile, current) << command.name;
@@ -272,7 +284,7 @@ TEST_F(FileCommandsTest, RenamingTheCurrentFileKeepsItsEditsUnsavedInTheEditor) 
     EXPECT_EQ(NodePath(Node({"zz"})), ProjectPath("zz.rest"));
     EXPECT_EQ(Form->CurrentFile, ProjectPath("zz.rest"));
     EXPECT_EQ(EditorText(), std::string("X") + Request);
-    EXPECT_EQ(Form->StatusText(), ProjectPath("a.rest"));
+    EXPECT_EQ(Form->StatusText(), ProjectPath("zz.rest")) << "no path that is gone";
 
     Form->SaveCurrentFile();
     EXPECT_EQ(ReadBytes(Project.Path() / "zz.rest"), std::string("X") + Request);
@@ -326,10 +338,12 @@ TEST_F(FileCommandsTest, RenamingOntoAnExistingNameSaysSoAndSavesNothing) {
     }
 }
 
-TEST_F(FileCommandsTest, RenamingAFolderSavesTheCurrentFileAndLetsGoOfIt) {
+TEST_F(FileCommandsTest, RenamingAFolderSavesTheCurrentFileAndKeepsTheEditorAndTheTree) {
     Project.Write("api/a.rest", Request);
+    Project.Write("docs/b.rest", Request);
     Project.Write("other.rest", Request);
     OpenProject();
+    Node({"docs"})->setExpanded(true);
     Select(Node({"other"}));
     Type("X");
     Form->SynEditResult->SetTextBytes("HTTP 200");
@@ -341,12 +355,34 @@ TEST_F(FileCommandsTest, RenamingAFolderSavesTheCurrentFileAndLetsGoOfIt) {
     EXPECT_EQ(ReadBytes(Project.Path() / "other.rest"), std::string("X") + Request);
     EXPECT_EQ(ReadBytes(Project.Path() / "v2/a.rest"), Request);
     EXPECT_FALSE(fs::exists(Project.Path() / "api"));
-    EXPECT_TRUE(Form->CurrentFile.isEmpty());
-    EXPECT_TRUE(Form->SynEditSend->IsEmpty());
-    EXPECT_TRUE(Form->SynEditResult->IsEmpty());
-    EXPECT_TRUE(Form->actSend->isEnabled()) << "Send keeps its state";
-    EXPECT_EQ(TreeShape(), (QStringList{"v2", "v2/a", "other"}));
-    EXPECT_EQ(Form->TreeView1->currentItem(), nullptr);
+    EXPECT_EQ(Form->CurrentFile, ProjectPath("other.rest"));
+    EXPECT_EQ(EditorText(), std::string("X") + Request);
+    EXPECT_EQ(std::string(Form->SynEditResult->TextBytes()), "HTTP 200");
+    EXPECT_TRUE(Form->actSend->isEnabled());
+    EXPECT_EQ(TreeShape(), (QStringList{"docs", "docs/b", "v2", "v2/a", "other"}));
+    EXPECT_TRUE(Node({"docs"})->isExpanded()) << "an unrelated folder stays open";
+    EXPECT_EQ(Form->TreeView1->currentItem(), Node({"v2"}));
+}
+
+TEST_F(FileCommandsTest, RenamingTheFolderOfTheOpenFileKeepsItOpenAtItsNewPlace) {
+    Project.Write("api/a.rest", Request);
+    OpenProject();
+    Node({"api"})->setExpanded(true);
+    Select(Node({"api", "a"}));
+    Type("X");
+    SelectQuietly(Node({"api"}));
+    Answer("v2");
+
+    ChooseFromMenu(Form->actRename);
+
+    EXPECT_EQ(ReadBytes(Project.Path() / "v2/a.rest"), std::string("X") + Request);
+    EXPECT_EQ(Form->CurrentFile, ProjectPath("v2/a.rest"));
+    EXPECT_EQ(Form->StatusText(), ProjectPath("v2/a.rest"));
+    EXPECT_TRUE(Node({"v2"})->isExpanded());
+    Type("Y");
+    Form->SaveCurrentFile();
+    EXPECT_EQ(ReadBytes(Project.Path() / "v2/a.rest"), std::string("YX") + Request);
+    EXPECT_FALSE(fs::exists(Project.Path() / "api"));
 }
 
 TEST_F(FileCommandsTest, RenamingSomethingThatVanishedFromDiskSaysSo) {
@@ -439,13 +475,13 @@ TEST_F(FileCommandsTest, DeleteAnsweredNoOrFailingChangesNothing) {
     EXPECT_EQ(Form->CurrentFile, ProjectPath("a.rest"));
 }
 
-TEST_F(FileCommandsTest, DeletingAFolderLetsGoOfTheCurrentFileAndKeepsEditsElsewhere) {
+TEST_F(FileCommandsTest, DeletingAFolderLetsGoOnlyOfAnOpenFileBelowIt) {
     const std::pair<QStringList, bool> cases[] = {
-        {{"other"}, true},
-        {{"api2", "x"}, true},
-        {{"api", "a"}, false},
+        {{"other"}, false},
+        {{"api2", "x"}, false},
+        {{"api", "a"}, true},
     };
-    for (const auto& [current, saved] : cases) {
+    for (const auto& [current, below] : cases) {
         for (const char* file : {"api/a.rest", "api/.hidden.rest", "api/.git/config",
                                  "api/sub/c.rest", "api2/x.rest", "other.rest"}) {
             Project.Write(file, Request);
@@ -465,11 +501,15 @@ TEST_F(FileCommandsTest, DeletingAFolderLetsGoOfTheCurrentFileAndKeepsEditsElsew
         EXPECT_FALSE(fs::exists(Project.Path() / "api"));
         EXPECT_EQ(TreeShape(), (QStringList{"api2", "api2/x", "other"}));
         EXPECT_EQ(Form->TreeView1->currentItem(), nullptr);
-        EXPECT_TRUE(Form->CurrentFile.isEmpty());
-        EXPECT_TRUE(Form->SynEditSend->IsEmpty());
-        EXPECT_FALSE(Form->actSend->isEnabled());
-        if (saved) {
+        if (below) {
+            EXPECT_TRUE(Form->CurrentFile.isEmpty());
+            EXPECT_TRUE(Form->SynEditSend->IsEmpty());
+            EXPECT_FALSE(Form->actSend->isEnabled());
+        } else {
             EXPECT_EQ(ReadBytes(currentFile.toStdString()), std::string("X") + Request);
+            EXPECT_EQ(Form->CurrentFile, currentFile);
+            EXPECT_EQ(EditorText(), std::string("X") + Request);
+            EXPECT_TRUE(Form->actSend->isEnabled());
         }
     }
 }
@@ -483,6 +523,7 @@ TEST_F(FileCommandsTest, AFolderStaysWhenTheFileBeingEditedElsewhereCannotBeSave
     fs::remove_all(Project.Path() / "gone");
     SelectQuietly(Node({"api"}));
     Dialogs.ConfirmAnswers = {true, false};
+    Dialogs.ChooseAnswers = {DialogSeam::Choice::First};
     Dialogs.AbortAnswers.push_back(false);
 
     ChooseFromMenu(Form->actDelete);
@@ -538,7 +579,7 @@ TEST_F(FileCommandsTest, DuplicatingTheEditedFileCopiesWhatIsOnDisk) {
     EXPECT_EQ(Dialogs.Log[0].initialText, "a_copy");
     EXPECT_EQ(ReadBytes(Project.Path() / "api/a_copy.rest"), Request);
     EXPECT_EQ(ReadBytes(Project.Path() / "api/a.rest"), std::string("X") + Request);
-    EXPECT_EQ(ChildCaptions(Node({"api"})), (QStringList{"a", "b", "a_copy"}));
+    EXPECT_EQ(ChildCaptions(Node({"api"})), (QStringList{"a", "a_copy", "b"}));
     EXPECT_EQ(Form->TreeView1->currentItem(), Node({"api", "a_copy"}));
     EXPECT_EQ(Form->CurrentFile, ProjectPath("api/a_copy.rest"));
     EXPECT_EQ(EditorText(), Request);
@@ -612,28 +653,32 @@ TEST_F(FileCommandsTest, OpenInFileManagerReportsAMissingFolderAndAFailure) {
                                     "Folder not found:\r\n" + ProjectPath("api")}));
 }
 
-TEST_F(FileCommandsTest, ARightClickDoesNotMoveTheSelection) {
+TEST_F(FileCommandsTest, ARightClickSelectsTheNodeUnderThePointerForTheMenusCommand) {
     Project.Write("a.rest", Request);
-    Project.Write("b.rest", Request);
+    Project.MakeFolder("users");
     OpenProject();
     Select(Node({"a"}));
     QWidget* viewport = Form->TreeView1->viewport();
-    const QPointF onB = Form->TreeView1->visualItemRect(Node({"b"})).center();
-    ASSERT_EQ(Form->TreeView1->itemAt(onB.toPoint()), Node({"b"}));
+    const auto rightClick = [viewport](QPointF at) {
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent right(type, at, viewport->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
+                              Qt::NoModifier);
+            QCoreApplication::sendEvent(viewport, &right);
+        }
+        RunPosted();
+    };
+    const QPointF onUsers = Form->TreeView1->visualItemRect(Node({"users"})).center();
+    ASSERT_EQ(Form->TreeView1->itemAt(onUsers.toPoint()), Node({"users"}));
 
-    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QMouseEvent right(type, onB, viewport->mapToGlobal(onB), Qt::RightButton, Qt::RightButton,
-                          Qt::NoModifier);
-        QCoreApplication::sendEvent(viewport, &right);
-    }
-    RunPosted();
-    EXPECT_EQ(Form->TreeView1->currentItem(), Node({"a"}));
+    rightClick(onUsers);
+    EXPECT_EQ(Form->TreeView1->currentItem(), Node({"users"}));
+    Answer("create");
+    ChooseFromMenu(Form->actNewFile);
+    EXPECT_TRUE(fs::exists(Project.Path() / "users/create.rest")) << "in the folder clicked";
 
-    QMouseEvent left(QEvent::MouseButtonPress, onB, viewport->mapToGlobal(onB), Qt::LeftButton,
-                     Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(viewport, &left);
-    RunPosted();
-    EXPECT_EQ(Form->TreeView1->currentItem(), Node({"b"})) << "the same place takes a left click";
+    rightClick(QPointF(5, viewport->height() - 2));
+    EXPECT_EQ(Form->TreeView1->currentItem(), Node({"users", "create"}))
+        << "a click on no node keeps the selection";
 }
 
 TEST_F(FileCommandsTest, TheContextMenuEnablesItsCommandsBeforeItOpens) {

@@ -140,7 +140,7 @@ TEST_F(ProjectWindowTest, AFileThatIsGoneIsNotLoaded) {
     EXPECT_TRUE(Dialogs.Log.empty());
 }
 
-TEST_F(ProjectWindowTest, ACurrentFileDeletedByAnotherProgramIsCreatedAgainOnSwitch) {
+TEST_F(ProjectWindowTest, AnUnmodifiedFileDeletedByAnotherProgramStaysDeletedOnSwitch) {
     Project.Write("a.rest", "GET http://x\n");
     Project.Write("b.rest", "");
     OpenProject();
@@ -149,8 +149,9 @@ TEST_F(ProjectWindowTest, ACurrentFileDeletedByAnotherProgramIsCreatedAgainOnSwi
 
     Select(Node({"b"}));
 
-    EXPECT_EQ(ReadBytes(Project.Path() / "a.rest"), "GET http://x\r\n");
+    EXPECT_FALSE(std::filesystem::exists(Project.Path() / "a.rest"));
     EXPECT_EQ(Form->CurrentFile, ProjectPath("b.rest"));
+    EXPECT_TRUE(Dialogs.Log.empty());
 }
 
 TEST_F(ProjectWindowTest, WhenTheFolderIsGoneTheSwitchFailsAndTheUserMayDiscardTheText) {
@@ -167,23 +168,26 @@ TEST_F(ProjectWindowTest, WhenTheFolderIsGoneTheSwitchFailsAndTheUserMayDiscardT
 
     Dialogs.AbortAnswers = {false};
     Dialogs.ConfirmAnswers = {false};
+    Dialogs.ChooseAnswers = {DialogSeam::Choice::First};
     Select(Node({"b"}));
 
-    ASSERT_EQ(Dialogs.Log.size(), 2u);
-    EXPECT_EQ(Dialogs.Log[0].kind, ScriptedDialogs::Kind::UncaughtError);
-    EXPECT_TRUE(Dialogs.Log[0].text.startsWith(failure + ".\r\n\r\n"))
-        << Dialogs.Log[0].text.toStdString();
-    EXPECT_EQ(Dialogs.Log[1].kind, ScriptedDialogs::Kind::Confirm);
-    EXPECT_EQ(Dialogs.Log[1].text, offer);
+    ASSERT_EQ(Dialogs.Log.size(), 3u);
+    EXPECT_EQ(Dialogs.Log[0].kind, ScriptedDialogs::Kind::Choose) << "write it back?";
+    EXPECT_EQ(Dialogs.Log[1].kind, ScriptedDialogs::Kind::UncaughtError);
+    EXPECT_TRUE(Dialogs.Log[1].text.startsWith(failure + ".\r\n\r\n"))
+        << Dialogs.Log[1].text.toStdString();
+    EXPECT_EQ(Dialogs.Log[2].kind, ScriptedDialogs::Kind::Confirm);
+    EXPECT_EQ(Dialogs.Log[2].text, offer);
     EXPECT_EQ(Form->CurrentFile, ProjectPath("sub/a.rest"));
     EXPECT_EQ(EditorText(), "XGET http://a\n");
 
     Dialogs.AbortAnswers = {false};
     Dialogs.ConfirmAnswers = {true};
+    Dialogs.ChooseAnswers = {DialogSeam::Choice::First};
     Form->actRefresh->trigger();
     RunPosted();
 
-    EXPECT_EQ(Dialogs.Log.size(), 4u);
+    EXPECT_EQ(Dialogs.Log.size(), 6u);
     EXPECT_TRUE(Form->CurrentFile.isEmpty());
     EXPECT_TRUE(Form->SynEditSend->IsEmpty());
     EXPECT_EQ(Form->TreeView1->currentItem(), nullptr);
@@ -192,7 +196,7 @@ TEST_F(ProjectWindowTest, WhenTheFolderIsGoneTheSwitchFailsAndTheUserMayDiscardT
 
     EXPECT_EQ(Form->CurrentFile, ProjectPath("b.rest"));
     EXPECT_EQ(EditorText(), "GET http://b\n");
-    EXPECT_EQ(Dialogs.Log.size(), 4u);
+    EXPECT_EQ(Dialogs.Log.size(), 6u);
 }
 
 TEST_F(ProjectWindowTest, ClosingWritesTheFileOrStaysOpenWithAMessage) {
@@ -203,8 +207,10 @@ TEST_F(ProjectWindowTest, ClosingWritesTheFileOrStaysOpenWithAMessage) {
     ASSERT_TRUE(Form->FormCloseQuery());
     EXPECT_EQ(ReadBytes(Project.Path() / "sub" / "a.rest"), "XGET http://a\r\n");
 
+    Type("Y");
     std::filesystem::remove_all(Project.Path() / "sub");
     Dialogs.ConfirmAnswers = {false};
+    Dialogs.ChooseAnswers = {DialogSeam::Choice::First};
     EXPECT_FALSE(Form->FormCloseQuery());
     RunPosted();
 

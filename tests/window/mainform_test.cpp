@@ -1,6 +1,6 @@
 #include "editor/codeeditor.h"
-#include "window/mainform.h"
 #include "support/windowfixture.h"
+#include "window/mainform.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -89,8 +90,9 @@ TEST_F(MainForm, HasTheActionsMenusAndToolBarOfTheLayout) {
          true},
         {form.actAbout, "About...", "About Korvane", {}, true},
         {form.actNewFolder, "New Folder", "Create new folder", {}, false},
-        {form.actRename, "Rename", "Rename file or folder", {}, false},
-        {form.actDelete, "Delete", "Delete file or folder", {}, false},
+        {form.actRename, "Rename", "Rename file or folder", QKeySequence(Qt::Key_F2), false},
+        {form.actDelete, "Delete", "Delete file or folder", QKeySequence(QKeySequence::Delete),
+         false},
         {form.actDuplicate, "Duplicate", "Duplicate file", {}, false},
         {form.actOpenInFileManager,
          "Open in File Manager",
@@ -105,7 +107,11 @@ TEST_F(MainForm, HasTheActionsMenusAndToolBarOfTheLayout) {
         EXPECT_EQ(row.action->shortcut(), row.shortcut) << row.caption;
         EXPECT_EQ(row.action->isEnabled(), row.enabled) << row.caption;
     }
-    ASSERT_EQ(form.ImageList1.size(), 12u);
+    EXPECT_EQ(form.actRename->shortcutContext(), Qt::WidgetShortcut) << "F2 belongs to the tree";
+    EXPECT_EQ(form.actDelete->shortcutContext(), Qt::WidgetShortcut) << "the editors keep Delete";
+    EXPECT_TRUE(form.TreeView1->actions().contains(form.actRename));
+    EXPECT_TRUE(form.TreeView1->actions().contains(form.actDelete));
+    ASSERT_EQ(form.ImageList1.size(), 13u);
     for (const QIcon& icon : form.ImageList1) {
         EXPECT_FALSE(icon.pixmap(16, 16).isNull());
     }
@@ -114,7 +120,7 @@ TEST_F(MainForm, HasTheActionsMenusAndToolBarOfTheLayout) {
     for (QAction* menu : form.menuBar()->actions()) {
         menus << menu->text();
     }
-    EXPECT_EQ(menus, QStringList({"File", "View", "Request", "Help"}));
+    EXPECT_EQ(menus, QStringList({"&File", "&View", "&Request", "&Help"}));
     EXPECT_EQ(Captions(form.menuBar()->actions()[0]->menu()->actions()),
               QStringList({"Open Folder", "|", "Open Demo Project", "Reset Demo Project...", "|",
                            "New .rest File", "Recent Folders", "|", "&Exit"}));
@@ -130,8 +136,8 @@ TEST_F(MainForm, HasTheActionsMenusAndToolBarOfTheLayout) {
         }
     }
     EXPECT_EQ(Captions(buttons),
-              QStringList({"Open Folder", "Refresh", "New .rest File", "Send", "Copy Result",
-                           "Rename", "Duplicate", "Delete", "|", "&Exit"}));
+              QStringList({"Open Folder", "Refresh", "New .rest File", "Send", "Cancel",
+                           "Copy Result", "Rename", "Duplicate", "Delete", "|", "&Exit"}));
 }
 
 TEST_F(MainForm, BusyIndicatorStaysAtTheRightEnd) {

@@ -1,5 +1,7 @@
 #include "window/projectwindow.h"
 
+#include <QScrollBar>
+
 #include <QAction>
 
 namespace {
@@ -59,21 +61,38 @@ TEST_F(ProjectWindowTest, OpenFolderShowsFoldersThenRequestFilesAndEmptiesTheEdi
     EXPECT_TRUE(Form->actNewFile->isEnabled());
 }
 
-TEST_F(ProjectWindowTest, ARebuildExpandsOnlyTheRootAndSelectsNothing) {
+TEST_F(ProjectWindowTest, ARebuildKeepsExpandedFoldersTheSelectionAndTheScrollPosition) {
     Project.Write("users/api/get.rest", "GET http://x\r\n");
+    Project.Write("orders/list.rest", "GET http://x\r\n");
+    for (int index = 0; index < 60; ++index) {
+        Project.Write("many/" + std::to_string(index) + ".rest", "");
+    }
     OpenProject();
+    Form->resize(600, 300);
     Select(Node({"users", "api", "get"}));
     Node({"users"})->setExpanded(true);
     Node({"users", "api"})->setExpanded(true);
+    Node({"many"})->setExpanded(true);
+    Form->TreeView1->doItemsLayout();
+    QScrollBar* scroll = Form->TreeView1->verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), 10);
+    scroll->setValue(10);
 
     Form->ReloadTree();
     RunPosted();
 
-    EXPECT_EQ(Form->TreeView1->currentItem(), nullptr);
-    EXPECT_TRUE(Form->TreeView1->selectedItems().isEmpty());
+    EXPECT_EQ(Form->TreeView1->currentItem(), Node({"users", "api", "get"}));
     EXPECT_TRUE(Node()->isExpanded());
-    EXPECT_FALSE(Node({"users"})->isExpanded());
-    EXPECT_FALSE(Node({"users", "api"})->isExpanded());
+    EXPECT_TRUE(Node({"users"})->isExpanded());
+    EXPECT_TRUE(Node({"users", "api"})->isExpanded());
+    EXPECT_FALSE(Node({"orders"})->isExpanded());
+    EXPECT_EQ(scroll->value(), 10);
+    EXPECT_EQ(Form->CurrentFile, ProjectPath("users/api/get.rest"));
+
+    std::filesystem::remove_all(Project.Path() / "users");
+    Form->ReloadTree();
+    EXPECT_EQ(Form->TreeView1->currentItem(), nullptr) << "a node that is gone is not selected";
+    EXPECT_TRUE(Node({"many"})->isExpanded());
 }
 
 TEST_F(ProjectWindowTest, ReloadTreeWithoutAFolderLeavesTreeAndActionsAlone) {
@@ -114,7 +133,7 @@ TEST_F(ProjectWindowTest, RefreshWritesTheFileFirstAndKeepsItInTheEditor) {
     EXPECT_EQ(EditorText(), "XGET http://x\n");
     EXPECT_FALSE(Form->SynEditSend->HasModifiedLines());
     EXPECT_EQ(ChildCaptions(Node()), (QStringList{"a", "added by another program"}));
-    EXPECT_EQ(Form->TreeView1->currentItem(), nullptr);
+    EXPECT_EQ(Form->TreeView1->currentItem(), Node({"a"}));
     EXPECT_TRUE(Dialogs.Log.empty());
 }
 

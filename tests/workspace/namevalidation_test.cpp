@@ -32,13 +32,26 @@ TEST(NameValidation, RefusesNamesThatLeaveTheFolder) {
     }
 }
 
+TEST(NameValidation, RefusesHiddenNamesAndSaysWhyForEachKindOfRefusal) {
+    const std::pair<std::string, std::string> cases[] = {
+        {".hidden", "Names starting with \".\" are hidden in the project tree."},
+        {"...", "Names starting with \".\" are hidden in the project tree."},
+        {"..a", "Names starting with \".\" are hidden in the project tree."},
+        {"..", "\".\" and \"..\" name folders that exist already."},
+        {"a/b", "A name cannot hold \"/\"."},
+        {"a\tb", "A name cannot hold control characters."},
+    };
+    for (const auto& [name, reason] : cases) {
+        EXPECT_EQ(NameProblem(name), reason) << name;
+        EXPECT_FALSE(IsAcceptableName(name)) << name;
+    }
+}
+
 TEST(NameValidation, AcceptsOrdinaryNames) {
     const std::string accepted[] = {
         "ping",
         "ping.rest",
-        "...",
-        ".hidden",
-        "..a",
+        "ping.",
         "a b",
         "back\\slash",
         "\xC3\xA4rger",

@@ -1,0 +1,51 @@
+#include "workspace/answerstore.h"
+
+#include <algorithm>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::size_t SizeOf(const AnswerStore::Answer& answer) {
+    return answer.ResultText.size() + answer.StatusText.size();
+}
+
+// Whether path is the entry itself or lies below it.
+bool IsAtOrBelow(const fs::path& path, const fs::path& entry) {
+    const auto [stop, rest] = std::mismatch(entry.begin(), entry.end(), path.begin(), path.end());
+    return stop == entry.end();
+}
+
+} // namespace
+
+void AnswerStore::Put(const fs::path& file, Answer answer) {
+    Forget(file);
+    if (SizeOf(answer) > LargeAnswer) {
+        Entries.remove_if([](const Entry& entry) { return SizeOf(entry.Kept) > LargeAnswer; });
+    }
+    Entries.push_front({file, std::move(answer)});
+    if (Entries.size() > MaxAnswers) {
+        Entries.pop_back();
+    }
+}
+
+const AnswerStore::Answer* AnswerStore::Find(const fs::path& file) const {
+    const auto found = std::find_if(Entries.begin(), Entries.end(),
+                                    [&file](const Entry& entry) { return entry.File == file; });
+    return found == Entries.end() ? nullptr : &found->Kept;
+}
+
+void AnswerStore::Move(const fs::path& from, const fs::path& to) {
+    for (Entry& entry : Entries) {
+        if (entry.File == from) {
+            entry.File = to;
+        } else if (IsAtOrBelow(entry.File, from)) {
+            entry.File = to / entry.File.lexically_relative(from);
+        }
+    }
+}
+
+void AnswerStore::Forget(const fs::path& fileOrFolder) {
+    Entries.remove_if(
+        [&fileOrFolder](const Entry& entry) { return IsAtOrBelow(entry.File, fileOrFolder); });
+}

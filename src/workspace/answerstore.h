@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <list>
+#include <string>
+
+// The last answer of each request file, kept for the session so that selecting a file
+// shows what its request last got. Memory stays bounded: at most MaxAnswers files, and of
+// the answers larger than LargeAnswer bytes only the newest.
+class AnswerStore {
+public:
+    struct Answer {
+        std::string ResultText;
+        std::string StatusText;
+    };
+
+    static constexpr std::size_t MaxAnswers = 20;
+    static constexpr std::size_t LargeAnswer = 10 * 1024 * 1024;
+
+    // Keeps the answer as the file's last one, in place of any earlier one.
+    void Put(const std::filesystem::path& file, Answer answer);
+    // The file's last answer, or null.
+    const Answer* Find(const std::filesystem::path& file) const;
+    // The answers of a file that moved, or of every file below a folder that moved, follow it.
+    void Move(const std::filesystem::path& from, const std::filesystem::path& to);
+    // Drops the answers of a deleted file, or of every file below a deleted folder.
+    void Forget(const std::filesystem::path& fileOrFolder);
+
+private:
+    struct Entry {
+        std::filesystem::path File;
+        Answer Kept;
+    };
+    // Newest first.
+    std::list<Entry> Entries;
+};
