@@ -1,0 +1,3 @@
+# Resolving {{variables}} in a 1 MB body.
+add_executable(environment_variables_bench ${CMAKE_CURRENT_LIST_DIR}/variables_bench.cpp)
+target_link_libraries(environment_variables_bench PRIVATE korvane_environment benchmark::benchmark)

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The environments of a project: named sets of variables read from the environment files
+// that several HTTP tools share, so that one request file serves dev, staging and production.
+
+// The committed file, and the one for secrets that stays out of version control.
+inline constexpr char PublicEnvironmentFile[] = "http-client.env.json";
+inline constexpr char PrivateEnvironmentFile[] = "http-client.private.env.json";
+
+struct Variable {
+    std::string Value;
+    // Came from the private file: shown masked.
+    bool Private = false;
+};
+
+using VariableSet = std::map<std::string, Variable>;
+
+struct Environments {
+    // Environment names in the order the files give them, the public file's first.
+    std::vector<std::string> Names;
+    // Each environment's variables, "$shared" and the private file's values merged in.
+    std::map<std::string, VariableSet> Sets;
+    // One line per file that could not be read: the file name, the line and what is wrong.
+    std::vector<std::string> Problems;
+
+    const VariableSet* Find(const std::string& name) const;
+};
+
+// The environments of the two files in folder; a missing file adds nothing.
+Environments LoadEnvironments(const std::filesystem::path& folder);
+
+// The environments of the given files, later files winning; a file named like the private
+// one holds private values.
+Environments LoadEnvironmentFiles(const std::vector<std::filesystem::path>& files);
+
+// The nearest folder, from folder up to the file system's root, that holds an environment
+// file; none when no folder does.
+std::optional<std::filesystem::path> FindEnvironmentFolder(const std::filesystem::path& folder);

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "environment/environments.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+// What {{...}} placeholders resolve against right before a request is sent.
+struct VariableContext {
+    // The selected environment's variables; null for "No environment", where named
+    // placeholders stay as written.
+    const VariableSet* Named = nullptr;
+    std::string EnvironmentName;
+    // Where {{$dotenv NAME}} looks for its .env file.
+    std::filesystem::path ProjectFolder;
+};
+
+// Where a resolved text goes: a value with a line break would split the URL or a header.
+enum class VariablePlace { Url, Header, Body };
+
+// The text with every placeholder replaced: {{name}} (letters, digits, "_", "-", "."; blanks
+// inside the braces allowed) from the environment, and the dynamic forms {{$uuid}},
+// {{$timestamp}}, {{$isoTimestamp}}, {{$randomInt}}, {{$randomInt MIN MAX}},
+// {{$processEnv NAME}} and {{$dotenv NAME}} always. Anything else between braces stays as
+// written. Throws Failure with the message the user reads when a name is undefined or a
+// value cannot go where it is placed.
+std::string ResolveVariables(std::string_view text, const VariableContext& context,
+                             VariablePlace place);
+
+// The value a placeholder's inside (without the braces) shows when the pointer rests on it:
+// private values masked; none when it is no placeholder of a named variable.
+struct VariablePreview {
+    std::string Name;
+    bool Defined = false;
+    std::string Shown;
+};
+std::optional<VariablePreview> PreviewVariable(std::string_view inside, const VariableSet* named);
