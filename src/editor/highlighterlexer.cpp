@@ -1,5 +1,7 @@
 #include "editor/highlighterlexer.h"
 
+#include "environment/variables.h"
+
 #include <Qsci/qsciscintilla.h>
 
 #include <algorithm>
@@ -27,7 +29,7 @@ HighlighterLexer::HighlighterLexer(THTTPHighlighter& highlighter, QObject* paren
 
 void HighlighterLexer::setEditorFont(const QFont& font) {
     setDefaultFont(font);
-    for (int style = 0; style < THTTPHighlighter::KindCount; ++style)
+    for (int style = 0; style <= VariableStyle; ++style)
         setFont(StyleFont(font, style), style);
 }
 
@@ -36,6 +38,8 @@ const char* HighlighterLexer::language() const {
 }
 
 QString HighlighterLexer::description(int style) const {
+    if (style == VariableStyle)
+        return QStringLiteral("Variable");
     if (!IsKindStyle(style))
         return {};
     const std::string_view name = Highlighter.AttributeOfKind(style).DisplayName;
@@ -43,6 +47,8 @@ QString HighlighterLexer::description(int style) const {
 }
 
 QColor HighlighterLexer::defaultColor(int style) const {
+    if (style == VariableStyle)
+        return QColor(136, 57, 154);
     if (!IsKindStyle(style))
         return QsciLexerCustom::defaultColor(style);
     const auto& foreground = Highlighter.AttributeOfKind(style).Foreground;
@@ -120,6 +126,11 @@ void HighlighterLexer::AppendLineStyles(std::string_view lineWithBreak, long lin
         std::fill_n(styles.begin() + static_cast<std::ptrdiff_t>(lineOffset + extent.Start),
                     extent.Length, static_cast<char>(Highlighter.TokenKind()));
     }
+    if (!MarksVariables)
+        return;
+    for (const PlaceholderSpan& span : FindPlaceholders(WithoutLineBreak(lineWithBreak)))
+        std::fill_n(styles.begin() + static_cast<std::ptrdiff_t>(lineOffset + span.Start),
+                    span.Length, static_cast<char>(VariableStyle));
 }
 
 void HighlighterLexer::FlushStyles(std::string& styles) {

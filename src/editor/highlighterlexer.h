@@ -30,6 +30,10 @@ public:
     // setFont(font), which would make all styles share one weight.
     void setEditorFont(const QFont& font);
 
+    // Style of {{...}} placeholders, drawn over the tokens in the request editor.
+    static constexpr int VariableStyle = THTTPHighlighter::KindCount;
+    void setMarksVariables(bool marks) { MarksVariables = marks; }
+
     // The plain defaultColor() and defaultFont() stay visible beside the per-style overrides.
     using QsciLexerCustom::defaultColor;
     using QsciLexerCustom::defaultFont;
@@ -50,4 +54,5 @@ private:
     long Send(unsigned int message, unsigned long wParam = 0, long lParam = 0) const;
 
     THTTPHighlighter& Highlighter;
+    bool MarksVariables = false;
 };

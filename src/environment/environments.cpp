@@ -1,9 +1,12 @@
 #include "environment/environments.h"
 
+#include "text/failure.h"
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -113,6 +116,48 @@ Environments LoadEnvironmentFiles(const std::vector<fs::path>& files) {
 
 Environments LoadEnvironments(const fs::path& folder) {
     return LoadEnvironmentFiles({folder / PublicEnvironmentFile, folder / PrivateEnvironmentFile});
+}
+
+std::string ExampleEnvironmentFile(bool isPrivate) {
+    if (isPrivate) {
+        return "{\r\n  \"dev\": {\r\n    \"token\": \"\"\r\n  }\r\n}\r\n";
+    }
+    return "{\r\n  \"$shared\": {\r\n    \"version\": \"v1\"\r\n  },\r\n"
+           "  \"dev\": {\r\n    \"baseUrl\": \"http://127.0.0.1:8080\"\r\n  },\r\n"
+           "  \"staging\": {\r\n    \"baseUrl\": \"https://staging.example\"\r\n  }\r\n}\r\n";
+}
+
+void KeepPrivateEnvironmentFileOutOfGit(const fs::path& folder) {
+    std::error_code error;
+    bool inWorkTree = false;
+    for (fs::path at = fs::absolute(folder, error); !inWorkTree; at = at.parent_path()) {
+        inWorkTree = fs::exists(at / ".git", error);
+        if (at == at.parent_path()) {
+            break;
+        }
+    }
+    if (!inWorkTree) {
+        return;
+    }
+    const fs::path ignoreFile = folder / ".gitignore";
+    std::string text;
+    if (std::ifstream in(ignoreFile, std::ios::binary); in) {
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (line == PrivateEnvironmentFile || line == std::string("/") + PrivateEnvironmentFile) {
+            return;
+        }
+    }
+    std::ofstream out(ignoreFile, std::ios::binary | std::ios::app);
+    out << (text.empty() || text.back() == '\n' ? "" : "\n") << PrivateEnvironmentFile << "\n";
+    if (!out.flush()) {
+        throw Failure("Could not write " + ignoreFile.string());
+    }
 }
 
 std::optional<fs::path> FindEnvironmentFolder(const fs::path& folder) {

@@ -39,6 +39,14 @@ Environments LoadEnvironments(const std::filesystem::path& folder);
 // one holds private values.
 Environments LoadEnvironmentFiles(const std::vector<std::filesystem::path>& files);
 
+// Example content for a new public or private environment file.
+std::string ExampleEnvironmentFile(bool isPrivate);
+
+// When folder lies in a git work tree, makes sure its .gitignore lists the private
+// environment file, so that secrets stay out of version control. Throws Failure when the
+// .gitignore cannot be written.
+void KeepPrivateEnvironmentFileOutOfGit(const std::filesystem::path& folder);
+
 // The nearest folder, from folder up to the file system's root, that holds an environment
 // file; none when no folder does.
 std::optional<std::filesystem::path> FindEnvironmentFolder(const std::filesystem::path& folder);

@@ -225,6 +225,24 @@ std::string ResolveVariables(std::string_view text, const VariableContext& conte
     return resolved;
 }
 
+std::vector<PlaceholderSpan> FindPlaceholders(std::string_view line) {
+    std::vector<PlaceholderSpan> spans;
+    std::size_t from = 0;
+    for (std::size_t open; (open = line.find("{{", from)) != std::string_view::npos;) {
+        const std::size_t close = line.find("}}", open + 2);
+        if (close == std::string_view::npos) {
+            break;
+        }
+        if (line.substr(open + 2, close - open - 2).find('{') != std::string_view::npos) {
+            from = open + 1;
+            continue;
+        }
+        spans.push_back({open, close + 2 - open});
+        from = close + 2;
+    }
+    return spans;
+}
+
 std::optional<VariablePreview> PreviewVariable(std::string_view inside, const VariableSet* named) {
     const std::vector<std::string_view> words = Words(inside);
     if (words.size() != 1 || !IsName(words[0])) {

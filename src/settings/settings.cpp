@@ -11,6 +11,7 @@
 namespace {
 
 constexpr char RecentSection[] = "Recent";
+constexpr char EnvironmentsSection[] = "Environments";
 
 std::string FolderKey(std::size_t index) {
     return "Folder" + std::to_string(index);
@@ -19,6 +20,35 @@ std::string FolderKey(std::size_t index) {
 bool IsExistingFolder(const std::string& path) {
     std::error_code error;
     return std::filesystem::is_directory(path, error);
+}
+
+std::string EnvironmentKey(std::size_t index) {
+    return "Environment" + std::to_string(index);
+}
+
+std::map<std::string, std::string> ReadProjectEnvironments(const IniFile& ini) {
+    std::map<std::string, std::string> environments;
+    const int count = std::min(ini.ReadInteger(EnvironmentsSection, "Count", 0),
+                               static_cast<int>(TAppSettings::MaxProjectEnvironments));
+    for (int index = 0; index < count; ++index) {
+        const auto folder = ini.ReadString(EnvironmentsSection, FolderKey(index));
+        const auto environment = ini.ReadString(EnvironmentsSection, EnvironmentKey(index));
+        if (folder && environment && !folder->empty() && !environment->empty()) {
+            environments[*folder] = *environment;
+        }
+    }
+    return environments;
+}
+
+void WriteProjectEnvironments(IniFile& ini,
+                              const std::map<std::string, std::string>& environments) {
+    const std::size_t count = std::min(environments.size(), TAppSettings::MaxProjectEnvironments);
+    ini.WriteInteger(EnvironmentsSection, "Count", static_cast<int>(count));
+    std::size_t index = 0;
+    for (auto entry = environments.begin(); index < count; ++entry, ++index) {
+        ini.WriteString(EnvironmentsSection, FolderKey(index), entry->first);
+        ini.WriteString(EnvironmentsSection, EnvironmentKey(index), entry->second);
+    }
 }
 
 } // namespace
@@ -38,6 +68,7 @@ void TAppSettings::Load() {
             RecentFolders.push_back(std::move(folder));
         }
     }
+    ProjectEnvironments = ReadProjectEnvironments(ini);
 }
 
 void TAppSettings::Save() const {
@@ -52,6 +83,9 @@ void TAppSettings::Save() const {
     ini.WriteInteger(RecentSection, "Count", static_cast<int>(RecentFolders.size()));
     for (std::size_t index = 0; index < RecentFolders.size(); ++index) {
         ini.WriteString(RecentSection, FolderKey(index), RecentFolders[index]);
+    }
+    if (!ProjectEnvironments.empty()) {
+        WriteProjectEnvironments(ini, ProjectEnvironments);
     }
     ini.Save(fileName);
 }

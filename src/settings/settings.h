@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,4 +22,8 @@ public:
     void AddRecentFolder(const std::string& folder);
 
     static constexpr std::size_t MaxRecentFolders = 10;
+
+    // The environment selected last in each project folder: folder path to environment name.
+    std::map<std::string, std::string> ProjectEnvironments;
+    static constexpr std::size_t MaxProjectEnvironments = 100;
 };

@@ -107,6 +107,11 @@ void TForm1::CreateActions() {
     actOpenInFileManager = MakeAction(
         "Open in File Manager", "Open the selected folder in the file manager", none, -1, false);
     actExit = MakeAction("&Exit", QString(), none, 2, true);
+    actEditEnvironments =
+        MakeAction("Edit Environments", "Open the environment file of the project", none, -1, true);
+    actEditPrivateEnvironments = MakeAction(
+        "Edit Private Environments",
+        "Open the private environment file, kept out of version control", none, -1, true);
 
     MenuItemExit = new QAction(actExit->icon(), actExit->text(), this);
     connect(actExit, &QAction::enabledChanged, MenuItemExit, &QAction::setEnabled);
@@ -127,6 +132,8 @@ void TForm1::CreateActions() {
     Connect(actCheckForUpdates, &TForm1::actCheckForUpdatesExecute);
     Connect(actAbout, &TForm1::actAboutExecute);
     Connect(actExit, &TForm1::actExitExecute);
+    Connect(actEditEnvironments, &TForm1::actEditEnvironmentsExecute);
+    Connect(actEditPrivateEnvironments, &TForm1::actEditPrivateEnvironmentsExecute);
     Connect(MenuItemExit, &TForm1::MenuItemExitClick);
 }
 
@@ -198,7 +205,11 @@ void TForm1::CreateMenus() {
     file->addSeparator();
     file->addAction(MenuItemExit);
 
-    menuBar()->addMenu(QStringLiteral("&View"))->addAction(actRefresh);
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    view->addAction(actRefresh);
+    view->addSeparator();
+    view->addAction(actEditEnvironments);
+    view->addAction(actEditPrivateEnvironments);
 
     QMenu* request = menuBar()->addMenu(QStringLiteral("&Request"));
     request->addAction(actSend);
@@ -251,6 +262,8 @@ void TForm1::CreateToolBar() {
     addButton(actDelete);
     ToolBar1->addSeparator();
     addButton(actExit);
+    addGap();
+    CreateEnvironmentSelector();
 }
 
 QString TForm1::StatusText() const {
@@ -296,6 +309,7 @@ void TForm1::FormCreate() {
     Highlighter = std::make_unique<THTTPHighlighter>();
     SendLexer = new HighlighterLexer(*Highlighter, this);
     ResultLexer = new HighlighterLexer(*Highlighter, this);
+    SendLexer->setMarksVariables(true);
     SendLexer->setEditorFont(SynEditSend->font());
     ResultLexer->setEditorFont(SynEditResult->font());
     SynEditSend->setLexer(SendLexer);

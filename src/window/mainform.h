@@ -1,5 +1,7 @@
 #pragma once
 
+#include "environment/environments.h"
+#include "environment/variables.h"
 #include "settings/settings.h"
 #include "window/dialogseam.h"
 #include "workspace/answerstore.h"
@@ -18,6 +20,7 @@
 class CodeEditor;
 class DialogSeam;
 class HighlighterLexer;
+class QComboBox;
 class QFileSystemWatcher;
 class QLabel;
 class QMenu;
@@ -82,6 +85,9 @@ public:
     QAction* actDuplicate = nullptr;
     QAction* actOpenInFileManager = nullptr;
     QAction* actExit = nullptr;
+    QAction* actEditEnvironments = nullptr;
+    QAction* actEditPrivateEnvironments = nullptr;
+    QComboBox* EnvironmentBox = nullptr;
 
     // State.
     QString RootFolder;
@@ -169,6 +175,19 @@ public:
     void actDuplicateExecute();
     void actOpenInFileManagerExecute();
 
+    // Environments: the selector, the files, the values behind {{variables}}.
+    Environments ProjectEnvironments;
+    void LoadProjectEnvironments();
+    void EnvironmentBoxChange();
+    // The environment selected for the open project; empty for "No environment".
+    QString SelectedEnvironment() const;
+    // What the request's {{variables}} resolve against when it is sent.
+    VariableContext SendVariables() const;
+    // What the pointer resting on a {{variable}} at a position of the request editor shows.
+    QString VariableHintAt(int position) const;
+    void actEditEnvironmentsExecute();
+    void actEditPrivateEnvironmentsExecute();
+
     // Drag-and-drop moves inside the project tree; positions are in its viewport.
     QTreeWidgetItem* DropTargetAt(const QPoint& position) const;
     bool CanDrop(const QTreeWidgetItem* node, const QTreeWidgetItem* target) const;
@@ -192,6 +211,10 @@ private:
     // Binds an action to a handler of this window, run inside the error guard.
     template <typename Handler> void Connect(QAction* action, Handler handler);
     void ShowExampleRequest();
+    void CreateEnvironmentSelector();
+    // Opens an environment file in the request editor, creating it with an example first.
+    void EditEnvironmentFile(bool isPrivate);
+    QStringList ReportedEnvironmentProblems;
     void PlaceProgressBar();
     void DetachRunningRequest();
     // Project tree and request files.

@@ -150,6 +150,7 @@ void TForm1::RebuildTree(const TreeShape& shape) {
         RestoreTreeShape(shape);
     }
     WatchProject();
+    LoadProjectEnvironments();
     actRefresh->setEnabled(true);
     actNewFile->setEnabled(true);
 }
@@ -217,6 +218,8 @@ void TForm1::ProjectChangedOutside() {
     }
     if (ScanFolderTree(ToPath(RootFolder)) != TreeScan) {
         ReloadTree();
+    } else {
+        LoadProjectEnvironments();
     }
 }
 

@@ -220,7 +220,23 @@ TEST_F(HighlighterLexerTest, StylesCarryTheAttributeColoursAndWeights) {
     EXPECT_EQ(Coloured.Lexer->color(0), Coloured.Lexer->defaultColor());
     EXPECT_EQ(weight(0), QFont::Normal);
     EXPECT_EQ(Coloured.Lexer->description(0), "Default");
-    EXPECT_TRUE(Coloured.Lexer->description(9).isEmpty());
+    EXPECT_EQ(Coloured.Lexer->description(HighlighterLexer::VariableStyle), "Variable");
+    EXPECT_TRUE(Coloured.Lexer->description(HighlighterLexer::VariableStyle + 1).isEmpty());
+}
+
+TEST_F(HighlighterLexerTest, TheRequestEditorMarksVariablesOverTheirTokens) {
+    const char text[] =
+        "GET {{baseUrl}}/x\nAuthorization: Bearer {{ token }}\n\n{\"a\": \"{{id}}\"}";
+    Coloured.SetText(text);
+    Coloured.StyleAll();
+    EXPECT_EQ(Coloured.LineStyles(0), "11102222222222222");
+
+    Coloured.Lexer->setMarksVariables(true);
+    Coloured.SetText(text);
+    Coloured.StyleAll();
+    EXPECT_EQ(Coloured.LineStyles(0), "11109999999999922");
+    EXPECT_EQ(Coloured.LineStyles(1), "333333333333304444444499999999999");
+    EXPECT_EQ(Coloured.LineStyles(3), "855580699999968");
 }
 
 TEST_F(HighlighterLexerTest, EditorFontReachesEveryStyleWithItsWeight) {

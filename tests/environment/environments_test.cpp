@@ -93,4 +93,25 @@ TEST(Environments, ExplicitFilesAreReadInOrderLaterOnesWinning) {
     EXPECT_EQ(ValueOf(environments, "dev", "b"), "2");
 }
 
+TEST(Environments, APrivateFileIsKeptOutOfGitOnlyInAWorkTreeAndOnlyOnce) {
+    TempFolder folder;
+    const fs::path plain = folder.MakeFolder("plain");
+    KeepPrivateEnvironmentFileOutOfGit(plain);
+    EXPECT_FALSE(fs::exists(plain / ".gitignore"));
+
+    folder.MakeFolder("repo/.git");
+    const fs::path project = folder.MakeFolder("repo/api");
+    folder.Write("repo/api/.gitignore", "build/");
+    KeepPrivateEnvironmentFileOutOfGit(project);
+    KeepPrivateEnvironmentFileOutOfGit(project);
+    EXPECT_EQ(ReadBytes(project / ".gitignore"), "build/\nhttp-client.private.env.json\n");
+
+    const Environments example =
+        LoadEnvironmentFiles({folder.Write("public.json", ExampleEnvironmentFile(false)),
+                              folder.Write(PrivateEnvironmentFile, ExampleEnvironmentFile(true))});
+    EXPECT_TRUE(example.Problems.empty());
+    EXPECT_EQ(example.Names, (std::vector<std::string>{"dev", "staging"}));
+    EXPECT_TRUE(example.Find("dev")->at("token").Private);
+}
+
 } // namespace

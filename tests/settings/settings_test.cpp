@@ -1,8 +1,8 @@
 #include "settings/settings.h"
 
-#include "text/textcase.h"
 #include "settings/userfolders.h"
 #include "support/tempfolder.h"
+#include "text/textcase.h"
 
 #include <gtest/gtest.h>
 
@@ -170,6 +170,23 @@ TEST_F(SettingsTest, FailuresToReadOrWriteTheFileAreThrown) {
     ScopedEnvironment appData("APPDATA", (Temp.Path() / "file-in-the-way").string());
     WriteFile(Temp.Path() / "file-in-the-way", "x");
     EXPECT_THROW(Settings.Save(), std::runtime_error);
+}
+
+TEST_F(SettingsTest, TheEnvironmentOfEachProjectIsKeptInItsOwnSection) {
+    WriteSettings("[Recent]\r\nCount=0\r\n\r\n[Mine]\r\nKeep=1\r\n");
+    Settings.ProjectEnvironments = {{"/p/api", "dev"}, {"/p/shop=1", "staging"}};
+    Settings.Save();
+    EXPECT_EQ(SettingsText(), "[Recent]\r\nCount=0\r\n\r\n[Mine]\r\nKeep=1\r\n\r\n"
+                              "[Environments]\r\nCount=2\r\nFolder0=/p/api\r\nEnvironment0=dev\r\n"
+                              "Folder1=/p/shop=1\r\nEnvironment1=staging\r\n");
+
+    TAppSettings loaded;
+    loaded.Load();
+    EXPECT_EQ(loaded.ProjectEnvironments, Settings.ProjectEnvironments);
+
+    WriteSettings("[Environments]\r\nCount=2147483647\r\nFolder0=/p/api\r\nEnvironment0=dev\r\n");
+    loaded.Load();
+    EXPECT_EQ(loaded.ProjectEnvironments, (std::map<std::string, std::string>{{"/p/api", "dev"}}));
 }
 
 } // namespace

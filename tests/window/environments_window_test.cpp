@@ -1,0 +1,88 @@
+// The environment selector, its memory per project, the environment files opened from the
+// window and what a {{variable}} shows under the pointer.
+#include "window/projectwindow.h"
+
+#include <QComboBox>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using EnvironmentsWindowTest = ProjectWindowTest;
+
+QStringList Choices(const QComboBox* box) {
+    QStringList choices;
+    for (int index = 0; index < box->count(); ++index) {
+        choices << box->itemText(index);
+    }
+    return choices;
+}
+
+TEST_F(EnvironmentsWindowTest, TheSelectorOffersTheProjectsEnvironmentsAndRemembersTheChoice) {
+    Project.Write("http-client.env.json", R"({"dev": {"baseUrl": "http://127.0.0.1:8080"},
+                                             "staging": {"baseUrl": "https://staging.example"}})");
+    Project.Write("http-client.private.env.json", R"({"dev": {"token": "s3cret"}})");
+    TempFolder other;
+
+    Form->OpenFolder(QString::fromStdString(other.Path().string()));
+    EXPECT_EQ(Choices(Form->EnvironmentBox), QStringList{"No environment"});
+
+    OpenProject();
+    EXPECT_EQ(Choices(Form->EnvironmentBox), (QStringList{"No environment", "dev", "staging"}));
+    EXPECT_EQ(Form->SelectedEnvironment(), "");
+    Form->EnvironmentBox->setCurrentIndex(1);
+    EXPECT_EQ(Form->SelectedEnvironment(), "dev");
+
+    Form->OpenFolder(QString::fromStdString(other.Path().string()));
+    EXPECT_EQ(Form->SelectedEnvironment(), "");
+    OpenProject();
+    EXPECT_EQ(Form->SelectedEnvironment(), "dev") << "remembered for the project";
+
+    CloseWindow();
+    CreateWindow();
+    OpenProject();
+    EXPECT_EQ(Form->SelectedEnvironment(), "dev") << "kept in settings.ini";
+}
+
+TEST_F(EnvironmentsWindowTest, AVariableUnderThePointerShowsItsValueWithSecretsMasked) {
+    Project.Write("http-client.env.json", R"({"dev": {"baseUrl": "http://127.0.0.1:8080"}})");
+    Project.Write("http-client.private.env.json", R"({"dev": {"token": "s3cret"}})");
+    Project.Write("a.rest", "GET {{baseUrl}}/x\r\nAuthorization: Bearer {{token}} {{missing}}\r\n");
+    OpenProject();
+    Select(Node({"a"}));
+    const std::string text(Form->SynEditSend->TextBytes());
+    const auto at = [&text](const char* placeholder) {
+        return static_cast<int>(text.find(placeholder)) + 3;
+    };
+
+    EXPECT_EQ(Form->VariableHintAt(at("{{baseUrl}}")),
+              "baseUrl: no environment selected, sent as written");
+    Form->EnvironmentBox->setCurrentIndex(1);
+    EXPECT_EQ(Form->VariableHintAt(at("{{baseUrl}}")), "baseUrl = http://127.0.0.1:8080");
+    EXPECT_EQ(Form->VariableHintAt(at("{{token}}")), "token = ********");
+    EXPECT_EQ(Form->VariableHintAt(at("{{missing}}")),
+              "missing is not defined in environment \"dev\"");
+    EXPECT_EQ(Form->VariableHintAt(1), "");
+}
+
+TEST_F(EnvironmentsWindowTest, EnvironmentFilesOpenInTheEditorAndABrokenOneIsReportedOnce) {
+    Project.MakeFolder(".git");
+    OpenProject();
+
+    Form->actEditPrivateEnvironments->trigger();
+
+    EXPECT_EQ(Form->CurrentFile, ProjectPath("http-client.private.env.json"));
+    EXPECT_NE(EditorText().find("\"token\""), std::string::npos);
+    EXPECT_EQ(ReadBytes(Project.Path() / ".gitignore"), "http-client.private.env.json\n");
+    EXPECT_EQ(Choices(Form->EnvironmentBox), (QStringList{"No environment", "dev"}));
+
+    Project.Write("http-client.env.json", "{\n  \"dev\": {,\n}");
+    Dialogs.Log.clear();
+    Form->ProjectChangedOutside();
+    Form->ProjectChangedOutside();
+    EXPECT_EQ(Dialogs.Texts(ScriptedDialogs::Kind::Error),
+              std::vector<QString>{"The environments of this file are not offered:\r\n"
+                                   "http-client.env.json: line 2: not valid JSON"});
+}
+
+} // namespace
