@@ -13,7 +13,8 @@ public:
 
     static std::filesystem::path GetSettingsFileName();
 
-    // Replaces the list with the folders of settings.ini that still exist.
+    // Replaces the list with the folders of settings.ini that still exist, at most
+    // MaxLoadedFolders.
     void Load();
     // Writes the list into settings.ini and keeps the rest of the file.
     void Save() const;
@@ -21,4 +22,7 @@ public:
     void AddRecentFolder(const std::string& folder);
 
     static constexpr std::size_t MaxRecentFolders = 10;
+    // Load reads no further entries than this, whatever "Count" says: a hand-edited list
+    // may be longer than ten, but a huge count must not hold up the start.
+    static constexpr int MaxLoadedFolders = 100;
 };

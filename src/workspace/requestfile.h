@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 // Request files are read and written as bytes, without any conversion.
 
@@ -18,3 +19,7 @@ std::string ReadRequestFile(const std::filesystem::path& path);
 // permissions of an existing file are kept. A file that may not be written fails as before.
 // Throws Failure "Unable to create file "<path>": <reason>".
 void WriteRequestFile(const std::filesystem::path& path, std::string_view bytes);
+
+// The same safe write for any file whose failure its caller words itself; returns the error
+// that stopped it, or none.
+std::error_code WriteFileSafely(const std::filesystem::path& path, std::string_view bytes);
