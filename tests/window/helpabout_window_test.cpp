@@ -38,15 +38,21 @@ TEST_F(HelpAboutWindow, AMissingUpdateCheckerIsNamedAndAFolderOfThatNameDoesNotC
 }
 
 TEST_F(HelpAboutWindow, AnUpdateCheckerThatCannotStartGivesTheSystemError) {
-    const fs::path updater = ProgramFolder / "updater";
-    WriteFile(updater, "#!/bin/sh\nexit 0\n");
-    fs::permissions(updater, fs::perms::owner_read | fs::perms::owner_write);
+    // Placeholders in the program's path are not filled in.
+    const fs::path programFolders[] = {ProgramFolder, Temp.Path() / "100%2 %1 sure" / "bin"};
+    for (const fs::path& programFolder : programFolders) {
+        const fs::path updater = programFolder / "updater";
+        WriteFile(updater, "#!/bin/sh\nexit 0\n");
+        fs::permissions(updater, fs::perms::owner_read | fs::perms::owner_write);
+        Form->ProgramFolder = Q(programFolder);
+        Dialogs.Log.clear();
 
-    Form->actCheckForUpdates->trigger();
+        Form->actCheckForUpdates->trigger();
 
-    EXPECT_EQ(Dialogs.Texts(ScriptedDialogs::Kind::Error),
-              std::vector<QString>{"Could not start the update checker:\r\nFailed to execute " +
-                                   Q(updater) + " : 13"});
+        EXPECT_EQ(Dialogs.Texts(ScriptedDialogs::Kind::Error),
+                  std::vector<QString>{"Could not start the update checker:\r\nFailed to execute " +
+                                       Q(updater) + " : 13"});
+    }
 }
 
 TEST_F(HelpAboutWindow, TheAboutBoxShowsTheFullFourPartVersion) {
