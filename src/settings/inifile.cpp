@@ -2,6 +2,7 @@
 
 #include "text/asciitext.h"
 #include "text/failure.h"
+#include "workspace/requestfile.h"
 
 #include <cerrno>
 #include <charconv>
@@ -83,17 +84,8 @@ IniFile IniFile::Parse(std::string_view text) {
 }
 
 void IniFile::Save(const std::filesystem::path& fileName) const {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName.c_str(), "wb"));
-    if (!file) {
-        throw FileError("Could not write file", fileName, errno);
-    }
-    std::string text = Text();
-    if (std::fwrite(text.data(), 1, text.size(), file.get()) != text.size() ||
-        std::fflush(file.get()) != 0) {
-        throw FileError("Could not write file", fileName, errno);
-    }
-    if (std::fclose(file.release()) != 0) {
-        throw FileError("Could not write file", fileName, errno);
+    if (std::error_code error = WriteFileSafely(fileName, Text())) {
+        throw FileError("Could not write file", fileName, error.value());
     }
 }
 

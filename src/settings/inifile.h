@@ -19,7 +19,8 @@ public:
     static IniFile Open(const std::filesystem::path& fileName);
     static IniFile Parse(std::string_view text);
 
-    // Writes the whole text; throws Failure when that fails.
+    // Writes the whole text into a temporary sibling that then takes the file's place, so
+    // that a failed save leaves the old file whole; throws Failure when that fails.
     void Save(const std::filesystem::path& fileName) const;
     std::string Text() const;
 

@@ -61,7 +61,7 @@ void TAppSettings::Load() {
     RecentFolders.clear();
     // A missing file opens as an empty one.
     const IniFile ini = IniFile::Open(GetSettingsFileName());
-    const int count = ini.ReadInteger(RecentSection, "Count", 0);
+    const int count = std::min(ini.ReadInteger(RecentSection, "Count", 0), MaxLoadedFolders);
     for (int index = 0; index < count; ++index) {
         std::string folder = ini.ReadString(RecentSection, FolderKey(index)).value_or("");
         if (!folder.empty() && IsExistingFolder(folder)) {

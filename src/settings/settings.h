@@ -14,7 +14,8 @@ public:
 
     static std::filesystem::path GetSettingsFileName();
 
-    // Replaces the list with the folders of settings.ini that still exist.
+    // Replaces the list with the folders of settings.ini that still exist, at most
+    // MaxLoadedFolders.
     void Load();
     // Writes the list into settings.ini and keeps the rest of the file.
     void Save() const;
@@ -26,4 +27,8 @@ public:
     // The environment selected last in each project folder: folder path to environment name.
     std::map<std::string, std::string> ProjectEnvironments;
     static constexpr std::size_t MaxProjectEnvironments = 100;
+
+    // Load reads no further entries than this, whatever "Count" says: a hand-edited list
+    // may be longer than ten, but a huge count must not hold up the start.
+    static constexpr int MaxLoadedFolders = 100;
 };

@@ -27,8 +27,10 @@ void TForm1::actCheckForUpdatesExecute() {
     }
     const int error = StartDetachedProcess(updater.toStdString(), ProgramFolder.toStdString());
     if (error != 0) {
-        Dialogs->ShowError(QStringLiteral("Could not start the update checker:\r\n") +
-                           QStringLiteral("Failed to execute %1 : %2").arg(updater).arg(error));
+        // One substitution for both, so that a "%2" in the program's path stays as it is.
+        Dialogs->ShowError(
+            QStringLiteral("Could not start the update checker:\r\n") +
+            QStringLiteral("Failed to execute %1 : %2").arg(updater, QString::number(error)));
     }
 }
 

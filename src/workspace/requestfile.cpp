@@ -162,9 +162,8 @@ std::string ReadRequestFile(const fs::path& path) {
 }
 
 void WriteRequestFile(const fs::path& path, std::string_view bytes) {
-    int error = ReplaceContent(path, bytes);
-    if (error != 0) {
-        throw FileError("create", path, error);
+    if (std::error_code error = WriteFileSafely(path, bytes)) {
+        throw FileError("create", path, error.value());
     }
 }
 
@@ -192,4 +191,8 @@ DiskChange ChangeSince(const fs::path& path, const FileStamp& stamp) {
     } catch (const Failure&) {
         return DiskChange::Deleted;
     }
+}
+
+std::error_code WriteFileSafely(const fs::path& path, std::string_view bytes) {
+    return std::error_code(ReplaceContent(path, bytes), std::system_category());
 }

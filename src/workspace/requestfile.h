@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 // Request files are read and written as bytes, without any conversion.
 
@@ -36,3 +37,7 @@ enum class DiskChange { None, Changed, Deleted };
 // How the file at path differs from its stamp: a file whose size and time are unchanged,
 // or whose bytes are the same (a checkout that wrote the same content), has not changed.
 DiskChange ChangeSince(const std::filesystem::path& path, const FileStamp& stamp);
+
+// The same safe write for any file whose failure its caller words itself; returns the error
+// that stopped it, or none.
+std::error_code WriteFileSafely(const std::filesystem::path& path, std::string_view bytes);

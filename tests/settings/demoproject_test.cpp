@@ -1,8 +1,10 @@
 #include "settings/demoproject.h"
 
 #include "support/tempfolder.h"
+#include "support/undeletablefile.h"
 #include "text/failure.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -109,6 +111,55 @@ TEST_F(PrepareDemoTest, AnEmptyTemplateStillGivesADemoProjectAndItsReset) {
 TEST_F(PrepareDemoTest, ACopyThatCannotBeCreatedIsReported) {
     WriteFile(Temp.Path() / "appdata" / "Korvane", "a file where the folder should be");
     EXPECT_EQ(Prepare(false, Template, Demo), "Could not create the writable demo project.");
+}
+
+TEST_F(PrepareDemoTest, AStagingFolderThatCannotBeDeletedStopsTheResetBeforeItStarts) {
+    ASSERT_EQ(Prepare(false, Template, Demo), std::nullopt);
+    WriteFile(Demo / "post.rest", "edited");
+    UndeletableFile stuck(Staging / "locked" / "stuck.rest");
+    if (!stuck.Active()) {
+        GTEST_SKIP() << "this file system cannot protect a file from deletion";
+    }
+
+    EXPECT_EQ(Prepare(true, Template, Demo), "Could not prepare the demo project reset.");
+    EXPECT_EQ(ReadBytes(Demo / "post.rest"), "edited");
+    EXPECT_TRUE(fs::exists(Staging / "locked" / "stuck.rest"));
+}
+
+TEST_F(PrepareDemoTest, ATemplateThatCannotBeCopiedLeavesTheCopyAndNoStaging) {
+    const struct {
+        const char* what;
+        std::function<fs::path()> templateFolder;
+    } cases[] = {
+        {"a link to nowhere where the staging folder goes",
+         [&] {
+             fs::create_symlink(Temp.Path() / "nowhere", Staging);
+             return Template;
+         }},
+        {"a template that holds the staging folder", [&] { return Demo.parent_path(); }},
+    };
+    for (const auto& testCase : cases) {
+        ASSERT_EQ(Prepare(false, Template, Demo), std::nullopt);
+        WriteFile(Demo / "post.rest", "edited");
+
+        EXPECT_EQ(Prepare(true, testCase.templateFolder(), Demo),
+                  "Could not copy the demo project template.")
+            << testCase.what;
+        EXPECT_EQ(ReadBytes(Demo / "post.rest"), "edited") << testCase.what;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(Staging))) << testCase.what;
+    }
+}
+
+TEST_F(PrepareDemoTest, ACopyThatCannotBeDeletedStaysAndTheStagingFolderGoes) {
+    ASSERT_EQ(Prepare(false, Template, Demo), std::nullopt);
+    UndeletableFile stuck(Demo / "Locked" / "stuck.rest");
+    if (!stuck.Active()) {
+        GTEST_SKIP() << "this file system cannot protect a file from deletion";
+    }
+
+    EXPECT_EQ(Prepare(true, Template, Demo), "Could not replace the existing demo project.");
+    EXPECT_TRUE(fs::exists(Demo / "Locked" / "stuck.rest"));
+    EXPECT_FALSE(fs::exists(Staging));
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 #include "settings/settings.h"
 
 #include "settings/userfolders.h"
+#include "support/filesizelimit.h"
 #include "support/tempfolder.h"
 #include "text/textcase.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -122,6 +124,21 @@ TEST_F(SettingsTest, LoadTakesALongerHandEditedListAndTheNextAddTrimsIt) {
     EXPECT_EQ(Settings.RecentFolders.size(), 10u);
 }
 
+TEST_F(SettingsTest, LoadReadsAFixedNumberOfEntriesWhateverCountSays) {
+    const std::string first = Folder("first");
+    const std::string last = Folder("last");
+    const std::string beyond = Folder("beyond");
+    const std::string bound = std::to_string(TAppSettings::MaxLoadedFolders);
+    const std::string lastIndex = std::to_string(TAppSettings::MaxLoadedFolders - 1);
+    for (const char* count : {"2147483647", "1000000"}) {
+        WriteSettings(std::string("[Recent]\r\nCount=") + count + "\r\nFolder0=" + first +
+                      "\r\nFolder" + lastIndex + "=" + last + "\r\nFolder" + bound + "=" + beyond +
+                      "\r\n");
+        Settings.Load();
+        EXPECT_EQ(Settings.RecentFolders, (std::vector<std::string>{first, last})) << count;
+    }
+}
+
 TEST_F(SettingsTest, LoadReadsNothingFromAMissingOrBadList) {
     const std::string folder = Folder("exists");
     const std::string cases[] = {
@@ -187,6 +204,42 @@ TEST_F(SettingsTest, TheEnvironmentOfEachProjectIsKeptInItsOwnSection) {
     WriteSettings("[Environments]\r\nCount=2147483647\r\nFolder0=/p/api\r\nEnvironment0=dev\r\n");
     loaded.Load();
     EXPECT_EQ(loaded.ProjectEnvironments, (std::map<std::string, std::string>{{"/p/api", "dev"}}));
+}
+
+TEST_F(SettingsTest, AFailedSaveLeavesTheOldFileWhole) {
+    const std::string old = "[Recent]\r\nCount=1\r\nFolder0=/p/old\r\n";
+    WriteSettings(old);
+    Settings.RecentFolders = {"/p/" + std::string(200, 'n')};
+    std::string error;
+    {
+        FileSizeLimit limit(old.size());
+        try {
+            Settings.Save();
+        } catch (const std::runtime_error& failure) {
+            error = failure.what();
+        }
+    }
+    const fs::path fileName = TAppSettings::GetSettingsFileName();
+    EXPECT_EQ(error, "Could not write file \"" + fileName.string() + "\": File too large");
+    EXPECT_EQ(SettingsText(), old);
+    EXPECT_EQ(std::distance(fs::directory_iterator(fileName.parent_path()), {}), 1)
+        << "no temporary file is left beside it";
+}
+
+TEST_F(SettingsTest, SaveWritesThroughALinkAndKeepsThePermissions) {
+    const fs::path target = Temp.Path() / "dotfiles" / "korvane.ini";
+    WriteFile(target, "[Recent]\r\nCount=0\r\n");
+    ::chmod(target.c_str(), 0600);
+    const fs::path fileName = TAppSettings::GetSettingsFileName();
+    fs::create_directories(fileName.parent_path());
+    fs::create_symlink(target, fileName);
+
+    Settings.RecentFolders = {"/p/a"};
+    Settings.Save();
+
+    EXPECT_TRUE(fs::is_symlink(fileName));
+    EXPECT_EQ(ReadBytes(target), "[Recent]\r\nCount=1\r\nFolder0=/p/a\r\n");
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 } // namespace

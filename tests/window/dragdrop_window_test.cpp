@@ -1,8 +1,13 @@
 #include "window/commandwindow.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
+#include <QDrag>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QTimer>
 #include <memory>
 
 namespace fs = std::filesystem;
@@ -10,6 +15,36 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char Request[] = "GET http://127.0.0.1/a\r\n";
+
+// The offscreen platform ends every drag at once; the minimal one runs the drag loop that
+// a desktop runs, fed by the mouse events that reach the application.
+constexpr char DragPlatform[] = "minimal";
+
+// Runs the current test again in a child process of this program on the platform that runs
+// drags, and fails with the child's output when the test fails there.
+void RunOnTheDragPlatform() {
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", QString(DragPlatform) + ":enable_fonts");
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QString("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
+    const bool finished = child.waitForFinished(120000);
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    ASSERT_TRUE(finished) << output.toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test.")) << output.toStdString();
+}
+
+void SendMouse(QWidget* widget, QEvent::Type type, const QPoint& position,
+               Qt::MouseButtons buttons) {
+    QMouseEvent event(type, position, widget->mapToGlobal(position), Qt::LeftButton, buttons,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &event);
+}
 
 } // namespace
 
@@ -248,4 +283,43 @@ TEST_F(DragDropTest, DropsFromOutsideTheTreeAreIgnored) {
     EXPECT_FALSE(enter.isAccepted());
     EXPECT_EQ(TreeShape(), tree);
     EXPECT_TRUE(fs::exists(Project.Path() / "b.rest"));
+}
+
+TEST_F(DragDropTest, ARealDragOfAFileOntoAFolderMovesItThroughTheTreesViewport) {
+    if (QApplication::platformName() != DragPlatform) {
+        RunOnTheDragPlatform();
+        return;
+    }
+    Form->show();
+    Select(Node({"b"}));
+    QWidget* viewport = Form->TreeView1->viewport();
+    const QPoint start = OnPicture(Node({"b"}));
+    const QPoint target = OnPicture(Node({"other"}));
+
+    // The tree runs the drag in a loop of its own; the pointer moves onto the folder and
+    // the button goes up once that loop runs.
+    bool dragRan = false;
+    QTimer release;
+    release.setSingleShot(true);
+    QObject::connect(&release, &QTimer::timeout, [&] {
+        dragRan = Form->TreeView1->findChild<QDrag*>() != nullptr;
+        SendMouse(viewport, QEvent::MouseMove, target, Qt::LeftButton);
+        SendMouse(viewport, QEvent::MouseButtonRelease, target, Qt::NoButton);
+    });
+    release.start(0);
+    SendMouse(viewport, QEvent::MouseButtonPress, start, Qt::LeftButton);
+    SendMouse(viewport, QEvent::MouseMove, start + QPoint(1, 0), Qt::LeftButton);
+    SendMouse(viewport, QEvent::MouseMove, start + QPoint(QApplication::startDragDistance() + 5, 0),
+              Qt::LeftButton);
+    RunPosted();
+
+    ASSERT_TRUE(dragRan);
+    EXPECT_FALSE(fs::exists(Project.Path() / "b.rest"));
+    EXPECT_EQ(ReadBytes(Project.Path() / "other/b.rest"), Request);
+    EXPECT_EQ(TreeShape(),
+              (QStringList{"api", "api/inner", "api/inner/deep", "api/a", "other", "other/b"}))
+        << "the view took no row away by itself";
+    EXPECT_EQ(Form->TreeView1->currentItem(), Node({"other", "b"}));
+    EXPECT_EQ(Form->CurrentFile, ProjectPath("other/b.rest"));
+    EXPECT_TRUE(Dialogs.Log.empty());
 }

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -38,15 +39,21 @@ TEST_F(HelpAboutWindow, AMissingUpdateCheckerIsNamedAndAFolderOfThatNameDoesNotC
 }
 
 TEST_F(HelpAboutWindow, AnUpdateCheckerThatCannotStartGivesTheSystemError) {
-    const fs::path updater = ProgramFolder / "updater";
-    WriteFile(updater, "#!/bin/sh\nexit 0\n");
-    fs::permissions(updater, fs::perms::owner_read | fs::perms::owner_write);
+    // Placeholders in the program's path are not filled in.
+    const fs::path programFolders[] = {ProgramFolder, Temp.Path() / "100%2 %1 sure" / "bin"};
+    for (const fs::path& programFolder : programFolders) {
+        const fs::path updater = programFolder / "updater";
+        WriteFile(updater, "#!/bin/sh\nexit 0\n");
+        fs::permissions(updater, fs::perms::owner_read | fs::perms::owner_write);
+        Form->ProgramFolder = Q(programFolder);
+        Dialogs.Log.clear();
 
-    Form->actCheckForUpdates->trigger();
+        Form->actCheckForUpdates->trigger();
 
-    EXPECT_EQ(Dialogs.Texts(ScriptedDialogs::Kind::Error),
-              std::vector<QString>{"Could not start the update checker:\r\nFailed to execute " +
-                                   Q(updater) + " : 13"});
+        EXPECT_EQ(Dialogs.Texts(ScriptedDialogs::Kind::Error),
+                  std::vector<QString>{"Could not start the update checker:\r\nFailed to execute " +
+                                       Q(updater) + " : 13"});
+    }
 }
 
 TEST_F(HelpAboutWindow, TheAboutBoxShowsTheFullFourPartVersion) {
@@ -60,25 +67,34 @@ TEST_F(HelpAboutWindow, TheAboutBoxShowsTheFullFourPartVersion) {
     EXPECT_TRUE(about.ButtonClose->isDefault()) << "Enter presses Close";
 }
 
-TEST_F(HelpAboutWindow, AboutShowsTheBoxModallyAndDestroysItWhenClosed) {
-    QString shownVersion;
+TEST_F(HelpAboutWindow, AboutShowsTheBoxModallyOverTheWindowAndDestroysItWhenClosed) {
+    QPointer<TAboutForm> shown;
     bool wasModal = false;
-    QTimer::singleShot(0, [&] {
+    QWidget* owner = nullptr;
+    QString shownVersion;
+    // Owned by the test, so that it cannot fire into a later test should the box not block.
+    QTimer closer;
+    closer.setSingleShot(true);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             auto* about = qobject_cast<TAboutForm*>(widget);
             if (about != nullptr && about->isVisible()) {
+                shown = about;
                 wasModal = QApplication::activeModalWidget() == about;
+                owner = about->parentWidget();
                 shownVersion = about->LabelVersion->text();
                 about->ButtonClose->click();
             }
         }
     });
+    closer.start(0);
 
     Form->actAbout->trigger();
 
-    EXPECT_TRUE(wasModal);
+    EXPECT_TRUE(wasModal) << "the handler waited for the box";
+    EXPECT_EQ(owner, Form.get());
     EXPECT_EQ(shownVersion, "Version 1.0.0.0");
-    EXPECT_TRUE(Form->findChildren<TAboutForm*>().isEmpty());
+    EXPECT_TRUE(shown.isNull()) << "the box outlived the handler";
 }
 
 } // namespace
