@@ -1,14 +1,14 @@
 #include "request/cancelsignal.h"
 
-#include <cerrno>
+#include "request/exchangeerror.h"
+
 #include <cstdint>
 #include <sys/eventfd.h>
-#include <system_error>
 #include <unistd.h>
 
 CancelSignal::CancelSignal() : EventFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     if (EventFd < 0) {
-        throw std::system_error(errno, std::generic_category(), "Cannot create a cancel signal");
+        throw SystemError("Cannot create a cancel signal");
     }
 }
 

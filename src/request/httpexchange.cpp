@@ -1,13 +1,12 @@
 #include "request/httpexchange.h"
 
-#include "text/asciitext.h"
 #include "request/exchangeerror.h"
 #include "request/requestbytes.h"
-#include "request/requesttext.h"
 #include "request/responsereader.h"
 #include "request/tcpsocket.h"
 #include "request/tlsconnection.h"
 #include "request/url.h"
+#include "text/asciitext.h"
 
 #include <algorithm>
 #include <charconv>
@@ -81,16 +80,9 @@ bool SameOrigin(const Url& a, const Url& b) {
 // The cookies a redirecting response sets, for the next request to the same host: the
 // name=value part of each Set-Cookie header. Its attributes (Path, Expires, HttpOnly, ...)
 // are instructions to the client, not cookies.
-std::string CookiesSetBy(const std::vector<std::string>& headerLines) {
+std::string CookiesSetBy(const HeaderList& headerLines) {
     std::string cookies;
-    for (const std::string& line : headerLines) {
-        const std::string_view text = line;
-        const std::size_t colon = text.find(':');
-        if (colon == std::string_view::npos ||
-            !EqualsIgnoringAsciiCase(TrimControls(text.substr(0, colon)), "Set-Cookie")) {
-            continue;
-        }
-        const std::string_view value = text.substr(colon + 1);
+    for (const std::string_view value : headerLines.Values("Set-Cookie")) {
         const std::string_view cookie = TrimControls(value.substr(0, value.find(';')));
         if (!cookie.empty()) {
             cookies.append(cookies.empty() ? "" : "; ").append(cookie);
@@ -99,47 +91,41 @@ std::string CookiesSetBy(const std::vector<std::string>& headerLines) {
     return cookies;
 }
 
-void RemoveHeaders(std::vector<std::string>& headers, std::string_view name) {
-    for (std::size_t found; (found = FindHeader(headers, name)) < headers.size();) {
-        headers.erase(headers.begin() + static_cast<std::ptrdiff_t>(found));
-    }
-}
-
 // The header entries of one request of the chain. Credentials written in the request text
 // belong to the first request's server and are not handed to another one.
-std::vector<std::string> StepHeaders(std::vector<std::string> headers, const Url& origin,
-                                     const Url& target, const std::string* body) {
+HeaderList StepHeaders(HeaderList headers, const Url& origin, const Url& target,
+                       const std::string* body) {
     if (!SameOrigin(origin, target)) {
-        RemoveHeaders(headers, "Authorization");
-        RemoveHeaders(headers, "Proxy-Authorization");
-        RemoveHeaders(headers, "Cookie");
+        headers.Remove("Authorization");
+        headers.Remove("Proxy-Authorization");
+        headers.Remove("Cookie");
     }
-    if (body != nullptr && FindHeader(headers, "Content-Length") == headers.size()) {
-        SetHeader(headers, "Content-Length", std::to_string(body->size()));
+    if (body != nullptr && !headers.Contains("Content-Length")) {
+        headers.SetHeader("Content-Length", std::to_string(body->size()));
     }
-    SetHeader(headers, "Connection", "close");
+    headers.SetHeader("Connection", "close");
     return headers;
 }
 
 } // namespace
 
-ExchangeResponse PerformExchange(const ExchangeRequest& request, const CancelSignal* cancel) {
+ExchangeResponse PerformExchange(const ParsedRequest& request, const CancelSignal* cancel) {
     const Url origin = CheckedUrl(request.Url);
     std::string method = request.Method;
     std::string urlText = request.Url;
     Url target = origin;
-    std::vector<std::string> chainHeaders = request.Headers;
-    const std::string* body = request.Body ? &*request.Body : nullptr;
+    HeaderList chainHeaders = request.Headers;
+    const std::string* body = request.HasBody ? &request.Body : nullptr;
     std::string cookies;
 
     for (int redirects = 0;;) {
-        const std::vector<std::string> headers = StepHeaders(chainHeaders, origin, target, body);
+        const HeaderList headers = StepHeaders(chainHeaders, origin, target, body);
         const std::unique_ptr<Connection> connection = Open(target, cancel);
         connection->WriteAll(BuildRequestBytes({method, target, headers, cookies, body}));
 
         ResponseReader reader(*connection);
         ResponseHead head = reader.ReadHead();
-        const std::string_view location = HeaderValue(head.HeaderLines, "Location");
+        const std::string_view location = head.HeaderLines.Value("Location");
         if (!IsRedirect(head.StatusCode) || location.empty()) {
             ByteBuffer responseBody = reader.ReadBody(head, method);
             return {head.StatusCode, std::move(head.HeaderLines), std::move(responseBody)};
@@ -155,10 +141,10 @@ ExchangeResponse PerformExchange(const ExchangeRequest& request, const CancelSig
             // The body belonged to the method that was redirected away from.
             method = "GET";
             body = nullptr;
-            RemoveHeaders(chainHeaders, "Content-Length");
+            chainHeaders.Remove("Content-Length");
         }
         // Connection keeps the place the first request gave it.
-        SetHeader(chainHeaders, "Connection", "close");
+        chainHeaders.SetHeader("Connection", "close");
         target = next;
     }
 }

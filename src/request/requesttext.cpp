@@ -4,10 +4,6 @@
 
 namespace {
 
-std::string_view HeaderName(std::string_view entry) {
-    return entry.substr(0, entry.find(':'));
-}
-
 std::string JoinBody(const std::vector<std::string_view>& lines, std::size_t first) {
     std::size_t size = 0;
     for (std::size_t i = first; i < lines.size(); ++i) {
@@ -43,8 +39,8 @@ std::variant<ParsedRequest, RequestTextError> ParseRequestText(std::string_view 
         const std::string_view line = lines[index];
         const std::size_t colon = line.find(':');
         if (colon != std::string_view::npos) {
-            SetHeader(request.Headers, TrimControls(line.substr(0, colon)),
-                      TrimControls(line.substr(colon + 1)));
+            request.Headers.SetHeader(TrimControls(line.substr(0, colon)),
+                                      TrimControls(line.substr(colon + 1)));
         }
     }
     if (index < lines.size()) {
@@ -54,25 +50,4 @@ std::variant<ParsedRequest, RequestTextError> ParseRequestText(std::string_view 
     request.HasBody = index < lines.size();
     request.Body = JoinBody(lines, index);
     return request;
-}
-
-void SetHeader(std::vector<std::string>& headers, std::string_view name, std::string_view value) {
-    std::string entry;
-    entry.reserve(name.size() + 2 + value.size());
-    entry.append(name).append(": ").append(value);
-    const std::size_t existing = FindHeader(headers, name);
-    if (existing < headers.size()) {
-        headers[existing] = std::move(entry);
-    } else {
-        headers.push_back(std::move(entry));
-    }
-}
-
-std::size_t FindHeader(const std::vector<std::string>& headers, std::string_view name) {
-    for (std::size_t i = 0; i < headers.size(); ++i) {
-        if (EqualsIgnoringAsciiCase(HeaderName(headers[i]), name)) {
-            return i;
-        }
-    }
-    return headers.size();
 }

@@ -1,16 +1,20 @@
 #include "request/requestworker.h"
 
+#include "format/responseformat.h"
+#include "request/exchangeerror.h"
 #include "request/httpexchange.h"
 #include "request/requesttext.h"
-#include "format/responseformat.h"
 #include "request/url.h"
 
-#include <exception>
+#include <new>
 #include <variant>
 
 namespace {
 
-std::string ResultHead(int statusCode, const std::vector<std::string>& headerLines) {
+// Memory is the one failure from outside that the language reports with a type of its own.
+constexpr const char* kOutOfMemory = "Error: Out of memory";
+
+std::string ResultHead(int statusCode, const HeaderList& headerLines) {
     std::string head = "HTTP " + std::to_string(statusCode) + "\r\n\r\n";
     for (const std::string& line : headerLines) {
         head.append(line).append("\r\n");
@@ -34,20 +38,19 @@ RequestOutcomeParts ExecuteRequestParts(std::string_view requestText, const Canc
         outcome.ErrorText = error->Text;
         return outcome;
     }
-    ParsedRequest& request = std::get<ParsedRequest>(parsed);
+    const ParsedRequest& request = std::get<ParsedRequest>(parsed);
     try {
-        ExchangeRequest exchange{request.Method, request.Url, std::move(request.Headers), {}};
-        if (request.HasBody) {
-            exchange.Body = std::move(request.Body);
-        }
-        ExchangeResponse response = PerformExchange(exchange, cancel);
+        ExchangeResponse response = PerformExchange(request, cancel);
         outcome.ResultHead = ResultHead(response.StatusCode, response.HeaderLines);
         outcome.ResultBody = std::move(response.Body);
         outcome.FormattedBody = FormatJsonBody(outcome.ResultBody.View());
         outcome.StatusText = StatusLine(response.StatusCode, request);
-    } catch (const std::exception& error) {
+    } catch (const ExchangeError& error) {
         outcome = RequestOutcomeParts{};
-        outcome.ErrorText = std::string("Error: ") + error.what();
+        outcome.ErrorText = "Error: " + error.Message();
+    } catch (const std::bad_alloc&) {
+        outcome = RequestOutcomeParts{};
+        outcome.ErrorText = kOutOfMemory;
     }
     return outcome;
 }
@@ -68,9 +71,9 @@ RequestOutcome ExecuteRequest(std::string_view requestText, const CancelSignal* 
         outcome.ResultText.reserve(parts.ResultHead.size() + body.size() + 2);
         outcome.ResultText.append(parts.ResultHead).append(body).append("\r\n");
         outcome.StatusText = std::move(parts.StatusText);
-    } catch (const std::exception& error) {
+    } catch (const std::bad_alloc&) {
         outcome = RequestOutcome{};
-        outcome.ErrorText = std::string("Error: ") + error.what();
+        outcome.ErrorText = kOutOfMemory;
     }
     return outcome;
 }

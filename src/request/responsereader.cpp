@@ -1,8 +1,8 @@
 #include "request/responsereader.h"
 
-#include "text/asciitext.h"
 #include "request/connection.h"
 #include "request/exchangeerror.h"
+#include "text/asciitext.h"
 #include "text/hexdigit.h"
 
 #include <algorithm>
@@ -73,23 +73,11 @@ std::uint64_t ParseChunkSize(std::string_view line) {
     return size;
 }
 
-bool IsChunked(const std::vector<std::string>& headerLines) {
-    return EqualsIgnoringAsciiCase(HeaderValue(headerLines, "Transfer-Encoding"), "chunked");
+bool IsChunked(const HeaderList& headerLines) {
+    return EqualsIgnoringAsciiCase(headerLines.Value("Transfer-Encoding"), "chunked");
 }
 
 } // namespace
-
-std::string_view HeaderValue(const std::vector<std::string>& headerLines, std::string_view name) {
-    for (const std::string& line : headerLines) {
-        const std::string_view text = line;
-        const std::size_t colon = text.find(':');
-        if (colon != std::string_view::npos &&
-            EqualsIgnoringAsciiCase(TrimControls(text.substr(0, colon)), name)) {
-            return TrimControls(text.substr(colon + 1));
-        }
-    }
-    return {};
-}
 
 ResponseHead ResponseReader::ReadHead() {
     ResponseHead head = ReadOneHead();
@@ -112,7 +100,7 @@ ResponseHead ResponseReader::ReadOneHead() {
     head.StatusCode = ParseStatusLine(line);
     head.Received = true;
     while (ReadLine(line) && !line.empty()) {
-        head.HeaderLines.push_back(line);
+        head.HeaderLines.Append(line);
     }
     return head;
 }
@@ -124,7 +112,7 @@ ByteBuffer ResponseReader::ReadBody(const ResponseHead& head, std::string_view m
     }
     if (IsChunked(head.HeaderLines)) {
         ReadChunked(body);
-    } else if (const auto length = ParseDecimal(HeaderValue(head.HeaderLines, "Content-Length"))) {
+    } else if (const auto length = ParseDecimal(head.HeaderLines.Value("Content-Length"))) {
         body.Reserve(static_cast<std::size_t>(std::min(*length, kMaxUpFront)));
         Transfer(body, static_cast<std::size_t>(std::min<std::uint64_t>(*length, SIZE_MAX)));
     } else {

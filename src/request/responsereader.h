@@ -1,6 +1,7 @@
 #pragma once
 
 #include "request/bytebuffer.h"
+#include "request/headerlist.h"
 
 #include <cstddef>
 #include <string>
@@ -14,7 +15,7 @@ struct ResponseHead {
     bool Received = false;
     int StatusCode = 0;
     // Exactly as received, without their line ends.
-    std::vector<std::string> HeaderLines;
+    HeaderList HeaderLines;
 };
 
 // Reads one HTTP/1.1 response from a connection: the head first, then, if it is wanted, the
@@ -47,7 +48,3 @@ private:
     std::string Pending;
     std::size_t Start = 0;
 };
-
-// The value of the first header line named `name` (ASCII case ignored), trimmed; empty when
-// there is none.
-std::string_view HeaderValue(const std::vector<std::string>& headerLines, std::string_view name);

@@ -9,7 +9,6 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -46,7 +45,7 @@ ConnectResult ConnectOnce(int socket, in_addr address, std::uint16_t port,
 int NewSocket() {
     const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (socket < 0) {
-        throw std::system_error(errno, std::generic_category(), "socket");
+        throw SystemError("Cannot open a socket");
     }
     return socket;
 }

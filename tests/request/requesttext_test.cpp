@@ -153,7 +153,7 @@ TEST_P(ParseRequestTextTest, GivesTheseFields) {
     const ParsedRequest& request = std::get<ParsedRequest>(parsed);
     EXPECT_EQ(request.Method, c.Method);
     EXPECT_EQ(request.Url, c.Url);
-    EXPECT_EQ(request.Headers, c.Headers);
+    EXPECT_EQ(request.Headers.Entries(), c.Headers);
     EXPECT_EQ(request.HasBody, c.HasBody);
     EXPECT_EQ(request.Body, c.Body);
 }
@@ -164,21 +164,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParseRequestTextTest, testing::ValuesIn(ParseCas
                          });
 
 TEST(SetHeaderTest, AppendsANewName) {
-    std::vector<std::string> headers{"Accept: x"};
-    SetHeader(headers, "X-A", "1");
-    EXPECT_EQ(headers, (std::vector<std::string>{"Accept: x", "X-A: 1"}));
+    HeaderList headers{"Accept: x"};
+    headers.SetHeader("X-A", "1");
+    EXPECT_EQ(headers, (HeaderList{"Accept: x", "X-A: 1"}));
 }
 
 TEST(SetHeaderTest, ReplacesTheWholeNameOnly) {
-    std::vector<std::string> headers{"Accept-Language: de", "ACCEPT: x", "Z: 1"};
-    SetHeader(headers, "accept", "y");
-    EXPECT_EQ(headers, (std::vector<std::string>{"Accept-Language: de", "accept: y", "Z: 1"}));
+    HeaderList headers{"Accept-Language: de", "ACCEPT: x", "Z: 1"};
+    headers.SetHeader("accept", "y");
+    EXPECT_EQ(headers, (HeaderList{"Accept-Language: de", "accept: y", "Z: 1"}));
 }
 
 TEST(SetHeaderTest, MatchesOnlyAsciiLettersIgnoringCase) {
-    std::vector<std::string> headers{"X-\xc3\xa4: 1"};
-    SetHeader(headers, "x-\xc3\x84", "2");
-    EXPECT_EQ(headers, (std::vector<std::string>{"X-\xc3\xa4: 1", "x-\xc3\x84: 2"}));
+    HeaderList headers{"X-\xc3\xa4: 1"};
+    headers.SetHeader("x-\xc3\x84", "2");
+    EXPECT_EQ(headers, (HeaderList{"X-\xc3\xa4: 1", "x-\xc3\x84: 2"}));
 }
 
 TEST(ParseRequestTextTest, BinaryTextDoesNotCrash) {
@@ -195,8 +195,7 @@ TEST(ParseRequestTextTest, HugeHeaderLineIsKeptWhole) {
     const std::string value(1 << 20, 'v');
     const auto parsed = ParseRequestText("GET u\nX-Big: " + value + "\n");
     ASSERT_TRUE(std::holds_alternative<ParsedRequest>(parsed));
-    EXPECT_EQ(std::get<ParsedRequest>(parsed).Headers,
-              (std::vector<std::string>{"X-Big: " + value}));
+    EXPECT_EQ(std::get<ParsedRequest>(parsed).Headers, (HeaderList{"X-Big: " + value}));
 }
 
 } // namespace
