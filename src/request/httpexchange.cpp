@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -26,15 +27,20 @@ bool HasBlankOrControl(std::string_view text) {
     });
 }
 
-// The URL split and checked before anything goes on the wire.
-Url CheckedUrl(const std::string& text) {
+enum class UrlSource { RequestText, Server };
+
+// The URL split and checked before anything goes on the wire. One that a server sent is shown
+// with its control bytes escaped.
+Url CheckedUrl(const std::string& text, UrlSource source) {
     Url url = SplitUrl(text);
     if (!EqualsIgnoringAsciiCase(url.Scheme, "http") && !IsHttps(url)) {
         throw ExchangeError("Invalid protocol : \"" + url.Scheme + "\"");
     }
     if (HasBlankOrControl(text)) {
+        const std::string shown = MaskUrlPassword(text);
         throw ExchangeError("URL must not contain blanks or control characters: \"" +
-                            MaskUrlPassword(text) + "\"");
+                            (source == UrlSource::Server ? EscapeControlBytes(shown) : shown) +
+                            "\"");
     }
     if (url.Host.empty()) {
         throw ExchangeError("URL has no host name: \"" + MaskUrlPassword(text) + "\"");
@@ -55,13 +61,38 @@ Endpoint EndpointOf(const Url& url) {
     return {url.Host, static_cast<std::uint16_t>(port)};
 }
 
-std::unique_ptr<Connection> Open(const Url& url, const CancelSignal* cancel) {
+// Connecting, the TLS handshake included, ends within `timeout`.
+std::unique_ptr<Connection> Open(const Url& url, const CancelSignal* cancel,
+                                 std::chrono::milliseconds timeout) {
     const Endpoint endpoint = EndpointOf(url);
-    std::unique_ptr<TcpSocket> socket = TcpSocket::Connect(endpoint, cancel);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::unique_ptr<TcpSocket> socket = TcpSocket::Connect(endpoint, cancel, deadline);
     if (IsHttps(url)) {
-        return std::make_unique<TlsConnection>(std::move(socket), endpoint);
+        return std::make_unique<TlsConnection>(std::move(socket), endpoint, deadline);
     }
     return socket;
+}
+
+// A server may answer before it has taken the whole request (a 413 for a body too large) and
+// close the connection, which fails the upload. Its answer is what the user needs to see,
+// once its status line has arrived; without one the failed upload is the error.
+ResponseHead ReadEarlyAnswer(ResponseReader& reader) {
+    try {
+        ResponseHead head = reader.ReadHead();
+        if (reader.HasStatusLine()) {
+            return head;
+        }
+    } catch (const ExchangeError&) {
+        if (reader.HasStatusLine()) {
+            throw;
+        }
+    }
+    throw ExchangeError("Error writing data to socket");
+}
+
+// CR, LF or NUL in a cookie would let the server write lines of its own into the next request.
+bool CanCarryCookie(std::string_view value) {
+    return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
 
 bool IsRedirect(int status) {
@@ -83,6 +114,9 @@ bool SameOrigin(const Url& a, const Url& b) {
 std::string CookiesSetBy(const HeaderList& headerLines) {
     std::string cookies;
     for (const std::string_view value : headerLines.Values("Set-Cookie")) {
+        if (!CanCarryCookie(value)) {
+            continue;
+        }
         const std::string_view cookie = TrimControls(value.substr(0, value.find(';')));
         if (!cookie.empty()) {
             cookies.append(cookies.empty() ? "" : "; ").append(cookie);
@@ -109,8 +143,9 @@ HeaderList StepHeaders(HeaderList headers, const Url& origin, const Url& target,
 
 } // namespace
 
-ExchangeResponse PerformExchange(const ParsedRequest& request, const CancelSignal* cancel) {
-    const Url origin = CheckedUrl(request.Url);
+ExchangeResponse PerformExchange(const ParsedRequest& request, const CancelSignal* cancel,
+                                 std::chrono::milliseconds connectTimeout) {
+    const Url origin = CheckedUrl(request.Url, UrlSource::RequestText);
     std::string method = request.Method;
     std::string urlText = request.Url;
     Url target = origin;
@@ -120,11 +155,12 @@ ExchangeResponse PerformExchange(const ParsedRequest& request, const CancelSigna
 
     for (int redirects = 0;;) {
         const HeaderList headers = StepHeaders(chainHeaders, origin, target, body);
-        const std::unique_ptr<Connection> connection = Open(target, cancel);
-        connection->WriteAll(BuildRequestBytes({method, target, headers, cookies, body}));
+        const std::unique_ptr<Connection> connection = Open(target, cancel, connectTimeout);
+        const bool sent =
+            connection->WriteAll(BuildRequestBytes({method, target, headers, cookies, body}));
 
         ResponseReader reader(*connection);
-        ResponseHead head = reader.ReadHead();
+        ResponseHead head = sent ? reader.ReadHead() : ReadEarlyAnswer(reader);
         const std::string_view location = head.HeaderLines.Value("Location");
         if (!IsRedirect(head.StatusCode) || location.empty()) {
             ByteBuffer responseBody = reader.ReadBody(head, method);
@@ -135,7 +171,7 @@ ExchangeResponse PerformExchange(const ParsedRequest& request, const CancelSigna
             throw ExchangeError("Maximum allowed redirects reached : " + std::to_string(redirects));
         }
         urlText = ResolveReference(urlText, location);
-        const Url next = CheckedUrl(urlText);
+        const Url next = CheckedUrl(urlText, UrlSource::Server);
         cookies = SameHost(target, next) ? CookiesSetBy(head.HeaderLines) : std::string();
         if (head.StatusCode == 303) {
             // The body belonged to the method that was redirected away from.

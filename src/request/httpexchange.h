@@ -4,7 +4,12 @@
 #include "request/headerlist.h"
 #include "request/parsedrequest.h"
 
+#include <chrono>
+
 class CancelSignal;
+
+// How long connecting to a server, the TLS handshake included, may take.
+inline constexpr std::chrono::milliseconds kDefaultConnectTimeout{3000};
 
 struct ExchangeResponse {
     // 0 when the server closed the connection without answering.
@@ -16,5 +21,6 @@ struct ExchangeResponse {
 
 // Sends the request over HTTP/1.1 or HTTPS, one connection per request, and follows up to 16
 // redirects. Throws ExchangeError with the message the user reads; `cancel` (may be null)
-// makes any wait end at once with "Request cancelled".
-ExchangeResponse PerformExchange(const ParsedRequest& request, const CancelSignal* cancel);
+// makes any wait end at once with the signal's message.
+ExchangeResponse PerformExchange(const ParsedRequest& request, const CancelSignal* cancel,
+                                 std::chrono::milliseconds connectTimeout = kDefaultConnectTimeout);

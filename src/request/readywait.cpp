@@ -19,7 +19,7 @@ bool WaitUntilReady(int descriptor, short events, const CancelSignal* cancel, in
         throw SystemError("Cannot wait for the connection");
     }
     if (waits[1].revents != 0) {
-        throw ExchangeError("Request cancelled");
+        throw ExchangeError(cancel->Message());
     }
     return ready > 0;
 }

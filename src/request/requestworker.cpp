@@ -31,7 +31,8 @@ std::string StatusLine(int statusCode, const ParsedRequest& request) {
 
 } // namespace
 
-RequestOutcomeParts ExecuteRequestParts(std::string_view requestText, const CancelSignal* cancel) {
+RequestOutcomeParts ExecuteRequestParts(std::string_view requestText, const CancelSignal* cancel,
+                                        std::chrono::milliseconds connectTimeout) {
     RequestOutcomeParts outcome;
     std::variant<ParsedRequest, RequestTextError> parsed = ParseRequestText(requestText);
     if (const auto* error = std::get_if<RequestTextError>(&parsed)) {
@@ -40,7 +41,7 @@ RequestOutcomeParts ExecuteRequestParts(std::string_view requestText, const Canc
     }
     const ParsedRequest& request = std::get<ParsedRequest>(parsed);
     try {
-        ExchangeResponse response = PerformExchange(request, cancel);
+        ExchangeResponse response = PerformExchange(request, cancel, connectTimeout);
         outcome.ResultHead = ResultHead(response.StatusCode, response.HeaderLines);
         outcome.ResultBody = std::move(response.Body);
         outcome.FormattedBody = FormatJsonBody(outcome.ResultBody.View());

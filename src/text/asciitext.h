@@ -17,3 +17,8 @@ std::string ToUpperAscii(std::string_view text);
 // The lines of a text: each CR LF, lone LF or lone CR ends one, and a break at the very end
 // starts no new line. An empty text has no lines.
 std::vector<std::string_view> SplitLines(std::string_view text);
+
+// The text with every byte below 32 other than the tab, and DEL, written as \x and two
+// upper-case hexadecimal digits (ESC as \x1B), so that bytes from a server cannot steer the
+// terminal or the editor that shows them, nor cut a message short at a NUL.
+std::string EscapeControlBytes(std::string_view text);

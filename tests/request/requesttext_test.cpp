@@ -30,7 +30,26 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCase{"MethodAlone", "GET", kFirstLineError},
                     RefusedCase{"TabIsNoBlank", "GET\thttps://host.example/", kFirstLineError},
                     RefusedCase{"LeadingBlankLineIsNotSkipped", "\nGET https://host.example/",
-                                kFirstLineError}),
+                                kFirstLineError},
+                    RefusedCase{"CommentPastedAsHeader", "GET u\nAccept: x\n# note: x",
+                                "Error: Header name on line 3 must not contain blanks or control "
+                                "characters: \"# note\""},
+                    RefusedCase{"ControlCharacterInHeaderName",
+                                "GET u\r\nX-\x01"
+                                "A: 1\r\n\r\nbody",
+                                "Error: Header name on line 2 must not contain blanks or control "
+                                "characters: \"X-\\x01A\""},
+                    RefusedCase{"TabInHeaderName", "GET u\nX\tA: 1",
+                                "Error: Header name on line 2 must not contain blanks or control "
+                                "characters: \"X\tA\""},
+                    RefusedCase{"ControlCharacterInMethod",
+                                "G\x1B"
+                                "ET u",
+                                "Error: Method on line 1 must not contain control characters: "
+                                "\"G\\x1BET\""},
+                    RefusedCase{"TabInMethod", "GE\tT u",
+                                "Error: Method on line 1 must not contain control characters: "
+                                "\"GE\tT\""}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.Name); });
 
 struct ParseCase {
