@@ -64,13 +64,16 @@ RequestOutcome ExecuteRequest(std::string_view requestText, const CancelSignal* 
         return outcome;
     }
     try {
+        outcome.ResultText.reserve(parts.ResultHead.size() + parts.BodyText().size() + 2);
+        outcome.ResultText.append(parts.ResultHead);
         if (parts.FormattedBody) {
             // The body as received is no longer needed; free it before the result is joined.
             parts.ResultBody = ByteBuffer();
+            outcome.ResultText.append(*parts.FormattedBody);
+        } else {
+            parts.ResultBody.MoveTo(outcome.ResultText);
         }
-        const std::string_view body = parts.BodyText();
-        outcome.ResultText.reserve(parts.ResultHead.size() + body.size() + 2);
-        outcome.ResultText.append(parts.ResultHead).append(body).append("\r\n");
+        outcome.ResultText.append("\r\n");
         outcome.StatusText = std::move(parts.StatusText);
     } catch (const std::bad_alloc&) {
         outcome = RequestOutcome{};
