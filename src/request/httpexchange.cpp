@@ -65,10 +65,9 @@ Endpoint EndpointOf(const Url& url) {
 std::unique_ptr<Connection> Open(const Url& url, const CancelSignal* cancel,
                                  std::chrono::milliseconds timeout) {
     const Endpoint endpoint = EndpointOf(url);
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    std::unique_ptr<TcpSocket> socket = TcpSocket::Connect(endpoint, cancel, deadline);
+    std::unique_ptr<TcpSocket> socket = TcpSocket::Connect(endpoint, cancel, timeout);
     if (IsHttps(url)) {
-        return std::make_unique<TlsConnection>(std::move(socket), endpoint, deadline);
+        return std::make_unique<TlsConnection>(std::move(socket), endpoint);
     }
     return socket;
 }

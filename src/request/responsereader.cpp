@@ -9,6 +9,7 @@
 #include <charconv>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -188,8 +189,8 @@ std::size_t ResponseReader::Transfer(ByteBuffer& body, std::size_t count) {
 }
 
 void ResponseReader::ReadToEnd(ByteBuffer& body) {
-    body.Append(std::string_view(Pending).substr(Start));
-    Start = Pending.size();
+    body.Append(std::string_view(Pending).substr(Start, PendingSize()));
+    Start = End;
     while (const std::size_t received = Source.ReadSome(body.Spare(kReadBlock), kReadBlock)) {
         body.Commit(received);
     }
@@ -200,7 +201,7 @@ std::size_t ResponseReader::ReadLine(std::string& line, std::size_t maxLength,
     std::size_t searched = 0;
     std::size_t used = 0;
     while (true) {
-        const std::size_t end = Pending.find('\n', Start + searched);
+        const std::size_t end = std::string_view(Pending.data(), End).find('\n', Start + searched);
         if (end != std::string::npos) {
             used = end + 1 - Start;
             if (used > maxLength) {
@@ -220,8 +221,8 @@ std::size_t ResponseReader::ReadLine(std::string& line, std::size_t maxLength,
             if (used == 0) {
                 return 0;
             }
-            line.assign(Pending, Start);
-            Start = Pending.size();
+            line.assign(Pending, Start, PendingSize());
+            Start = End;
             LastLineEnded = false;
             break;
         }
@@ -242,11 +243,15 @@ bool ResponseReader::Buffer(std::size_t count) {
 }
 
 std::size_t ResponseReader::Fill() {
-    Pending.erase(0, Start);
+    // The unused bytes move to the front; the room after them is made (and zero-filled) once,
+    // not for every read.
+    std::memmove(Pending.data(), Pending.data() + Start, PendingSize());
+    End -= Start;
     Start = 0;
-    const std::size_t kept = Pending.size();
-    Pending.resize(kept + kHeadBlock);
-    const std::size_t received = Source.ReadSome(Pending.data() + kept, kHeadBlock);
-    Pending.resize(kept + received);
+    if (Pending.size() < End + kHeadBlock) {
+        Pending.resize(End + kHeadBlock);
+    }
+    const std::size_t received = Source.ReadSome(Pending.data() + End, kHeadBlock);
+    End += received;
     return received;
 }

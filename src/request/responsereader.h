@@ -48,12 +48,13 @@ private:
     bool Buffer(std::size_t count);
     // Reads more into the pending bytes; 0 when the connection has ended.
     std::size_t Fill();
-    std::size_t PendingSize() const { return Pending.size() - Start; }
+    std::size_t PendingSize() const { return End - Start; }
 
     Connection& Source;
-    // Bytes received but not used yet start at Start.
+    // Bytes received but not used yet lie at [Start, End); the rest is room for the next read.
     std::string Pending;
     std::size_t Start = 0;
+    std::size_t End = 0;
     // What is left of the limit on the heads (interim answers included) of one response.
     std::size_t HeadBytesLeft = 0;
     bool StatusLineArrived = false;

@@ -68,14 +68,15 @@ std::string Endpoint::BareHost() const {
 }
 
 std::unique_ptr<TcpSocket> TcpSocket::Connect(const Endpoint& endpoint, const CancelSignal* cancel,
-                                              std::chrono::steady_clock::time_point deadline) {
+                                              std::chrono::milliseconds timeout) {
     const std::vector<in_addr> addresses = LookUpIPv4(endpoint.BareHost(), cancel);
     if (addresses.empty()) {
         throw ExchangeError("Host name resolution for \"" + endpoint.Host + "\" failed.");
     }
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
     ConnectResult result = ConnectResult::Failed;
     for (const in_addr address : addresses) {
-        std::unique_ptr<TcpSocket> socket(new TcpSocket(NewSocket(), cancel));
+        std::unique_ptr<TcpSocket> socket(new TcpSocket(NewSocket(), cancel, deadline));
         result = ConnectOnce(socket->Socket, address, endpoint.Port, deadline, cancel);
         if (result == ConnectResult::Connected) {
             // The request goes out in one write; no reason to hold back its last segment.

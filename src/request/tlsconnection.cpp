@@ -85,8 +85,7 @@ bool IsIpLiteral(const std::string& host) {
 
 } // namespace
 
-TlsConnection::TlsConnection(std::unique_ptr<TcpSocket> socket, const Endpoint& endpoint,
-                             std::chrono::steady_clock::time_point deadline)
+TlsConnection::TlsConnection(std::unique_ptr<TcpSocket> socket, const Endpoint& endpoint)
     : Socket(std::move(socket)) {
     if (OPENSSL_init_ssl(0, nullptr) != 1 || SocketBioMethod() == nullptr) {
         ThrowCannotInitialize();
@@ -124,7 +123,7 @@ TlsConnection::TlsConnection(std::unique_ptr<TcpSocket> socket, const Endpoint& 
     int result = 0;
     ERR_clear_error();
     while ((result = SSL_connect(Session.get())) != 1) {
-        switch (WaitIfAsked(result, deadline)) {
+        switch (WaitIfAsked(result, Socket->ConnectDeadline())) {
         case Wait::Done:
             break;
         case Wait::TimedOut:

@@ -12,10 +12,9 @@
 // certificate matched to the host.
 class TlsConnection : public Connection {
 public:
-    // Performs the handshake, which is part of connecting and ends by `deadline`; a failed
-    // one, certificate check included, fails like a refused connection.
-    TlsConnection(std::unique_ptr<TcpSocket> socket, const Endpoint& endpoint,
-                  std::chrono::steady_clock::time_point deadline);
+    // Performs the handshake, which is part of connecting and ends within the socket's connect
+    // timeout; a failed one, certificate check included, fails like a refused connection.
+    TlsConnection(std::unique_ptr<TcpSocket> socket, const Endpoint& endpoint);
 
     // The server's end of the connection is the end of the data, with a close_notify or
     // without one: many servers end a body that way.
