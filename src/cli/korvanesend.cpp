@@ -1,6 +1,8 @@
 // korvane-send: sends the request text of one file with the engine the window uses.
 
 #include "cli/sendoptions.h"
+#include "request/cancelsignal.h"
+#include "request/canceltimer.h"
 #include "request/requestworker.h"
 
 #include <cerrno>
@@ -24,8 +26,13 @@ constexpr std::string_view kHelp =
     "              exit status 2.\n"
     "\n"
     "Options:\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n";
+    "  --max-time SECONDS         give up when the whole exchange, redirects included, takes\n"
+    "                             longer: \"Error: Request timed out after SECONDS s\", exit 1\n"
+    "  --connect-timeout SECONDS  give up connecting to a server (TLS handshake included)\n"
+    "                             after SECONDS; default 3\n"
+    "  --help                     show this help and exit\n"
+    "  --version                  show the version and exit\n"
+    "SECONDS may have a fraction, such as 0.5.\n";
 
 enum ExitStatus { kSuccess = 0, kRequestFailed = 1, kUsageError = 2 };
 
@@ -67,13 +74,24 @@ int Fail(ExitStatus status, const std::string& message) {
     return status;
 }
 
-int Send(const std::string& input) {
+RequestOutcomeParts Execute(const std::string& requestText, const SendOptions& options) {
+    if (!options.MaxTime) {
+        return ExecuteRequestParts(requestText, nullptr, options.ConnectTimeout);
+    }
+    CancelSignal cancel;
+    const CancelTimer limit(cancel, *options.MaxTime,
+                            "Request timed out after " + options.MaxTimeText + " s");
+    return ExecuteRequestParts(requestText, &cancel, options.ConnectTimeout);
+}
+
+int Send(const SendOptions& options) {
+    const std::string& input = options.Input;
     std::string requestText;
     if (!ReadAll(input, requestText)) {
         const std::string name = input == "-" ? "standard input" : "'" + input + "'";
         return Fail(kUsageError, "cannot read " + name + ": " + std::strerror(errno));
     }
-    const RequestOutcomeParts outcome = ExecuteRequestParts(requestText, nullptr);
+    const RequestOutcomeParts outcome = Execute(requestText, options);
     if (!outcome.ErrorText.empty()) {
         if (!WriteAll(STDOUT_FILENO, outcome.ErrorText + "\r\n")) {
             return Fail(kRequestFailed, "cannot write to standard output");
@@ -103,5 +121,5 @@ int main(int argc, char** argv) {
     case SendOptions::Action::Send:
         break;
     }
-    return Send(options.Input);
+    return Send(options);
 }

@@ -1,9 +1,50 @@
 #include "cli/sendoptions.h"
 
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// A time limit of a billion seconds is as good as none and still fits every timer.
+constexpr double kMaxSeconds = 1e9;
+
+// A positive number of seconds written in decimal ("3", "0.5"), as curl takes them.
+std::optional<double> ParseSeconds(const std::string& text) {
+    double seconds = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, seconds, std::chars_format::fixed);
+    if (text.empty() || error != std::errc() || stop != end || !(seconds > 0) ||
+        seconds > kMaxSeconds) {
+        return std::nullopt;
+    }
+    return seconds;
+}
+
+std::chrono::milliseconds Milliseconds(double seconds) {
+    return std::chrono::milliseconds(static_cast<long long>(std::ceil(seconds * 1000)));
+}
+
+std::string SecondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", seconds);
+    return text;
+}
+
+SendOptions UsageError(std::string problem) {
+    SendOptions options;
+    options.Todo = SendOptions::Action::UsageError;
+    options.Problem = std::move(problem) + " (try --help)";
+    return options;
+}
+
+} // namespace
+
 SendOptions ParseSendOptions(const std::vector<std::string>& arguments) {
     SendOptions options;
     bool inputGiven = false;
-    for (const std::string& argument : arguments) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
         if (argument == "--help") {
             options.Todo = SendOptions::Action::Help;
             return options;
@@ -12,15 +53,26 @@ SendOptions ParseSendOptions(const std::vector<std::string>& arguments) {
             options.Todo = SendOptions::Action::Version;
             return options;
         }
+        if (argument == "--max-time" || argument == "--connect-timeout") {
+            const std::optional<double> seconds =
+                i + 1 < arguments.size() ? ParseSeconds(arguments[i + 1]) : std::nullopt;
+            if (!seconds) {
+                return UsageError(argument + " needs a positive number of seconds");
+            }
+            ++i;
+            if (argument == "--max-time") {
+                options.MaxTime = Milliseconds(*seconds);
+                options.MaxTimeText = SecondsText(*seconds);
+            } else {
+                options.ConnectTimeout = Milliseconds(*seconds);
+            }
+            continue;
+        }
         if (argument.starts_with("-") && argument != "-") {
-            options.Todo = SendOptions::Action::UsageError;
-            options.Problem = "unknown option '" + argument + "' (try --help)";
-            return options;
+            return UsageError("unknown option '" + argument + "'");
         }
         if (inputGiven) {
-            options.Todo = SendOptions::Action::UsageError;
-            options.Problem = "only one request file can be sent at a time (try --help)";
-            return options;
+            return UsageError("only one request file can be sent at a time");
         }
         options.Input = argument;
         inputGiven = true;

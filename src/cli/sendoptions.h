@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,12 @@ struct SendOptions {
     Action Todo = Action::Send;
     // The request file; "-" for standard input.
     std::string Input = "-";
+    // --max-time: the whole exchange, redirects included; none by default.
+    std::optional<std::chrono::milliseconds> MaxTime;
+    // The seconds of --max-time as the error message names them.
+    std::string MaxTimeText;
+    // --connect-timeout: connecting to each server, the TLS handshake included.
+    std::chrono::milliseconds ConnectTimeout{3000};
     // For UsageError: the one-line message.
     std::string Problem;
 };

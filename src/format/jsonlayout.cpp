@@ -53,9 +53,9 @@ bool EqualsIgnoringCase(std::string_view text, std::string_view lowerCaseWord) {
 // their own: the call stack stays a few frames deep however deep the nesting.
 class JsonLayoutWriter {
 public:
-    JsonLayoutWriter(std::string_view text, std::size_t maxLength)
+    JsonLayoutWriter(std::string_view text, std::size_t maxLength, std::size_t expectedLength)
         : pos_(text.data()), end_(text.data() + text.size()), maxLength_(maxLength),
-          out_(std::min(maxLength, ExpectedLength(text.size()))), names_(out_) {}
+          out_(std::min(maxLength, expectedLength)), names_(out_) {}
 
     std::optional<std::string> run() {
         if (!writeDocument() || out_.size() > maxLength_) {
@@ -71,21 +71,26 @@ private:
         bool hasItems;
     };
 
-    // Laid-out JSON is typically about twice its compact size. Reserving that much (it is
-    // not touched until written) spares large bodies the copies of repeated growth.
-    static std::size_t ExpectedLength(std::size_t textLength) { return textLength * 2 + 64; }
-
+    // Every value of the text, each from depth 0 on lines of its own (NDJSON, concatenated
+    // JSON). Anything else after a value fails the whole text: a text that only starts with
+    // JSON ("42 is the answer") is not shown cut short.
     bool writeDocument() {
         skipWhitespace();
-        if (!writeValue()) {
-            return false;
-        }
-        while (!open_.empty()) {
-            skipWhitespace();
-            if (!writeNextItem()) {
+        do {
+            if (out_.size() != 0 && !writeLineBreak(0)) {
                 return false;
             }
-        }
+            if (!writeValue()) {
+                return false;
+            }
+            while (!open_.empty()) {
+                skipWhitespace();
+                if (!writeNextItem()) {
+                    return false;
+                }
+            }
+            skipWhitespace();
+        } while (pos_ != end_);
         return true;
     }
 
@@ -271,6 +276,7 @@ private:
 
 } // namespace
 
-std::optional<std::string> LayOutJson(std::string_view text, std::size_t maxLength) {
-    return JsonLayoutWriter(text, maxLength).run();
+std::optional<std::string> LayOutJson(std::string_view text, std::size_t maxLength,
+                                      std::size_t expectedLength) {
+    return JsonLayoutWriter(text, maxLength, expectedLength).run();
 }

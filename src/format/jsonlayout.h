@@ -9,11 +9,15 @@
 // the heap, so the limit only bounds work, never the stack.
 inline constexpr std::size_t kMaxJsonNesting = 10000;
 
-// Reads one JSON value from the start of text and writes it in the fixed layout: two
-// blanks of indentation per depth, CR LF between lines, " : " after member names, "{}"
-// for an empty object and "[" and "]" on two lines for an empty array. The reading is
-// lenient: single-quoted strings, bare-word member names, literals in any letter case,
-// leading zeros, .5 and 1.e5. Whatever follows the value is ignored.
-// Empty when text does not start with such a value, when objects and arrays nest more
-// than kMaxJsonNesting deep, or when the laid-out text would exceed maxLength bytes.
-std::optional<std::string> LayOutJson(std::string_view text, std::size_t maxLength);
+// Reads the JSON values of text and writes each in the fixed layout: two blanks of
+// indentation per depth, CR LF between lines, " : " after member names, "{}" for an empty
+// object and "[" and "]" on two lines for an empty array, numbers exactly as written.
+// Values follow one another separated by white space only, each laid out from depth 0 and
+// CR LF between them. The reading is lenient: single-quoted strings, bare-word member
+// names, literals in any letter case, leading zeros, .5 and 1.e5.
+// Empty when text is not such a sequence of at least one value, when objects and arrays
+// nest more than kMaxJsonNesting deep, or when the laid-out text would exceed maxLength
+// bytes. expectedLength is reserved up front (touched only as it is written), so that a
+// large text is not copied while it grows.
+std::optional<std::string> LayOutJson(std::string_view text, std::size_t maxLength,
+                                      std::size_t expectedLength = 0);

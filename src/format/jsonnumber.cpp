@@ -31,16 +31,6 @@ std::string_view ScanDigits(const char*& pos, const char* end) {
     return std::string_view(start, static_cast<std::size_t>(pos - start));
 }
 
-// Whether the magnitude in digits (no leading zeros) fits in a uint64_t, or in an int64_t
-// when negative.
-bool FitsInInt64Range(std::string_view digits, bool negative) {
-    std::uint64_t magnitude = 0;
-    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
-    constexpr std::uint64_t kMinInt64Magnitude =
-        std::uint64_t{std::numeric_limits<std::int64_t>::max()} + 1;
-    return error == std::errc{} && (!negative || magnitude <= kMinInt64Magnitude);
-}
-
 bool EndsNumber(const char* pos, const char* end) {
     if (pos == end) {
         return true;
@@ -94,26 +84,6 @@ bool ScanNumber(const char*& pos, const char* end, NumberText& number) {
     return EndsNumber(pos, end);
 }
 
-// Appends the number as an integer when it is one that 64 bits hold.
-bool AppendInteger(const NumberText& number, LayoutText& out) {
-    if (number.hasPoint || number.hasExponent) {
-        return false;
-    }
-    std::string_view digits = number.integerDigits;
-    digits.remove_prefix(std::min(digits.find_first_not_of('0'), digits.size() - 1));
-    const bool negative = number.whole.front() == '-' && digits != "0";
-    // Up to 18 digits fit either way; only longer ones need the range check.
-    constexpr std::size_t kSafeDigits = 18;
-    if (digits.size() > kSafeDigits && !FitsInInt64Range(digits, negative)) {
-        return false;
-    }
-    if (negative) {
-        out.append('-');
-    }
-    out.append(digits);
-    return true;
-}
-
 // The power of ten just above the number's value (1 for 1 to 9.99..., 0 for 0.1 to
 // 0.99..., -1 for 0.01 to 0.099...), bounded to +-1e15: enough to tell a value below 1
 // from one above.
@@ -146,35 +116,18 @@ long long DecimalMagnitude(const NumberText& number) {
     return magnitude;
 }
 
-// from_chars reads the double correctly rounded and without regard to the locale. It
-// reports values beyond the double range without a result: a value too small to tell from
-// zero is zero, one too large has no finite form and is not taken.
-bool ReadDouble(const NumberText& number, double& value) {
-    const std::string_view text = number.whole;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error == std::errc::result_out_of_range && DecimalMagnitude(number) <= 0) {
-        value = 0.0;
+// Whether the number has a finite double value: one too large for a double is not taken,
+// one too small to tell from zero is. Short numbers are far from the limit without asking
+// from_chars, which reads without regard to the locale.
+bool IsFinite(const NumberText& number) {
+    constexpr long long kSafeMagnitude = std::numeric_limits<double>::max_exponent10;
+    if (DecimalMagnitude(number) <= kSafeMagnitude) {
         return true;
     }
+    const std::string_view text = number.whole;
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return error == std::errc{};
-}
-
-// d.ddddddddddddddddE+xxx: to_chars gives a lower-case e and at least two exponent digits.
-void AppendDouble(double value, LayoutText& out) {
-    if (value == 0.0) {
-        value = 0.0; // -0.0 is zero, not negative, like the integer -0
-    }
-    char buffer[32];
-    char* end =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 16).ptr;
-    std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
-    const std::size_t e = text.find('e');
-    const std::string_view exponentDigits = text.substr(e + 2);
-    out.append(text.substr(0, e));
-    out.append('E');
-    out.append(text[e + 1]);
-    out.append(std::string_view("00", 3 - exponentDigits.size()));
-    out.append(exponentDigits);
 }
 
 } // namespace
@@ -183,16 +136,10 @@ bool CopyJsonNumber(const char*& pos, const char* end, LayoutText& out) {
     // A local cursor: the compiler cannot keep pos in a register while out is written.
     const char* p = pos;
     NumberText number;
-    if (!ScanNumber(p, end, number)) {
+    if (!ScanNumber(p, end, number) || !IsFinite(number)) {
         return false;
     }
-    if (!AppendInteger(number, out)) {
-        double value = 0.0;
-        if (!ReadDouble(number, value)) {
-            return false;
-        }
-        AppendDouble(value, out);
-    }
+    out.append(number.whole);
     pos = p;
     return true;
 }

@@ -1,6 +1,7 @@
 #include "format/responseformat.h"
 
 #include "format/jsonlayout.h"
+#include "format/jsonlayoutsize.h"
 
 #include <cstddef>
 #include <limits>
@@ -9,13 +10,11 @@
 namespace {
 
 // Indentation grows with depth, so a small, deeply nested body can lay out to a text far
-// too large for memory or an editor: beyond this length the body is shown as received.
-// The slack is twice the indentation of a body nested to the depth limit (its opening
-// and closing lines hold about 2 * depth * depth blanks); the growth factor is far above
-// what the layout does to ordinary JSON.
+// too large for memory or an editor: beyond this length the body is shown as received. The
+// factor is far above what the layout does to ordinary JSON (about twice its compact size).
 std::size_t LayoutLimit(std::size_t bodySize) {
-    constexpr std::size_t kGrowth = 32;
-    constexpr std::size_t kSlack = 4 * kMaxJsonNesting * kMaxJsonNesting;
+    constexpr std::size_t kGrowth = 16;
+    constexpr std::size_t kSlack = std::size_t{64} << 20;
     constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
     if (bodySize > (kMax - kSlack) / kGrowth) {
         return kMax;
@@ -27,7 +26,13 @@ std::size_t LayoutLimit(std::size_t bodySize) {
 
 std::optional<std::string> FormatJsonBody(std::string_view body) {
     try {
-        return LayOutJson(body, LayoutLimit(body.size()));
+        // Decided before anything is allocated: a body refused here costs no memory.
+        const std::size_t limit = LayoutLimit(body.size());
+        const std::size_t expected = EstimateLayoutSize(body);
+        if (expected > limit) {
+            return std::nullopt;
+        }
+        return LayOutJson(body, limit, expected);
     } catch (const std::bad_alloc&) {
         // Out of memory while laying out: the partial text is gone, the body is shown as is.
         return std::nullopt;

@@ -1,14 +1,14 @@
 #include "request/cancelsignal.h"
 
-#include <cerrno>
+#include "request/exchangeerror.h"
+
 #include <cstdint>
 #include <sys/eventfd.h>
-#include <system_error>
 #include <unistd.h>
 
 CancelSignal::CancelSignal() : EventFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     if (EventFd < 0) {
-        throw std::system_error(errno, std::generic_category(), "Cannot create a cancel signal");
+        throw SystemError("Cannot create a cancel signal");
     }
 }
 
@@ -16,8 +16,19 @@ CancelSignal::~CancelSignal() {
     close(EventFd);
 }
 
-void CancelSignal::Cancel() {
+void CancelSignal::Cancel(const std::string& message) {
+    {
+        const std::lock_guard<std::mutex> guard(Lock);
+        if (Reason.empty()) {
+            Reason = message;
+        }
+    }
     // The counter is never read back, so it stays above zero and the descriptor readable.
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t written = write(EventFd, &one, sizeof one);
+}
+
+std::string CancelSignal::Message() const {
+    const std::lock_guard<std::mutex> guard(Lock);
+    return Reason;
 }

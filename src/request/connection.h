@@ -9,5 +9,7 @@ public:
     virtual ~Connection() = default;
     // Reads at most `size` bytes; 0 means the server has closed the connection.
     virtual std::size_t ReadSome(char* buffer, std::size_t size) = 0;
-    virtual void WriteAll(std::string_view bytes) = 0;
+    // False when the server stopped taking bytes (it closed or reset the connection), which it
+    // may do after answering early; throws for any other failure.
+    [[nodiscard]] virtual bool WriteAll(std::string_view bytes) = 0;
 };

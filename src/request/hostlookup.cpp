@@ -1,8 +1,8 @@
 #include "request/hostlookup.h"
 
+#include "request/exchangeerror.h"
 #include "request/readywait.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -36,7 +36,7 @@ std::vector<in_addr> ResolveNow(const std::string& host) {
 struct PendingLookup {
     PendingLookup() : Done(eventfd(0, EFD_CLOEXEC)) {
         if (Done < 0) {
-            throw std::system_error(errno, std::generic_category(), "eventfd");
+            throw SystemError("Cannot look up a host name");
         }
     }
     ~PendingLookup() { close(Done); }
@@ -55,15 +55,19 @@ std::vector<in_addr> LookUpIPv4(const std::string& host, const CancelSignal* can
         return ResolveNow(host);
     }
     auto pending = std::make_shared<PendingLookup>();
-    std::thread([pending, host] {
-        std::vector<in_addr> addresses = ResolveNow(host);
-        {
-            const std::lock_guard<std::mutex> guard(pending->Lock);
-            pending->Addresses = std::move(addresses);
-        }
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const ssize_t written = write(pending->Done, &one, sizeof one);
-    }).detach();
+    try {
+        std::thread([pending, host] {
+            std::vector<in_addr> addresses = ResolveNow(host);
+            {
+                const std::lock_guard<std::mutex> guard(pending->Lock);
+                pending->Addresses = std::move(addresses);
+            }
+            const std::uint64_t one = 1;
+            [[maybe_unused]] const ssize_t written = write(pending->Done, &one, sizeof one);
+        }).detach();
+    } catch (const std::system_error& error) {
+        throw ExchangeError(std::string("Cannot look up a host name: ") + error.what());
+    }
     WaitUntilReady(pending->Done, POLLIN, cancel);
     const std::lock_guard<std::mutex> guard(pending->Lock);
     return std::move(pending->Addresses);

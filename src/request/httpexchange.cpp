@@ -1,16 +1,16 @@
 #include "request/httpexchange.h"
 
-#include "text/asciitext.h"
 #include "request/exchangeerror.h"
 #include "request/requestbytes.h"
-#include "request/requesttext.h"
 #include "request/responsereader.h"
 #include "request/tcpsocket.h"
 #include "request/tlsconnection.h"
 #include "request/url.h"
+#include "text/asciitext.h"
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -27,15 +27,20 @@ bool HasBlankOrControl(std::string_view text) {
     });
 }
 
-// The URL split and checked before anything goes on the wire.
-Url CheckedUrl(const std::string& text) {
+enum class UrlSource { RequestText, Server };
+
+// The URL split and checked before anything goes on the wire. One that a server sent is shown
+// with its control bytes escaped.
+Url CheckedUrl(const std::string& text, UrlSource source) {
     Url url = SplitUrl(text);
     if (!EqualsIgnoringAsciiCase(url.Scheme, "http") && !IsHttps(url)) {
         throw ExchangeError("Invalid protocol : \"" + url.Scheme + "\"");
     }
     if (HasBlankOrControl(text)) {
+        const std::string shown = MaskUrlPassword(text);
         throw ExchangeError("URL must not contain blanks or control characters: \"" +
-                            MaskUrlPassword(text) + "\"");
+                            (source == UrlSource::Server ? EscapeControlBytes(shown) : shown) +
+                            "\"");
     }
     if (url.Host.empty()) {
         throw ExchangeError("URL has no host name: \"" + MaskUrlPassword(text) + "\"");
@@ -56,13 +61,37 @@ Endpoint EndpointOf(const Url& url) {
     return {url.Host, static_cast<std::uint16_t>(port)};
 }
 
-std::unique_ptr<Connection> Open(const Url& url, const CancelSignal* cancel) {
+// Connecting, the TLS handshake included, ends within `timeout`.
+std::unique_ptr<Connection> Open(const Url& url, const CancelSignal* cancel,
+                                 std::chrono::milliseconds timeout) {
     const Endpoint endpoint = EndpointOf(url);
-    std::unique_ptr<TcpSocket> socket = TcpSocket::Connect(endpoint, cancel);
+    std::unique_ptr<TcpSocket> socket = TcpSocket::Connect(endpoint, cancel, timeout);
     if (IsHttps(url)) {
         return std::make_unique<TlsConnection>(std::move(socket), endpoint);
     }
     return socket;
+}
+
+// A server may answer before it has taken the whole request (a 413 for a body too large) and
+// close the connection, which fails the upload. Its answer is what the user needs to see,
+// once its status line has arrived; without one the failed upload is the error.
+ResponseHead ReadEarlyAnswer(ResponseReader& reader) {
+    try {
+        ResponseHead head = reader.ReadHead();
+        if (reader.HasStatusLine()) {
+            return head;
+        }
+    } catch (const ExchangeError&) {
+        if (reader.HasStatusLine()) {
+            throw;
+        }
+    }
+    throw ExchangeError("Error writing data to socket");
+}
+
+// CR, LF or NUL in a cookie would let the server write lines of its own into the next request.
+bool CanCarryCookie(std::string_view value) {
+    return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
 
 bool IsRedirect(int status) {
@@ -81,16 +110,12 @@ bool SameOrigin(const Url& a, const Url& b) {
 // The cookies a redirecting response sets, for the next request to the same host: the
 // name=value part of each Set-Cookie header. Its attributes (Path, Expires, HttpOnly, ...)
 // are instructions to the client, not cookies.
-std::string CookiesSetBy(const std::vector<std::string>& headerLines) {
+std::string CookiesSetBy(const HeaderList& headerLines) {
     std::string cookies;
-    for (const std::string& line : headerLines) {
-        const std::string_view text = line;
-        const std::size_t colon = text.find(':');
-        if (colon == std::string_view::npos ||
-            !EqualsIgnoringAsciiCase(TrimControls(text.substr(0, colon)), "Set-Cookie")) {
+    for (const std::string_view value : headerLines.Values("Set-Cookie")) {
+        if (!CanCarryCookie(value)) {
             continue;
         }
-        const std::string_view value = text.substr(colon + 1);
         const std::string_view cookie = TrimControls(value.substr(0, value.find(';')));
         if (!cookie.empty()) {
             cookies.append(cookies.empty() ? "" : "; ").append(cookie);
@@ -99,47 +124,43 @@ std::string CookiesSetBy(const std::vector<std::string>& headerLines) {
     return cookies;
 }
 
-void RemoveHeaders(std::vector<std::string>& headers, std::string_view name) {
-    for (std::size_t found; (found = FindHeader(headers, name)) < headers.size();) {
-        headers.erase(headers.begin() + static_cast<std::ptrdiff_t>(found));
-    }
-}
-
 // The header entries of one request of the chain. Credentials written in the request text
 // belong to the first request's server and are not handed to another one.
-std::vector<std::string> StepHeaders(std::vector<std::string> headers, const Url& origin,
-                                     const Url& target, const std::string* body) {
+HeaderList StepHeaders(HeaderList headers, const Url& origin, const Url& target,
+                       const std::string* body) {
     if (!SameOrigin(origin, target)) {
-        RemoveHeaders(headers, "Authorization");
-        RemoveHeaders(headers, "Proxy-Authorization");
-        RemoveHeaders(headers, "Cookie");
+        headers.Remove("Authorization");
+        headers.Remove("Proxy-Authorization");
+        headers.Remove("Cookie");
     }
-    if (body != nullptr && FindHeader(headers, "Content-Length") == headers.size()) {
-        SetHeader(headers, "Content-Length", std::to_string(body->size()));
+    if (body != nullptr && !headers.Contains("Content-Length")) {
+        headers.SetHeader("Content-Length", std::to_string(body->size()));
     }
-    SetHeader(headers, "Connection", "close");
+    headers.SetHeader("Connection", "close");
     return headers;
 }
 
 } // namespace
 
-ExchangeResponse PerformExchange(const ExchangeRequest& request, const CancelSignal* cancel) {
-    const Url origin = CheckedUrl(request.Url);
+ExchangeResponse PerformExchange(const ParsedRequest& request, const CancelSignal* cancel,
+                                 std::chrono::milliseconds connectTimeout) {
+    const Url origin = CheckedUrl(request.Url, UrlSource::RequestText);
     std::string method = request.Method;
     std::string urlText = request.Url;
     Url target = origin;
-    std::vector<std::string> chainHeaders = request.Headers;
-    const std::string* body = request.Body ? &*request.Body : nullptr;
+    HeaderList chainHeaders = request.Headers;
+    const std::string* body = request.HasBody ? &request.Body : nullptr;
     std::string cookies;
 
     for (int redirects = 0;;) {
-        const std::vector<std::string> headers = StepHeaders(chainHeaders, origin, target, body);
-        const std::unique_ptr<Connection> connection = Open(target, cancel);
-        connection->WriteAll(BuildRequestBytes({method, target, headers, cookies, body}));
+        const HeaderList headers = StepHeaders(chainHeaders, origin, target, body);
+        const std::unique_ptr<Connection> connection = Open(target, cancel, connectTimeout);
+        const bool sent =
+            connection->WriteAll(BuildRequestBytes({method, target, headers, cookies, body}));
 
         ResponseReader reader(*connection);
-        ResponseHead head = reader.ReadHead();
-        const std::string_view location = HeaderValue(head.HeaderLines, "Location");
+        ResponseHead head = sent ? reader.ReadHead() : ReadEarlyAnswer(reader);
+        const std::string_view location = head.HeaderLines.Value("Location");
         if (!IsRedirect(head.StatusCode) || location.empty()) {
             ByteBuffer responseBody = reader.ReadBody(head, method);
             return {head.StatusCode, std::move(head.HeaderLines), std::move(responseBody)};
@@ -149,16 +170,16 @@ ExchangeResponse PerformExchange(const ExchangeRequest& request, const CancelSig
             throw ExchangeError("Maximum allowed redirects reached : " + std::to_string(redirects));
         }
         urlText = ResolveReference(urlText, location);
-        const Url next = CheckedUrl(urlText);
+        const Url next = CheckedUrl(urlText, UrlSource::Server);
         cookies = SameHost(target, next) ? CookiesSetBy(head.HeaderLines) : std::string();
         if (head.StatusCode == 303) {
             // The body belonged to the method that was redirected away from.
             method = "GET";
             body = nullptr;
-            RemoveHeaders(chainHeaders, "Content-Length");
+            chainHeaders.Remove("Content-Length");
         }
         // Connection keeps the place the first request gave it.
-        SetHeader(chainHeaders, "Connection", "close");
+        chainHeaders.SetHeader("Connection", "close");
         target = next;
     }
 }

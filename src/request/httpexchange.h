@@ -1,30 +1,26 @@
 #pragma once
 
 #include "request/bytebuffer.h"
+#include "request/headerlist.h"
+#include "request/parsedrequest.h"
 
-#include <optional>
-#include <string>
-#include <vector>
+#include <chrono>
 
 class CancelSignal;
 
-struct ExchangeRequest {
-    std::string Method;
-    std::string Url;
-    // Entries "name: value", as the request text set them.
-    std::vector<std::string> Headers;
-    std::optional<std::string> Body;
-};
+// How long connecting to a server, the TLS handshake included, may take.
+inline constexpr std::chrono::milliseconds kDefaultConnectTimeout{3000};
 
 struct ExchangeResponse {
     // 0 when the server closed the connection without answering.
     int StatusCode = 0;
     // The final response's header lines, exactly as received and in order.
-    std::vector<std::string> HeaderLines;
+    HeaderList HeaderLines;
     ByteBuffer Body;
 };
 
 // Sends the request over HTTP/1.1 or HTTPS, one connection per request, and follows up to 16
 // redirects. Throws ExchangeError with the message the user reads; `cancel` (may be null)
-// makes any wait end at once with "Request cancelled".
-ExchangeResponse PerformExchange(const ExchangeRequest& request, const CancelSignal* cancel);
+// makes any wait end at once with the signal's message.
+ExchangeResponse PerformExchange(const ParsedRequest& request, const CancelSignal* cancel,
+                                 std::chrono::milliseconds connectTimeout = kDefaultConnectTimeout);

@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <poll.h>
-#include <system_error>
 
 bool WaitUntilReady(int descriptor, short events, const CancelSignal* cancel, int timeoutMs) {
     pollfd waits[2] = {{descriptor, events, 0}, {-1, POLLIN, 0}};
@@ -17,10 +16,10 @@ bool WaitUntilReady(int descriptor, short events, const CancelSignal* cancel, in
         ready = poll(waits, 2, timeoutMs);
     } while (ready < 0 && errno == EINTR);
     if (ready < 0) {
-        throw std::system_error(errno, std::generic_category(), "poll");
+        throw SystemError("Cannot wait for the connection");
     }
     if (waits[1].revents != 0) {
-        throw ExchangeError("Request cancelled");
+        throw ExchangeError(cancel->Message());
     }
     return ready > 0;
 }

@@ -1,6 +1,5 @@
 #include "request/requestbytes.h"
 
-#include "text/asciitext.h"
 #include "request/url.h"
 
 #include <openssl/evp.h>
@@ -22,10 +21,6 @@ std::string RequestTarget(const Url& url) {
         target.append("?").append(url.Query);
     }
     return target;
-}
-
-bool IsNamed(std::string_view entry, std::string_view name) {
-    return EqualsIgnoringAsciiCase(entry.substr(0, entry.find(':')), name);
 }
 
 } // namespace
@@ -50,7 +45,7 @@ std::string BuildRequestBytes(const RequestStep& step) {
     }
     bytes.append("\r\n");
     for (const std::string& entry : step.Headers) {
-        if (!(credentials && IsNamed(entry, "Authorization"))) {
+        if (!(credentials && IsHeaderNamed(entry, "Authorization"))) {
             bytes.append(entry).append("\r\n");
         }
     }

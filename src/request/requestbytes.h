@@ -1,8 +1,9 @@
 #pragma once
 
+#include "request/headerlist.h"
+
 #include <string>
 #include <string_view>
-#include <vector>
 
 struct Url;
 
@@ -11,7 +12,7 @@ struct RequestStep {
     std::string_view Method;
     const Url& Target;
     // Entries "name: value", Content-Length and Connection already in place.
-    const std::vector<std::string>& Headers;
+    const HeaderList& Headers;
     // The Cookie value for this step, empty for none.
     std::string_view Cookies;
     // Null when no body is attached.

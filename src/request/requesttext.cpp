@@ -2,11 +2,9 @@
 
 #include "text/asciitext.h"
 
-namespace {
+#include <algorithm>
 
-std::string_view HeaderName(std::string_view entry) {
-    return entry.substr(0, entry.find(':'));
-}
+namespace {
 
 std::string JoinBody(const std::vector<std::string_view>& lines, std::size_t first) {
     std::size_t size = 0;
@@ -19,6 +17,25 @@ std::string JoinBody(const std::vector<std::string_view>& lines, std::size_t fir
         joined.append(lines[i]).append("\r\n");
     }
     return std::string(TrimControls(joined));
+}
+
+bool HasControl(std::string_view text) {
+    return std::ranges::any_of(text, [](char c) {
+        return static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) == 127;
+    });
+}
+
+bool HasBlankOrControl(std::string_view text) {
+    return text.find(' ') != std::string_view::npos || HasControl(text);
+}
+
+// Such a method or header name would put a broken or an extra line on the wire, so the text is
+// refused before anything is sent, naming the line to mend.
+RequestTextError BadWord(std::string_view what, std::size_t lineIndex, std::string_view rule,
+                         std::string_view word) {
+    return RequestTextError{"Error: " + std::string(what) + " on line " +
+                            std::to_string(lineIndex + 1) + " must not contain " +
+                            std::string(rule) + ": \"" + EscapeControlBytes(word) + "\""};
 }
 
 } // namespace
@@ -36,16 +53,23 @@ std::variant<ParsedRequest, RequestTextError> ParseRequestText(std::string_view 
     }
     ParsedRequest request;
     request.Method = ToUpperAscii(TrimControls(requestLine.substr(0, blank)));
+    if (HasControl(request.Method)) {
+        return BadWord("Method", 0, "control characters", request.Method);
+    }
     request.Url = TrimControls(requestLine.substr(blank + 1));
 
     std::size_t index = 1;
     for (; index < lines.size() && !TrimControls(lines[index]).empty(); ++index) {
         const std::string_view line = lines[index];
         const std::size_t colon = line.find(':');
-        if (colon != std::string_view::npos) {
-            SetHeader(request.Headers, TrimControls(line.substr(0, colon)),
-                      TrimControls(line.substr(colon + 1)));
+        if (colon == std::string_view::npos) {
+            continue;
         }
+        const std::string_view name = TrimControls(line.substr(0, colon));
+        if (HasBlankOrControl(name)) {
+            return BadWord("Header name", index, "blanks or control characters", name);
+        }
+        request.Headers.SetHeader(name, TrimControls(line.substr(colon + 1)));
     }
     if (index < lines.size()) {
         ++index; // the separator
@@ -54,25 +78,4 @@ std::variant<ParsedRequest, RequestTextError> ParseRequestText(std::string_view 
     request.HasBody = index < lines.size();
     request.Body = JoinBody(lines, index);
     return request;
-}
-
-void SetHeader(std::vector<std::string>& headers, std::string_view name, std::string_view value) {
-    std::string entry;
-    entry.reserve(name.size() + 2 + value.size());
-    entry.append(name).append(": ").append(value);
-    const std::size_t existing = FindHeader(headers, name);
-    if (existing < headers.size()) {
-        headers[existing] = std::move(entry);
-    } else {
-        headers.push_back(std::move(entry));
-    }
-}
-
-std::size_t FindHeader(const std::vector<std::string>& headers, std::string_view name) {
-    for (std::size_t i = 0; i < headers.size(); ++i) {
-        if (EqualsIgnoringAsciiCase(HeaderName(headers[i]), name)) {
-            return i;
-        }
-    }
-    return headers.size();
 }

@@ -1,16 +1,20 @@
 #include "request/requestworker.h"
 
+#include "format/responseformat.h"
+#include "request/exchangeerror.h"
 #include "request/httpexchange.h"
 #include "request/requesttext.h"
-#include "format/responseformat.h"
 #include "request/url.h"
 
-#include <exception>
+#include <new>
 #include <variant>
 
 namespace {
 
-std::string ResultHead(int statusCode, const std::vector<std::string>& headerLines) {
+// Memory is the one failure from outside that the language reports with a type of its own.
+constexpr const char* kOutOfMemory = "Error: Out of memory";
+
+std::string ResultHead(int statusCode, const HeaderList& headerLines) {
     std::string head = "HTTP " + std::to_string(statusCode) + "\r\n\r\n";
     for (const std::string& line : headerLines) {
         head.append(line).append("\r\n");
@@ -27,27 +31,27 @@ std::string StatusLine(int statusCode, const ParsedRequest& request) {
 
 } // namespace
 
-RequestOutcomeParts ExecuteRequestParts(std::string_view requestText, const CancelSignal* cancel) {
+RequestOutcomeParts ExecuteRequestParts(std::string_view requestText, const CancelSignal* cancel,
+                                        std::chrono::milliseconds connectTimeout) {
     RequestOutcomeParts outcome;
     std::variant<ParsedRequest, RequestTextError> parsed = ParseRequestText(requestText);
     if (const auto* error = std::get_if<RequestTextError>(&parsed)) {
         outcome.ErrorText = error->Text;
         return outcome;
     }
-    ParsedRequest& request = std::get<ParsedRequest>(parsed);
+    const ParsedRequest& request = std::get<ParsedRequest>(parsed);
     try {
-        ExchangeRequest exchange{request.Method, request.Url, std::move(request.Headers), {}};
-        if (request.HasBody) {
-            exchange.Body = std::move(request.Body);
-        }
-        ExchangeResponse response = PerformExchange(exchange, cancel);
+        ExchangeResponse response = PerformExchange(request, cancel, connectTimeout);
         outcome.ResultHead = ResultHead(response.StatusCode, response.HeaderLines);
         outcome.ResultBody = std::move(response.Body);
         outcome.FormattedBody = FormatJsonBody(outcome.ResultBody.View());
         outcome.StatusText = StatusLine(response.StatusCode, request);
-    } catch (const std::exception& error) {
+    } catch (const ExchangeError& error) {
         outcome = RequestOutcomeParts{};
-        outcome.ErrorText = std::string("Error: ") + error.what();
+        outcome.ErrorText = "Error: " + error.Message();
+    } catch (const std::bad_alloc&) {
+        outcome = RequestOutcomeParts{};
+        outcome.ErrorText = kOutOfMemory;
     }
     return outcome;
 }
@@ -60,17 +64,20 @@ RequestOutcome ExecuteRequest(std::string_view requestText, const CancelSignal* 
         return outcome;
     }
     try {
+        outcome.ResultText.reserve(parts.ResultHead.size() + parts.BodyText().size() + 2);
+        outcome.ResultText.append(parts.ResultHead);
         if (parts.FormattedBody) {
             // The body as received is no longer needed; free it before the result is joined.
             parts.ResultBody = ByteBuffer();
+            outcome.ResultText.append(*parts.FormattedBody);
+        } else {
+            parts.ResultBody.MoveTo(outcome.ResultText);
         }
-        const std::string_view body = parts.BodyText();
-        outcome.ResultText.reserve(parts.ResultHead.size() + body.size() + 2);
-        outcome.ResultText.append(parts.ResultHead).append(body).append("\r\n");
+        outcome.ResultText.append("\r\n");
         outcome.StatusText = std::move(parts.StatusText);
-    } catch (const std::exception& error) {
+    } catch (const std::bad_alloc&) {
         outcome = RequestOutcome{};
-        outcome.ErrorText = std::string("Error: ") + error.what();
+        outcome.ErrorText = kOutOfMemory;
     }
     return outcome;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "request/bytebuffer.h"
+#include "request/httpexchange.h"
 
 #include <optional>
 #include <string>
@@ -33,6 +34,8 @@ struct RequestOutcomeParts {
 };
 
 // The worker body: parses the request text, performs the exchange and lays out the result.
-// `cancel` (may be null) ends a running exchange with "Error: Request cancelled".
+// `cancel` (may be null) ends a running exchange with "Error: " and the signal's message.
 RequestOutcome ExecuteRequest(std::string_view requestText, const CancelSignal* cancel);
-RequestOutcomeParts ExecuteRequestParts(std::string_view requestText, const CancelSignal* cancel);
+RequestOutcomeParts
+ExecuteRequestParts(std::string_view requestText, const CancelSignal* cancel,
+                    std::chrono::milliseconds connectTimeout = kDefaultConnectTimeout);

@@ -1,14 +1,15 @@
 #include "request/responsereader.h"
 
-#include "text/asciitext.h"
 #include "request/connection.h"
 #include "request/exchangeerror.h"
+#include "text/asciitext.h"
 #include "text/hexdigit.h"
 
 #include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -19,6 +20,9 @@ constexpr std::size_t kHeadBlock = std::size_t{64} << 10;
 // What a Content-Length may reserve before the bytes arrive; larger bodies grow as they come.
 constexpr std::uint64_t kMaxUpFront = std::uint64_t{256} << 20;
 constexpr std::uint64_t kMaxChunkSize = 268435455;
+// A server must not be able to fill memory with a head or a chunk size line that never ends.
+constexpr std::size_t kMaxHeadSize = std::size_t{1} << 20;
+constexpr std::size_t kMaxChunkSizeLine = std::size_t{64} << 10;
 
 bool IsInterim(int status) {
     return status >= 100 && status <= 199 && status != 101;
@@ -44,20 +48,24 @@ int ParseStatusLine(std::string_view line) {
     const std::size_t blank = std::min(line.find(' '), line.size());
     const std::string version = ToUpperAscii(line.substr(0, blank));
     if (!version.starts_with("HTTP/")) {
-        throw ExchangeError("Invalid protocol version in response: \"" + version + "\"");
+        throw ExchangeError("Invalid protocol version in response: \"" +
+                            EscapeControlBytes(version) + "\"");
     }
     std::string_view rest = line.substr(blank);
     rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
     const std::string_view code = rest.substr(0, rest.find(' '));
     const std::optional<std::uint64_t> status = ParseDecimal(code);
     if (!status || *status > INT_MAX) {
-        throw ExchangeError("Invalid response status code: " + std::string(code));
+        throw ExchangeError("Invalid response status code: " + EscapeControlBytes(code));
     }
     return static_cast<int>(*status);
 }
 
 // The leading hexadecimal digits of a chunk size line; what follows them is ignored.
 std::uint64_t ParseChunkSize(std::string_view line) {
+    if (line.empty() || HexDigitValue(line.front()) < 0) {
+        throw ExchangeError("Chunk size line invalid");
+    }
     std::uint64_t size = 0;
     for (const char c : line) {
         const int digit = HexDigitValue(c);
@@ -73,25 +81,24 @@ std::uint64_t ParseChunkSize(std::string_view line) {
     return size;
 }
 
-bool IsChunked(const std::vector<std::string>& headerLines) {
-    return EqualsIgnoringAsciiCase(HeaderValue(headerLines, "Transfer-Encoding"), "chunked");
+// Every Transfer-Encoding line counts, and each may list several codings.
+bool IsChunked(const HeaderList& headerLines) {
+    for (std::string_view codings : headerLines.Values("Transfer-Encoding")) {
+        while (!codings.empty()) {
+            const std::size_t comma = std::min(codings.find(','), codings.size());
+            if (EqualsIgnoringAsciiCase(TrimControls(codings.substr(0, comma)), "chunked")) {
+                return true;
+            }
+            codings.remove_prefix(std::min(comma + 1, codings.size()));
+        }
+    }
+    return false;
 }
 
 } // namespace
 
-std::string_view HeaderValue(const std::vector<std::string>& headerLines, std::string_view name) {
-    for (const std::string& line : headerLines) {
-        const std::string_view text = line;
-        const std::size_t colon = text.find(':');
-        if (colon != std::string_view::npos &&
-            EqualsIgnoringAsciiCase(TrimControls(text.substr(0, colon)), name)) {
-            return TrimControls(text.substr(colon + 1));
-        }
-    }
-    return {};
-}
-
 ResponseHead ResponseReader::ReadHead() {
+    HeadBytesLeft = kMaxHeadSize;
     ResponseHead head = ReadOneHead();
     while (IsInterim(head.StatusCode)) {
         ResponseHead next = ReadOneHead();
@@ -106,15 +113,23 @@ ResponseHead ResponseReader::ReadHead() {
 ResponseHead ResponseReader::ReadOneHead() {
     ResponseHead head;
     std::string line;
-    if (!ReadLine(line)) {
+    if (!ReadHeadLine(line)) {
         return head;
     }
+    const bool complete = LastLineEnded;
     head.StatusCode = ParseStatusLine(line);
     head.Received = true;
-    while (ReadLine(line) && !line.empty()) {
-        head.HeaderLines.push_back(line);
+    StatusLineArrived = complete;
+    while (ReadHeadLine(line) && !line.empty()) {
+        head.HeaderLines.Append(line);
     }
     return head;
+}
+
+bool ResponseReader::ReadHeadLine(std::string& line) {
+    const std::size_t used = ReadLine(line, HeadBytesLeft, "Response header too large");
+    HeadBytesLeft -= used;
+    return used > 0;
 }
 
 ByteBuffer ResponseReader::ReadBody(const ResponseHead& head, std::string_view method) {
@@ -124,9 +139,14 @@ ByteBuffer ResponseReader::ReadBody(const ResponseHead& head, std::string_view m
     }
     if (IsChunked(head.HeaderLines)) {
         ReadChunked(body);
-    } else if (const auto length = ParseDecimal(HeaderValue(head.HeaderLines, "Content-Length"))) {
+    } else if (const auto length = ParseDecimal(head.HeaderLines.Value("Content-Length"))) {
         body.Reserve(static_cast<std::size_t>(std::min(*length, kMaxUpFront)));
-        Transfer(body, static_cast<std::size_t>(std::min<std::uint64_t>(*length, SIZE_MAX)));
+        const std::size_t arrived =
+            Transfer(body, static_cast<std::size_t>(std::min<std::uint64_t>(*length, SIZE_MAX)));
+        if (arrived < *length) {
+            throw ExchangeError("Connection closed after " + std::to_string(arrived) + " of " +
+                                std::to_string(*length) + " body bytes");
+        }
     } else {
         ReadToEnd(body);
     }
@@ -135,7 +155,10 @@ ByteBuffer ResponseReader::ReadBody(const ResponseHead& head, std::string_view m
 
 void ResponseReader::ReadChunked(ByteBuffer& body) {
     std::string line;
-    while (ReadLine(line)) {
+    while (true) {
+        if (ReadLine(line, kMaxChunkSizeLine, "Chunk size line too long") == 0) {
+            throw ExchangeError("Connection closed before the last chunk");
+        }
         const std::uint64_t size = ParseChunkSize(line);
         if (size == 0) {
             return; // trailer lines are not read
@@ -166,36 +189,48 @@ std::size_t ResponseReader::Transfer(ByteBuffer& body, std::size_t count) {
 }
 
 void ResponseReader::ReadToEnd(ByteBuffer& body) {
-    body.Append(std::string_view(Pending).substr(Start));
-    Start = Pending.size();
+    body.Append(std::string_view(Pending).substr(Start, PendingSize()));
+    Start = End;
     while (const std::size_t received = Source.ReadSome(body.Spare(kReadBlock), kReadBlock)) {
         body.Commit(received);
     }
 }
 
-bool ResponseReader::ReadLine(std::string& line) {
+std::size_t ResponseReader::ReadLine(std::string& line, std::size_t maxLength,
+                                     const char* tooLong) {
     std::size_t searched = 0;
+    std::size_t used = 0;
     while (true) {
-        const std::size_t end = Pending.find('\n', Start + searched);
+        const std::size_t end = std::string_view(Pending.data(), End).find('\n', Start + searched);
         if (end != std::string::npos) {
+            used = end + 1 - Start;
+            if (used > maxLength) {
+                throw ExchangeError(tooLong);
+            }
             line.assign(Pending, Start, end - Start);
             Start = end + 1;
+            LastLineEnded = true;
             break;
         }
         searched = PendingSize();
+        if (searched > maxLength) {
+            throw ExchangeError(tooLong);
+        }
         if (Fill() == 0) {
-            if (PendingSize() == 0) {
-                return false;
+            used = PendingSize();
+            if (used == 0) {
+                return 0;
             }
-            line.assign(Pending, Start);
-            Start = Pending.size();
+            line.assign(Pending, Start, PendingSize());
+            Start = End;
+            LastLineEnded = false;
             break;
         }
     }
     if (line.ends_with('\r')) {
         line.pop_back();
     }
-    return true;
+    return used;
 }
 
 bool ResponseReader::Buffer(std::size_t count) {
@@ -208,11 +243,15 @@ bool ResponseReader::Buffer(std::size_t count) {
 }
 
 std::size_t ResponseReader::Fill() {
-    Pending.erase(0, Start);
+    // The unused bytes move to the front; the room after them is made (and zero-filled) once,
+    // not for every read.
+    std::memmove(Pending.data(), Pending.data() + Start, PendingSize());
+    End -= Start;
     Start = 0;
-    const std::size_t kept = Pending.size();
-    Pending.resize(kept + kHeadBlock);
-    const std::size_t received = Source.ReadSome(Pending.data() + kept, kHeadBlock);
-    Pending.resize(kept + received);
+    if (Pending.size() < End + kHeadBlock) {
+        Pending.resize(End + kHeadBlock);
+    }
+    const std::size_t received = Source.ReadSome(Pending.data() + End, kHeadBlock);
+    End += received;
     return received;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "request/bytebuffer.h"
+#include "request/headerlist.h"
 
 #include <cstddef>
 #include <string>
@@ -14,7 +15,7 @@ struct ResponseHead {
     bool Received = false;
     int StatusCode = 0;
     // Exactly as received, without their line ends.
-    std::vector<std::string> HeaderLines;
+    HeaderList HeaderLines;
 };
 
 // Reads one HTTP/1.1 response from a connection: the head first, then, if it is wanted, the
@@ -25,8 +26,12 @@ public:
 
     // The final response's head; interim 1xx answers (other than 101) are passed over.
     ResponseHead ReadHead();
-    // The body that `head` announces for a request made with `method`.
+    // The body that `head` announces for a request made with `method`; a body that the
+    // connection's end cuts short is an error, not a result.
     ByteBuffer ReadBody(const ResponseHead& head, std::string_view method);
+    // Whether a valid status line ended by a line break has been read, also when reading on
+    // then failed.
+    bool HasStatusLine() const { return StatusLineArrived; }
 
 private:
     ResponseHead ReadOneHead();
@@ -34,20 +39,25 @@ private:
     // Moves up to `count` body bytes into `body`; fewer only when the connection ends.
     std::size_t Transfer(ByteBuffer& body, std::size_t count);
     void ReadToEnd(ByteBuffer& body);
-    // The next line without its line end; false when the connection ended before any byte.
-    bool ReadLine(std::string& line);
+    // The next line of the head, counted against the limit of all heads of one response.
+    bool ReadHeadLine(std::string& line);
+    // The next line without its line end; the count of bytes it took, 0 when the connection
+    // ended before any byte. A line of more than `maxLength` bytes throws `tooLong`.
+    std::size_t ReadLine(std::string& line, std::size_t maxLength, const char* tooLong);
     // Reads until `count` bytes are pending; false when the connection ends first.
     bool Buffer(std::size_t count);
     // Reads more into the pending bytes; 0 when the connection has ended.
     std::size_t Fill();
-    std::size_t PendingSize() const { return Pending.size() - Start; }
+    std::size_t PendingSize() const { return End - Start; }
 
     Connection& Source;
-    // Bytes received but not used yet start at Start.
+    // Bytes received but not used yet lie at [Start, End); the rest is room for the next read.
     std::string Pending;
     std::size_t Start = 0;
+    std::size_t End = 0;
+    // What is left of the limit on the heads (interim answers included) of one response.
+    std::size_t HeadBytesLeft = 0;
+    bool StatusLineArrived = false;
+    // Whether the line read last ended with a line break rather than with the connection.
+    bool LastLineEnded = false;
 };
-
-// The value of the first header line named `name` (ASCII case ignored), trimmed; empty when
-// there is none.
-std::string_view HeaderValue(const std::vector<std::string>& headerLines, std::string_view name);

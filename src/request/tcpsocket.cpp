@@ -4,19 +4,25 @@
 #include "request/hostlookup.h"
 #include "request/readywait.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <system_error>
 #include <unistd.h>
 
 namespace {
 
-constexpr std::chrono::milliseconds kConnectTimeout{3000};
-
 enum class ConnectResult { Connected, Failed, TimedOut };
+
+// For poll(): 0 once the deadline has passed, so that a wait still sees what is ready now.
+int MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, INT_MAX));
+}
 
 ConnectResult ConnectOnce(int socket, in_addr address, std::uint16_t port,
                           std::chrono::steady_clock::time_point deadline,
@@ -31,10 +37,7 @@ ConnectResult ConnectOnce(int socket, in_addr address, std::uint16_t port,
     if (errno != EINPROGRESS) {
         return ConnectResult::Failed;
     }
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0 ||
-        !WaitUntilReady(socket, POLLOUT, cancel, static_cast<int>(left.count()))) {
+    if (!WaitUntilReady(socket, POLLOUT, cancel, MillisecondsUntil(deadline))) {
         return ConnectResult::TimedOut;
     }
     int error = 0;
@@ -46,7 +49,7 @@ ConnectResult ConnectOnce(int socket, in_addr address, std::uint16_t port,
 int NewSocket() {
     const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (socket < 0) {
-        throw std::system_error(errno, std::generic_category(), "socket");
+        throw SystemError("Cannot open a socket");
     }
     return socket;
 }
@@ -64,16 +67,16 @@ std::string Endpoint::BareHost() const {
     return Host;
 }
 
-std::unique_ptr<TcpSocket> TcpSocket::Connect(const Endpoint& endpoint,
-                                              const CancelSignal* cancel) {
+std::unique_ptr<TcpSocket> TcpSocket::Connect(const Endpoint& endpoint, const CancelSignal* cancel,
+                                              std::chrono::milliseconds timeout) {
     const std::vector<in_addr> addresses = LookUpIPv4(endpoint.BareHost(), cancel);
     if (addresses.empty()) {
         throw ExchangeError("Host name resolution for \"" + endpoint.Host + "\" failed.");
     }
-    const auto deadline = std::chrono::steady_clock::now() + kConnectTimeout;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
     ConnectResult result = ConnectResult::Failed;
     for (const in_addr address : addresses) {
-        std::unique_ptr<TcpSocket> socket(new TcpSocket(NewSocket(), cancel));
+        std::unique_ptr<TcpSocket> socket(new TcpSocket(NewSocket(), cancel, deadline));
         result = ConnectOnce(socket->Socket, address, endpoint.Port, deadline, cancel);
         if (result == ConnectResult::Connected) {
             // The request goes out in one write; no reason to hold back its last segment.
@@ -109,7 +112,7 @@ std::size_t TcpSocket::ReadSome(char* buffer, std::size_t size) {
     }
 }
 
-void TcpSocket::WriteAll(std::string_view bytes) {
+bool TcpSocket::WriteAll(std::string_view bytes) {
     while (!bytes.empty()) {
         // MSG_NOSIGNAL: a server that has gone away is an error here, not a SIGPIPE.
         const ssize_t sent = send(Socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
@@ -117,12 +120,19 @@ void TcpSocket::WriteAll(std::string_view bytes) {
             bytes.remove_prefix(static_cast<std::size_t>(sent));
         } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
             WaitFor(POLLOUT);
+        } else if (errno == EPIPE || errno == ECONNRESET) {
+            return false;
         } else if (errno != EINTR) {
             throw ExchangeError("Error writing data to socket");
         }
     }
+    return true;
 }
 
 void TcpSocket::WaitFor(short events) const {
     WaitUntilReady(Socket, events, Cancel);
+}
+
+bool TcpSocket::WaitFor(short events, std::chrono::steady_clock::time_point deadline) const {
+    return WaitUntilReady(Socket, events, Cancel, MillisecondsUntil(deadline));
 }

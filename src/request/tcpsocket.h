@@ -2,6 +2,7 @@
 
 #include "request/connection.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,22 +23,30 @@ struct Endpoint {
 // cancel signal.
 class TcpSocket : public Connection {
 public:
-    // Resolves the host and connects, trying its addresses in order within one timeout.
-    static std::unique_ptr<TcpSocket> Connect(const Endpoint& endpoint, const CancelSignal* cancel);
+    // Resolves the host and connects, trying its addresses in order within `timeout`.
+    static std::unique_ptr<TcpSocket> Connect(const Endpoint& endpoint, const CancelSignal* cancel,
+                                              std::chrono::milliseconds timeout);
     ~TcpSocket() override;
     TcpSocket(const TcpSocket&) = delete;
     TcpSocket& operator=(const TcpSocket&) = delete;
 
     std::size_t ReadSome(char* buffer, std::size_t size) override;
-    void WriteAll(std::string_view bytes) override;
+    bool WriteAll(std::string_view bytes) override;
 
     int Descriptor() const { return Socket; }
     // Blocks until the socket is ready for `events`; throws when the exchange is cancelled.
     void WaitFor(short events) const;
+    // The same, but false once `deadline` has passed.
+    bool WaitFor(short events, std::chrono::steady_clock::time_point deadline) const;
+    // When the connect timeout runs out, for what still belongs to connecting (TLS).
+    std::chrono::steady_clock::time_point ConnectDeadline() const { return Deadline; }
 
 private:
-    TcpSocket(int socket, const CancelSignal* cancel) : Socket(socket), Cancel(cancel) {}
+    TcpSocket(int socket, const CancelSignal* cancel,
+              std::chrono::steady_clock::time_point deadline)
+        : Socket(socket), Cancel(cancel), Deadline(deadline) {}
 
     int Socket;
     const CancelSignal* Cancel;
+    std::chrono::steady_clock::time_point Deadline;
 };

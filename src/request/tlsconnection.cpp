@@ -15,10 +15,10 @@
 namespace {
 
 // OpenSSL's own socket BIO writes with write(), which raises SIGPIPE when the server has gone
-// away. This one uses send() with MSG_NOSIGNAL. Its data is the descriptor, which stays owned
-// by the TcpSocket.
-int SocketOf(BIO* bio) {
-    return static_cast<int>(reinterpret_cast<std::intptr_t>(BIO_get_data(bio)));
+// away. This one uses send() with MSG_NOSIGNAL. Its data is the connection's SocketState; the
+// descriptor stays owned by the TcpSocket.
+TlsConnection::SocketState& StateOf(BIO* bio) {
+    return *static_cast<TlsConnection::SocketState*>(BIO_get_data(bio));
 }
 
 bool ShouldRetry() {
@@ -27,24 +27,37 @@ bool ShouldRetry() {
 
 int SocketBioWrite(BIO* bio, const char* data, int size) {
     BIO_clear_retry_flags(bio);
-    const ssize_t sent = send(SocketOf(bio), data, static_cast<std::size_t>(size), MSG_NOSIGNAL);
+    TlsConnection::SocketState& state = StateOf(bio);
+    const ssize_t sent = send(state.Descriptor, data, static_cast<std::size_t>(size), MSG_NOSIGNAL);
     if (sent < 0 && ShouldRetry()) {
         BIO_set_retry_write(bio);
+    } else if (sent < 0 && (errno == EPIPE || errno == ECONNRESET)) {
+        state.PeerGone = true;
     }
     return static_cast<int>(sent);
 }
 
 int SocketBioRead(BIO* bio, char* data, int size) {
     BIO_clear_retry_flags(bio);
-    const ssize_t received = recv(SocketOf(bio), data, static_cast<std::size_t>(size), 0);
+    TlsConnection::SocketState& state = StateOf(bio);
+    const ssize_t received = recv(state.Descriptor, data, static_cast<std::size_t>(size), 0);
     if (received < 0 && ShouldRetry()) {
         BIO_set_retry_read(bio);
+    } else if (received == 0) {
+        state.Ended = true;
     }
     return static_cast<int>(received);
 }
 
-long SocketBioControl(BIO*, int command, long, void*) {
-    return command == BIO_CTRL_FLUSH ? 1 : 0;
+long SocketBioControl(BIO* bio, int command, long, void*) {
+    switch (command) {
+    case BIO_CTRL_FLUSH:
+        return 1;
+    case BIO_CTRL_EOF:
+        return StateOf(bio).Ended ? 1 : 0;
+    default:
+        return 0;
+    }
 }
 
 const BIO_METHOD* SocketBioMethod() {
@@ -83,7 +96,8 @@ TlsConnection::TlsConnection(std::unique_ptr<TcpSocket> socket, const Endpoint& 
     }
     SSL_CTX_set_default_verify_paths(Context.get());
     SSL_CTX_set_verify(Context.get(), SSL_VERIFY_PEER, nullptr);
-    // Servers that end a body by closing without a TLS close_notify are common.
+    // Servers that end a body by closing without a TLS close_notify are common. OpenSSL takes
+    // such an end as the end of the data only when the BIO reports it (BIO_CTRL_EOF).
     SSL_CTX_set_options(Context.get(), SSL_OP_IGNORE_UNEXPECTED_EOF);
 
     Session.reset(SSL_new(Context.get()));
@@ -92,7 +106,8 @@ TlsConnection::TlsConnection(std::unique_ptr<TcpSocket> socket, const Endpoint& 
         BIO_free(bio);
         ThrowCannotInitialize();
     }
-    BIO_set_data(bio, reinterpret_cast<void*>(static_cast<std::intptr_t>(Socket->Descriptor())));
+    State.Descriptor = Socket->Descriptor();
+    BIO_set_data(bio, &State);
     BIO_set_init(bio, 1);
     SSL_set_bio(Session.get(), bio, bio);
 
@@ -108,7 +123,12 @@ TlsConnection::TlsConnection(std::unique_ptr<TcpSocket> socket, const Endpoint& 
     int result = 0;
     ERR_clear_error();
     while ((result = SSL_connect(Session.get())) != 1) {
-        if (!WaitIfAsked(result)) {
+        switch (WaitIfAsked(result, Socket->ConnectDeadline())) {
+        case Wait::Done:
+            break;
+        case Wait::TimedOut:
+            throw ExchangeError("Connection to " + endpoint.Label() + " timed out.");
+        case Wait::NotAsked:
             throw ExchangeError("Connect to " + endpoint.Label() + " failed.");
         }
     }
@@ -130,35 +150,46 @@ std::size_t TlsConnection::ReadSome(char* buffer, std::size_t size) {
         if (SSL_get_error(Session.get(), result) == SSL_ERROR_ZERO_RETURN) {
             return 0;
         }
-        if (!WaitIfAsked(result)) {
+        if (WaitIfAsked(result) != Wait::Done) {
             throw ExchangeError("Error reading data from socket");
         }
     }
     return received;
 }
 
-void TlsConnection::WriteAll(std::string_view bytes) {
+bool TlsConnection::WriteAll(std::string_view bytes) {
     while (!bytes.empty()) {
         std::size_t sent = 0;
         ERR_clear_error();
         const int result = SSL_write_ex(Session.get(), bytes.data(), bytes.size(), &sent);
         if (result == 1) {
             bytes.remove_prefix(sent);
-        } else if (!WaitIfAsked(result)) {
+        } else if (WaitIfAsked(result) != Wait::Done) {
+            if (State.PeerGone) {
+                return false;
+            }
             throw ExchangeError("Error writing data to socket");
         }
     }
+    return true;
 }
 
-bool TlsConnection::WaitIfAsked(int result) {
+TlsConnection::Wait TlsConnection::WaitIfAsked(int result,
+                                               std::chrono::steady_clock::time_point deadline) {
+    short events = 0;
     switch (SSL_get_error(Session.get(), result)) {
     case SSL_ERROR_WANT_READ:
-        Socket->WaitFor(POLLIN);
-        return true;
+        events = POLLIN;
+        break;
     case SSL_ERROR_WANT_WRITE:
-        Socket->WaitFor(POLLOUT);
-        return true;
+        events = POLLOUT;
+        break;
     default:
-        return false;
+        return Wait::NotAsked;
     }
+    if (deadline == std::chrono::steady_clock::time_point::max()) {
+        Socket->WaitFor(events);
+        return Wait::Done;
+    }
+    return Socket->WaitFor(events, deadline) ? Wait::Done : Wait::TimedOut;
 }

@@ -3,6 +3,7 @@
 #include "request/connection.h"
 #include "request/tcpsocket.h"
 
+#include <chrono>
 #include <memory>
 #include <openssl/types.h>
 
@@ -11,16 +12,30 @@
 // certificate matched to the host.
 class TlsConnection : public Connection {
 public:
-    // Performs the handshake; a failed one, certificate check included, fails like a refused
-    // connection.
+    // Performs the handshake, which is part of connecting and ends within the socket's connect
+    // timeout; a failed one, certificate check included, fails like a refused connection.
     TlsConnection(std::unique_ptr<TcpSocket> socket, const Endpoint& endpoint);
 
+    // The server's end of the connection is the end of the data, with a close_notify or
+    // without one: many servers end a body that way.
     std::size_t ReadSome(char* buffer, std::size_t size) override;
-    void WriteAll(std::string_view bytes) override;
+    bool WriteAll(std::string_view bytes) override;
+
+    // What our socket BIO knows about the connection beyond what OpenSSL asks of it.
+    struct SocketState {
+        int Descriptor = -1;
+        // recv() saw the server's end: OpenSSL asks for this (BIO_CTRL_EOF) before it takes an
+        // end without close_notify as the end of the data.
+        bool Ended = false;
+        // send() found the server gone.
+        bool PeerGone = false;
+    };
 
 private:
-    // Waits as OpenSSL asks after a call that returned `result`; false for any other outcome.
-    bool WaitIfAsked(int result);
+    enum class Wait { Done, NotAsked, TimedOut };
+    // Waits as OpenSSL asks after a call that returned `result`; NotAsked for any other outcome.
+    Wait WaitIfAsked(int result, std::chrono::steady_clock::time_point deadline =
+                                     std::chrono::steady_clock::time_point::max());
 
     struct FreeContext {
         void operator()(SSL_CTX* context) const;
@@ -30,6 +45,7 @@ private:
     };
 
     std::unique_ptr<TcpSocket> Socket;
+    SocketState State;
     std::unique_ptr<SSL_CTX, FreeContext> Context;
     std::unique_ptr<SSL, FreeSession> Session;
 };

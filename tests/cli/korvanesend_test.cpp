@@ -150,6 +150,20 @@ INSTANTIATE_TEST_SUITE_P(
             {"/nonexistent/request.rest"},
             "korvane-send: cannot read '/nonexistent/request.rest': No such file or directory\n"},
         UsageCase{"Folder", {"{folder}"}, "korvane-send: cannot read '{folder}': Is a directory\n"},
+        UsageCase{"MaxTimeWithoutSeconds",
+                  {"--max-time"},
+                  "korvane-send: --max-time needs a positive number of seconds (try --help)\n"},
+        UsageCase{"MaxTimeNotANumber",
+                  {"--max-time", "soon", "a.rest"},
+                  "korvane-send: --max-time needs a positive number of seconds (try --help)\n"},
+        UsageCase{"ConnectTimeoutZero",
+                  {"--connect-timeout", "0"},
+                  "korvane-send: --connect-timeout needs a positive number of seconds (try "
+                  "--help)\n"},
+        UsageCase{"ConnectTimeoutNegative",
+                  {"--connect-timeout", "-1"},
+                  "korvane-send: --connect-timeout needs a positive number of seconds (try "
+                  "--help)\n"},
         UsageCase{"TwoFiles",
                   {"a.rest", "b.rest"},
                   "korvane-send: only one request file can be sent at a time (try --help)\n"}),
@@ -166,7 +180,41 @@ TEST_F(KorvaneSendTest, Help) {
     const Finished finished = Run({"--help"});
     EXPECT_EQ(finished.ExitStatus, 0);
     EXPECT_TRUE(finished.Out.starts_with("Usage: korvane-send [FILE|-]\n"));
+    EXPECT_NE(finished.Out.find("\n  --max-time SECONDS "), std::string::npos);
+    EXPECT_NE(finished.Out.find("\n  --connect-timeout SECONDS "), std::string::npos);
     EXPECT_EQ(finished.Err, "");
+}
+
+TEST_F(KorvaneSendTest, MaxTimeEndsAnExchangeThatWouldNeverEnd) {
+    const auto server = LoopbackServer::Silent();
+    const Finished finished =
+        Run({"--max-time", "0.5", WriteFile("get.rest", "GET " + server->Url("/")).string()});
+    EXPECT_EQ(finished.ExitStatus, 1);
+    EXPECT_EQ(finished.Out, "Error: Request timed out after 0.5 s\r\n");
+}
+
+TEST_F(KorvaneSendTest, MaxTimeCoversEveryRedirect) {
+    const auto silent = LoopbackServer::Silent();
+    LoopbackServer server({RedirectAnswer(302, silent->Url("/"))});
+    const Finished finished = Run({"--max-time", "1"}, "GET " + server.Url("/"));
+    EXPECT_EQ(finished.ExitStatus, 1);
+    EXPECT_EQ(finished.Out, "Error: Request timed out after 1 s\r\n");
+}
+
+TEST_F(KorvaneSendTest, MaxTimeLeavesAQuickAnswerAlone) {
+    LoopbackServer server({OkAnswer("quick")});
+    const Finished finished = Run({"--max-time", "600"}, "GET " + server.Url("/"));
+    EXPECT_EQ(finished.ExitStatus, 0);
+    EXPECT_EQ(finished.Out, ResultText("HTTP 200\r\n\r\nContent-Length: 5\r\n", "quick"));
+}
+
+TEST_F(KorvaneSendTest, ConnectTimeoutReplacesTheThreeSeconds) {
+    StalledListener listener;
+    const std::string port = std::to_string(listener.port());
+    const Finished finished =
+        Run({"--connect-timeout", "0.2", "-"}, "GET http://127.0.0.1:" + port + "/");
+    EXPECT_EQ(finished.ExitStatus, 1);
+    EXPECT_EQ(finished.Out, "Error: Connection to 127.0.0.1:" + port + " timed out.\r\n");
 }
 
 } // namespace

@@ -1,8 +1,12 @@
 #include "format/jsonlayout.h"
+#include "format/jsonlayoutsize.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -25,6 +29,24 @@ TEST(JsonLayout, GivesNothingWhenIndentationOutgrowsTheLimit) {
     }
     body += "1" + std::string(2000, ']');
     EXPECT_EQ(LayOutJson(body, 1'000'000), std::nullopt);
+}
+
+TEST(JsonLayoutSize, EstimateIsAtLeastTheLaidOutLengthAndClose) {
+    const std::string deep = std::string(300, '[') + "1,{a:[]}" + std::string(300, ']');
+    for (const std::string& body : std::vector<std::string>{
+             "42", "[1,2]", "{}", "[]", " [ [] , {} ] ", R"({"a":1,'b':"x\"y",c:[true,null]})",
+             "'say \"hi\"' \"\x01\x02\"", "1 2\n3", R"({"k":{"k":{"k":[1.5e3,-0]}}})", deep}) {
+        const std::optional<std::string> laidOut = LayOutJson(body, SIZE_MAX);
+        ASSERT_TRUE(laidOut.has_value()) << body;
+        const std::size_t estimate = EstimateLayoutSize(body);
+        EXPECT_GE(estimate, laidOut->size()) << body;
+        EXPECT_LE(estimate, laidOut->size() + 4 * body.size() + 16) << body;
+    }
+}
+
+TEST(JsonLayoutSize, NestingBeyondTheLimitNeedsNoEstimate) {
+    EXPECT_EQ(EstimateLayoutSize(std::string(kMaxJsonNesting + 1, '[')), SIZE_MAX);
+    EXPECT_LT(EstimateLayoutSize(std::string(kMaxJsonNesting, '[')), SIZE_MAX);
 }
 
 } // namespace

@@ -47,7 +47,7 @@ TEST(ResponseFormat, LaysOutTheThirteenLineExample) {
                                             R"(  "name" : "application/json",)",
                                             R"(  "tags" : [)",
                                             R"(    "x",)",
-                                            R"(    1.5000000000000000E+000,)",
+                                            R"(    1.5,)",
                                             R"(    null)",
                                             R"(  ],)",
                                             R"(  "meta" : {},)",
@@ -68,10 +68,14 @@ INSTANTIATE_TEST_SUITE_P(
     ResponseFormat, LayoutTest,
     testing::Values(
         FormatCase{"BareInteger", "42", "42"}, FormatCase{"BareString", R"("abc")", R"("abc")"},
-        FormatCase{"BareDouble", "3.0", "3.0000000000000000E+000"},
-        FormatCase{"EmptyObject", "{}", "{}"}, FormatCase{"EmptyArray", "[]", "[\r\n]"},
-        FormatCase{"OnlyFirstOfTwoValues", "{\"a\":1}\n{\"b\":2}\n",
-                   Lines({"{", R"(  "a" : 1)", "}"})},
+        FormatCase{"BareDouble", "3.0", "3.0"}, FormatCase{"EmptyObject", "{}", "{}"},
+        FormatCase{"EmptyArray", "[]", "[\r\n]"},
+        FormatCase{"EveryValueOfNdjson", "{\"a\":1}\n{\"b\":[2]}\n",
+                   Lines({"{", R"(  "a" : 1)", "}", "{", R"(  "b" : [)", "    2", "  ]", "}"})},
+        FormatCase{"ValuesOfEveryKindInARow", " 1 -2.50\r\n\t'a' TRUE null\n",
+                   Lines({"1", "-2.50", R"("a")", "true", "null"})},
+        FormatCase{"ConcatenatedWithoutWhiteSpace", "{}[]\"x\"[{}]",
+                   Lines({"{}", "[", "]", R"("x")", "[", "  {}", "]"})},
         FormatCase{"BareWordName", "{a:1}", Lines({"{", R"(  "a" : 1)", "}"})},
         FormatCase{"SingleQuotes", "{'a':'b'}", Lines({"{", R"(  "a" : "b")", "}"})},
         FormatCase{"AccentEscape", R"(["caf\u00e9"])", Lines({"[", "  \"caf\xC3\xA9\"", "]"})},
@@ -83,15 +87,10 @@ INSTANTIATE_TEST_SUITE_P(
                           R"(        "b" : [)", "          1", "        ]", "      }", "    ]",
                           "  ],", R"(  "c" : {)", R"(    "d" : {})", "  }", "}"})},
         FormatCase{"EmptyArrayInArray", "[[]]", Lines({"[", "  [", "  ]", "]"})},
-        FormatCase{"TextAfterValueIgnored", "[1] trailing words", Lines({"[", "  1", "]"})},
-        FormatCase{"CommentAfterValueIgnored", "{}//done", "{}"},
-        FormatCase{"NumberThenBlankThenText", "42 abc", "42"},
-        FormatCase{"LiteralThenBrace", "true}", "true"},
         FormatCase{"LiteralsInAnyCase", "[TRUE,False,nUlL]",
                    Lines({"[", "  true,", "  false,", "  null", "]"})},
-        FormatCase{"LenientNumbers", "[007,.5,1.e5,-.25]",
-                   Lines({"[", "  7,", "  5.0000000000000000E-001,", "  1.0000000000000000E+005,",
-                          "  -2.5000000000000000E-001", "]"})},
+        FormatCase{"LenientNumbersAsWritten", "[007,.5,1.e5,-.25]",
+                   Lines({"[", "  007,", "  .5,", "  1.e5,", "  -.25", "]"})},
         FormatCase{"NameWithUnderscoreAndDigits", "{_x9:null}",
                    Lines({"{", R"(  "_x9" : null)", "}"})},
         FormatCase{"LiteralWordsAsNames", "{true:1,null:2}",
@@ -105,47 +104,50 @@ INSTANTIATE_TEST_SUITE_P(
                    Lines({"{", R"(  "a" : 1,)", R"(  "A" : 2)", "}"})}),
     CaseName);
 
-class NumberTest : public testing::TestWithParam<FormatCase> {};
+struct NumberCase {
+    const char* name;
+    std::string text;
+};
 
-TEST_P(NumberTest, WritesNumber) {
-    EXPECT_EQ(FormatResponseBody(GetParam().body), GetParam().expected);
+void PrintTo(const NumberCase& numberCase, std::ostream* os) {
+    *os << numberCase.name;
+}
+
+class NumberTest : public testing::TestWithParam<NumberCase> {};
+
+// Inside an array, so that a number shown unchanged is told apart from a body refused.
+TEST_P(NumberTest, KeepsTheNumberAsWritten) {
+    const std::string& number = GetParam().text;
+    EXPECT_EQ(FormatResponseBody("[" + number + "]"), Lines({"[", "  " + number, "]"}));
+    EXPECT_EQ(FormatResponseBody(number), number);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     ResponseFormat, NumberTest,
     testing::Values(
-        FormatCase{"Zero", "0", "0"}, FormatCase{"MinusZero", "-0", "0"},
-        FormatCase{"LeadingZeros", "007", "7"}, FormatCase{"NegativeLeadingZeros", "-007", "-7"},
-        FormatCase{"ManyLeadingZeros", "000000000000000000000000001", "1"},
-        FormatCase{"Int64Max", "9223372036854775807", "9223372036854775807"},
-        FormatCase{"Int64Min", "-9223372036854775808", "-9223372036854775808"},
-        FormatCase{"UInt64Max", "18446744073709551615", "18446744073709551615"},
-        FormatCase{"BelowInt64Min", "-9223372036854775809", "-9.2233720368547758E+018"},
-        FormatCase{"AboveUInt64Max", "18446744073709551616", "1.8446744073709552E+019"},
-        FormatCase{"TwentyTwoDigits", "1000000000000000000000", "1.0000000000000000E+021"},
-        FormatCase{"OneAndAHalf", "1.5", "1.5000000000000000E+000"},
-        FormatCase{"OneTenth", "0.1", "1.0000000000000001E-001"},
-        FormatCase{"NegativeWithExponent", "-2.5e2", "-2.5000000000000000E+002"},
-        FormatCase{"ZeroPointZero", "0.0", "0.0000000000000000E+000"},
-        FormatCase{"MinusZeroPointZero", "-0.0", "0.0000000000000000E+000"},
-        FormatCase{"ExponentOnly", "1e5", "1.0000000000000000E+005"},
-        FormatCase{"UpperCaseExponentWithPlus", "1E+2", "1.0000000000000000E+002"},
-        FormatCase{"NegativeExponent", "1e-2", "1.0000000000000000E-002"},
-        FormatCase{"ExponentWithLeadingZeros", "1e0001", "1.0000000000000000E+001"},
-        FormatCase{"ThreeDigitExponent", "1.7976931348623157e308", "1.7976931348623157E+308"},
-        FormatCase{"Subnormal", "4.9e-324", "4.9406564584124654E-324"},
-        FormatCase{"UnderflowIsZero", "1e-400", "0.0000000000000000E+000"},
-        FormatCase{"NegativeUnderflowIsZero", "-1e-400", "0.0000000000000000E+000"},
-        FormatCase{"UnderflowWithLongMantissa", "123456789e-999999999999999999999999",
-                   "0.0000000000000000E+000"},
-        FormatCase{"UnderflowWithoutExponent", "0." + std::string(400, '0') + "1",
-                   "0.0000000000000000E+000"},
-        FormatCase{"ManyDigitsWithNegativeExponent", "1" + std::string(400, '0') + "e-399",
-                   "1.0000000000000000E+001"},
-        FormatCase{"PointBeforeExponent", "1.e5", "1.0000000000000000E+005"},
-        FormatCase{"StartsWithPoint", ".5", "5.0000000000000000E-001"},
-        FormatCase{"RoundsToSeventeenDigits", "3.14159265358979323846", "3.1415926535897931E+000"}),
-    CaseName);
+        NumberCase{"Zero", "0"}, NumberCase{"MinusZero", "-0"}, NumberCase{"LeadingZeros", "007"},
+        NumberCase{"NegativeLeadingZeros", "-007"},
+        NumberCase{"ManyLeadingZeros", "000000000000000000000000001"},
+        NumberCase{"Int64Max", "9223372036854775807"},
+        NumberCase{"Int64Min", "-9223372036854775808"},
+        NumberCase{"UInt64Max", "18446744073709551615"},
+        NumberCase{"BelowInt64Min", "-9223372036854775809"},
+        NumberCase{"AboveUInt64Max", "18446744073709551616"},
+        NumberCase{"TwentyTwoDigits", "1000000000000000000000"}, NumberCase{"OneAndAHalf", "1.5"},
+        NumberCase{"OneTenth", "0.1"}, NumberCase{"Price", "19.99"},
+        NumberCase{"NegativeWithExponent", "-2.5e2"}, NumberCase{"ZeroPointZero", "0.0"},
+        NumberCase{"MinusZeroPointZero", "-0.0"}, NumberCase{"ExponentOnly", "1e5"},
+        NumberCase{"UpperCaseExponentWithPlus", "1E+2"}, NumberCase{"NegativeExponent", "1e-2"},
+        NumberCase{"ExponentWithLeadingZeros", "1e0001"},
+        NumberCase{"ThreeDigitExponent", "1.7976931348623157e308"},
+        NumberCase{"Subnormal", "4.9e-324"}, NumberCase{"UnderflowIsZero", "1e-400"},
+        NumberCase{"NegativeUnderflowIsZero", "-1e-400"},
+        NumberCase{"UnderflowWithLongMantissa", "123456789e-999999999999999999999999"},
+        NumberCase{"PointBeforeExponent", "1.e5"}, NumberCase{"StartsWithPoint", ".5"},
+        NumberCase{"MoreDigitsThanADoubleHolds", "3.14159265358979323846"},
+        NumberCase{"UnderflowWithoutExponent", "0." + std::string(400, '0') + "1"},
+        NumberCase{"ManyDigitsWithNegativeExponent", "1" + std::string(400, '0') + "e-399"}),
+    [](const testing::TestParamInfo<NumberCase>& info) { return std::string(info.param.name); });
 
 class StringTest : public testing::TestWithParam<FormatCase> {};
 
@@ -239,6 +241,16 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"LetterAfterNumber", "1x", ""}, FormatCase{"SecondPoint", "1.5.3", ""},
         FormatCase{"ColonAfterNumber", "[1:2]", ""}, FormatCase{"QuoteAfterNumber", "[1\"a\"]", ""},
         FormatCase{"HexNumber", "0x10", ""}, FormatCase{"Overflow", "1e400", ""},
+        FormatCase{"TextAfterValue", "[1] trailing words", ""},
+        FormatCase{"CommentAfterValue", "{}//done", ""},
+        FormatCase{"NumberThenBlankThenText", "42 abc", ""},
+        FormatCase{"LiteralThenBrace", "true}", ""},
+        FormatCase{"CommaSeparatedValues", "1,2,3", ""},
+        FormatCase{"SentenceStartingWithANumber", "42 is the answer", ""},
+        FormatCase{"SentenceStartingWithALiteral", "true story", ""},
+        FormatCase{"SecondValueIncomplete", "{\"a\":1}\n{\"b\":", ""},
+        FormatCase{"SecondValueNestedTooDeeply",
+                   "[]\n" + std::string(10001, '[') + std::string(10001, ']'), ""},
         FormatCase{"OverflowInArray", "[1,-1e400]", ""},
         FormatCase{"OverflowWithoutExponent", "1" + std::string(400, '0') + ".0", ""}),
     CaseName);
@@ -281,11 +293,23 @@ void RunOnSmallStack(const std::function<void()>& work) {
 }
 
 TEST(ResponseFormat, LaysOutNestingUpToTheLimitOnASmallStack) {
+    // Arrays this deep lay out to 200 MB of indentation; the blanks inside make the body
+    // large enough for a layout of that size to be made.
     const std::size_t depth = 10000;
-    const std::string body = std::string(depth, '[') + std::string(depth, ']');
+    const std::string body =
+        std::string(depth, '[') + std::string(std::size_t{10} << 20, ' ') + std::string(depth, ']');
     std::string formatted;
     RunOnSmallStack([&] { formatted = FormatResponseBody(body); });
     ExpectNestedArrays(formatted, depth);
+}
+
+TEST(ResponseFormat, LayoutFarLargerThanTheBodyIsNotMade) {
+    // 4,000 levels lay out to 32 MB, within 16 times the body and 64 MB; 9,000 levels would
+    // lay out to 162 MB from 18 KB.
+    const std::string fits = std::string(4000, '[') + std::string(4000, ']');
+    const std::string tooLarge = std::string(9000, '[') + std::string(9000, ']');
+    ExpectNestedArrays(FormatResponseBody(fits), 4000);
+    EXPECT_EQ(FormatResponseBody(tooLarge), tooLarge);
 }
 
 TEST(ResponseFormat, ReturnsBodyNestedBeyondTheLimitUnchanged) {

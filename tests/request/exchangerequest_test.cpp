@@ -1,8 +1,8 @@
 // What goes on the wire: the request bytes the server receives.
 
-#include "support/loopbackanswers.h"
 #include "request/requestbytes.h"
 #include "request/url.h"
+#include "support/loopbackanswers.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RequestOnTheWireTest, testing::ValuesIn(WireCase
                          });
 
 TEST(RequestBytesTest, HostCarriesAPortOnlyWhenTheUrlStatesOne) {
-    const std::vector<std::string> headers{"Connection: close"};
+    const HeaderList headers{"Connection: close"};
     const Url withoutPort = SplitUrl("https://Host.Example/x");
     EXPECT_EQ(BuildRequestBytes({"GET", withoutPort, headers, "", nullptr}),
               "GET /x HTTP/1.1\r\nHost: Host.Example\r\nConnection: close\r\n\r\n");

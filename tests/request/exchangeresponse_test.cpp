@@ -8,6 +8,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 struct AnswerCase {
     const char* Name;
     std::string Method;
@@ -48,12 +50,14 @@ std::vector<AnswerCase> AnswerCases() {
          ResultText("HTTP 200\r\n\r\nContent-Length: -3\r\n", "abcdef")},
         {"BodyEndsAtItsLength", "GET", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabcdef",
          ResultText("HTTP 200\r\n\r\nContent-Length: 3\r\n", "abc")},
-        {"ShortBodyEndsWithTheConnection", "GET",
-         "HTTP/1.1 200 OK\r\nContent-Length: 30\r\n\r\nabc",
-         ResultText("HTTP 200\r\n\r\nContent-Length: 30\r\n", "abc")},
+        {"BodyShorterThanItsLengthFails", "GET",
+         "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\ntwelve bytes",
+         "Error: Connection closed after 12 of 100 body bytes"},
+        {"BodyMissingEntirelyFails", "GET", "HTTP/1.1 200 OK\r\nContent-Length: 30\r\n\r\n",
+         "Error: Connection closed after 0 of 30 body bytes"},
         {"HugeLengthIsNotTakenOnTrust", "GET",
          "HTTP/1.1 200 OK\r\nContent-Length: 9999999999999\r\n\r\nabc",
-         ResultText("HTTP 200\r\n\r\nContent-Length: 9999999999999\r\n", "abc")},
+         "Error: Connection closed after 3 of 9999999999999 body bytes"},
         {"LengthBeyondAnyIntegerReadsUntilClosed", "GET",
          "HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\nabc",
          ResultText("HTTP 200\r\n\r\nContent-Length: 99999999999999999999\r\n", "abc")},
@@ -71,9 +75,30 @@ std::vector<AnswerCase> AnswerCases() {
          "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0000000000000000000A\r\n"
          "abcdefghij\r\n0\r\n\r\n",
          ResultText("HTTP 200\r\n\r\nTransfer-Encoding: chunked\r\n", "abcdefghij")},
-        {"ChunkedBodyWithoutSizeLineEnds", "GET",
+        {"ChunkedBodyWithoutLastChunkFails", "GET",
          "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\n",
-         ResultText("HTTP 200\r\n\r\nTransfer-Encoding: chunked\r\n", "ab")},
+         "Error: Connection closed before the last chunk"},
+        {"ChunkedBodyWithoutAnyChunkFails", "GET",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
+         "Error: Connection closed before the last chunk"},
+        {"ChunkSizeNotHexadecimal", "GET",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nab\r\n0\r\n\r\n",
+         "Error: Chunk size line invalid"},
+        {"ChunkSizeLineEmpty", "GET",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\n\r\n0\r\n\r\n",
+         "Error: Chunk size line invalid"},
+        {"ChunkSizeLineTooLong", "GET",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2;" + std::string(70000, 'x') +
+             "\r\nab\r\n0\r\n\r\n",
+         "Error: Chunk size line too long"},
+        {"ChunkedInALaterTransferEncoding", "GET",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: identity\r\ntransfer-encoding: Chunked\r\n\r\n"
+         "2\r\nab\r\n0\r\n\r\n",
+         ResultText("HTTP 200\r\n\r\nTransfer-Encoding: identity\r\ntransfer-encoding: Chunked\r\n",
+                    "ab")},
+        {"ChunkedLastInAListOfCodings", "GET",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip , chunked\r\n\r\n2\r\nab\r\n0\r\n\r\n",
+         ResultText("HTTP 200\r\n\r\nTransfer-Encoding: gzip , chunked\r\n", "ab")},
         {"ChunkWithoutLineEnd", "GET",
          "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nabc\r\n0\r\n\r\n",
          "Error: Chunk line end missing"},
@@ -93,6 +118,10 @@ std::vector<AnswerCase> AnswerCases() {
         {"StatusCodeMissing", "GET", "HTTP/1.1\r\n\r\n", "Error: Invalid response status code: "},
         {"StatusCodeTooLarge", "GET", "HTTP/1.1 99999999999999999999 OK\r\n\r\n",
          "Error: Invalid response status code: 99999999999999999999"},
+        {"ControlBytesInStatusCodeEscaped", "GET", "HTTP/1.1 2\x1B[2J\0\x7F\tx OK\r\n\r\n"s,
+         "Error: Invalid response status code: 2\\x1B[2J\\x00\\x7F\tx"},
+        {"ControlBytesInProtocolEscaped", "GET", "\x1B]0;title\aHTTP/1.1 200 OK\r\n\r\n",
+         "Error: Invalid protocol version in response: \"\\x1B]0;TITLE\\x07HTTP/1.1\""},
     };
 }
 
@@ -117,13 +146,35 @@ INSTANTIATE_TEST_SUITE_P(Cases, AnswerTest, testing::ValuesIn(AnswerCases()),
                              return std::string(info.param.Name);
                          });
 
-TEST(AnswerTest, HeaderLineOfOneMegabyteIsKept) {
-    const std::string value(1 << 20, 'v');
-    LoopbackServer server(
-        {"HTTP/1.1 200 OK\r\nX-Big: " + value + "\r\nContent-Length: 2\r\n\r\nok"});
+// The head of a response, status line and line ends included, may take up to 1 MiB.
+constexpr std::size_t kHeadLimit = std::size_t{1} << 20;
+
+TEST(AnswerTest, HeaderLineFillingTheWholeHeadIsKept) {
+    const std::string start = "HTTP/1.1 200 OK\r\nX-Big: ";
+    const std::string end = "\r\nContent-Length: 2\r\n\r\n";
+    const std::string value(kHeadLimit - start.size() - end.size(), 'v');
+    LoopbackServer server({start + value + end + "ok"});
     const RequestOutcome outcome = ExecuteRequest(WithHost("GET http://{host}/", server), nullptr);
     EXPECT_EQ(outcome.ResultText,
               ResultText("HTTP 200\r\n\r\nX-Big: " + value + "\r\nContent-Length: 2\r\n", "ok"));
+}
+
+TEST(AnswerTest, HeadBeyondTheLimitFails) {
+    std::string manyLines = "HTTP/1.1 200 OK\r\n";
+    while (manyLines.size() <= kHeadLimit) {
+        manyLines += "X-Filler: " + std::string(100, 'f') + "\r\n";
+    }
+    const std::string interimThenFinal =
+        "HTTP/1.1 100 Continue\r\nX-A: " + std::string(kHeadLimit / 2, 'a') +
+        "\r\n\r\nHTTP/1.1 200 OK\r\nX-B: " + std::string(kHeadLimit / 2, 'b') + "\r\n\r\n";
+    LoopbackServer server({manyLines + "\r\n",
+                           "HTTP/1.1 200 OK\r\nX-Endless: " + std::string(3 * kHeadLimit, 'e'),
+                           interimThenFinal});
+    for (int answer = 0; answer < 3; ++answer) {
+        const RequestOutcome outcome =
+            ExecuteRequest(WithHost("GET http://{host}/", server), nullptr);
+        EXPECT_EQ(outcome.ErrorText, "Error: Response header too large") << "answer " << answer;
+    }
 }
 
 TEST(AnswerTest, LargeBodiesArriveWholeInEveryFraming) {

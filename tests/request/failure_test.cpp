@@ -88,4 +88,24 @@ TEST(ExchangeFailureTest, WriteFails) {
     EXPECT_EQ(outcome.ErrorText, "Error: Error writing data to socket");
 }
 
+TEST(ExchangeFailureTest, EarlyAnswerDuringTheUploadIsTheResult) {
+    // The server answers after the first bytes and closes with the rest unread: the upload
+    // fails, but the answer had arrived and is what the user needs to see.
+    LoopbackServer server({ScriptedAnswer::AnswerBeforeReading(
+        "HTTP/1.1 413 Payload Too Large\r\nContent-Length: 8\r\n\r\ntoo big!")});
+    const std::string body(50 << 20, 'b');
+    const RequestOutcome outcome =
+        ExecuteRequest(WithHost("POST http://{host}/\n\n" + body, server), nullptr);
+    EXPECT_EQ(outcome.ErrorText, "");
+    EXPECT_EQ(outcome.ResultText, ResultText("HTTP 413\r\n\r\nContent-Length: 8\r\n", "too big!"));
+}
+
+TEST(ExchangeFailureTest, UploadCutWithoutAStatusLineIsTheWriteError) {
+    LoopbackServer server({ScriptedAnswer::AnswerBeforeReading("HTTP/1.1 41")});
+    const std::string body(50 << 20, 'b');
+    const RequestOutcome outcome =
+        ExecuteRequest(WithHost("POST http://{host}/\n\n" + body, server), nullptr);
+    EXPECT_EQ(outcome.ErrorText, "Error: Error writing data to socket");
+}
+
 } // namespace

@@ -168,4 +168,25 @@ TEST(RedirectTest, LocationIsCheckedLikeTheRequestUrl) {
     EXPECT_EQ(outcome.ErrorText, "Error: Invalid protocol : \"ftp\"");
 }
 
+TEST(RedirectTest, CookieWithLineBreakOrNulIsNotCarriedOn) {
+    using namespace std::string_literals;
+    LoopbackServer server({RedirectAnswer(302, "/1",
+                                          "Set-Cookie: a=1\rX-Admin: yes\r\n"
+                                          "Set-Cookie: n=\0x\r\n"
+                                          "Set-Cookie: b=2; Path=/\r\n"s),
+                           OkAnswer("")});
+    const RequestOutcome outcome = ExecuteRequest(WithHost("GET http://{host}/", server), nullptr);
+    EXPECT_EQ(outcome.ErrorText, "");
+    EXPECT_EQ(server.Request(1), WithHost("GET /1 HTTP/1.1\r\nHost: {host}\r\nConnection: close\r\n"
+                                          "Cookie: b=2\r\n\r\n",
+                                          server));
+}
+
+TEST(RedirectTest, ControlBytesOfALocationAreShownEscaped) {
+    LoopbackServer server({RedirectAnswer(302, "http://host.example/\x1B[2J")});
+    const RequestOutcome outcome = ExecuteRequest(WithHost("GET http://{host}/", server), nullptr);
+    EXPECT_EQ(outcome.ErrorText, "Error: URL must not contain blanks or control characters: "
+                                 "\"http://host.example/\\x1B[2J\"");
+}
+
 } // namespace

@@ -30,7 +30,26 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCase{"MethodAlone", "GET", kFirstLineError},
                     RefusedCase{"TabIsNoBlank", "GET\thttps://host.example/", kFirstLineError},
                     RefusedCase{"LeadingBlankLineIsNotSkipped", "\nGET https://host.example/",
-                                kFirstLineError}),
+                                kFirstLineError},
+                    RefusedCase{"CommentPastedAsHeader", "GET u\nAccept: x\n# note: x",
+                                "Error: Header name on line 3 must not contain blanks or control "
+                                "characters: \"# note\""},
+                    RefusedCase{"ControlCharacterInHeaderName",
+                                "GET u\r\nX-\x01"
+                                "A: 1\r\n\r\nbody",
+                                "Error: Header name on line 2 must not contain blanks or control "
+                                "characters: \"X-\\x01A\""},
+                    RefusedCase{"TabInHeaderName", "GET u\nX\tA: 1",
+                                "Error: Header name on line 2 must not contain blanks or control "
+                                "characters: \"X\tA\""},
+                    RefusedCase{"ControlCharacterInMethod",
+                                "G\x1B"
+                                "ET u",
+                                "Error: Method on line 1 must not contain control characters: "
+                                "\"G\\x1BET\""},
+                    RefusedCase{"TabInMethod", "GE\tT u",
+                                "Error: Method on line 1 must not contain control characters: "
+                                "\"GE\tT\""}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.Name); });
 
 struct ParseCase {
@@ -153,7 +172,7 @@ TEST_P(ParseRequestTextTest, GivesTheseFields) {
     const ParsedRequest& request = std::get<ParsedRequest>(parsed);
     EXPECT_EQ(request.Method, c.Method);
     EXPECT_EQ(request.Url, c.Url);
-    EXPECT_EQ(request.Headers, c.Headers);
+    EXPECT_EQ(request.Headers.Entries(), c.Headers);
     EXPECT_EQ(request.HasBody, c.HasBody);
     EXPECT_EQ(request.Body, c.Body);
 }
@@ -164,21 +183,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParseRequestTextTest, testing::ValuesIn(ParseCas
                          });
 
 TEST(SetHeaderTest, AppendsANewName) {
-    std::vector<std::string> headers{"Accept: x"};
-    SetHeader(headers, "X-A", "1");
-    EXPECT_EQ(headers, (std::vector<std::string>{"Accept: x", "X-A: 1"}));
+    HeaderList headers{"Accept: x"};
+    headers.SetHeader("X-A", "1");
+    EXPECT_EQ(headers, (HeaderList{"Accept: x", "X-A: 1"}));
 }
 
 TEST(SetHeaderTest, ReplacesTheWholeNameOnly) {
-    std::vector<std::string> headers{"Accept-Language: de", "ACCEPT: x", "Z: 1"};
-    SetHeader(headers, "accept", "y");
-    EXPECT_EQ(headers, (std::vector<std::string>{"Accept-Language: de", "accept: y", "Z: 1"}));
+    HeaderList headers{"Accept-Language: de", "ACCEPT: x", "Z: 1"};
+    headers.SetHeader("accept", "y");
+    EXPECT_EQ(headers, (HeaderList{"Accept-Language: de", "accept: y", "Z: 1"}));
 }
 
 TEST(SetHeaderTest, MatchesOnlyAsciiLettersIgnoringCase) {
-    std::vector<std::string> headers{"X-\xc3\xa4: 1"};
-    SetHeader(headers, "x-\xc3\x84", "2");
-    EXPECT_EQ(headers, (std::vector<std::string>{"X-\xc3\xa4: 1", "x-\xc3\x84: 2"}));
+    HeaderList headers{"X-\xc3\xa4: 1"};
+    headers.SetHeader("x-\xc3\x84", "2");
+    EXPECT_EQ(headers, (HeaderList{"X-\xc3\xa4: 1", "x-\xc3\x84: 2"}));
 }
 
 TEST(ParseRequestTextTest, BinaryTextDoesNotCrash) {
@@ -195,8 +214,7 @@ TEST(ParseRequestTextTest, HugeHeaderLineIsKeptWhole) {
     const std::string value(1 << 20, 'v');
     const auto parsed = ParseRequestText("GET u\nX-Big: " + value + "\n");
     ASSERT_TRUE(std::holds_alternative<ParsedRequest>(parsed));
-    EXPECT_EQ(std::get<ParsedRequest>(parsed).Headers,
-              (std::vector<std::string>{"X-Big: " + value}));
+    EXPECT_EQ(std::get<ParsedRequest>(parsed).Headers, (HeaderList{"X-Big: " + value}));
 }
 
 } // namespace

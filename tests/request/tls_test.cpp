@@ -104,4 +104,35 @@ TEST_F(TlsTest, HandshakeCutShortFails) {
     EXPECT_EQ(outcome.ErrorText, "Error: Connect to 127.0.0.1:" + Port(server) + " failed.");
 }
 
+TEST_F(TlsTest, EndWithoutCloseNotifyEndsTheBody) {
+    LoopbackServer server(
+        {ScriptedAnswer::EndWithoutCloseNotify("HTTP/1.1 200 OK\r\n\r\nto the end"),
+         ScriptedAnswer::EndWithoutCloseNotify(
+             "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nshort")},
+        Authority.IssueServerCertificate({{"localhost"}, {}}));
+    const std::string request = "GET https://localhost:" + Port(server) + "/";
+    EXPECT_EQ(ExecuteRequest(request, nullptr).ResultText,
+              ResultText("HTTP 200\r\n\r\n", "to the end"));
+    EXPECT_EQ(ExecuteRequest(request, nullptr).ErrorText,
+              "Error: Connection closed after 5 of 9 body bytes");
+}
+
+TEST_F(TlsTest, EarlyAnswerDuringTheUploadIsTheResult) {
+    LoopbackServer server({ScriptedAnswer::AnswerBeforeReading(
+                              "HTTP/1.1 413 Payload Too Large\r\nContent-Length: 3\r\n\r\nbig")},
+                          Authority.IssueServerCertificate({{"localhost"}, {}}));
+    const std::string body(50 << 20, 'b');
+    const RequestOutcome outcome =
+        ExecuteRequest("POST https://localhost:" + Port(server) + "/\n\n" + body, nullptr);
+    EXPECT_EQ(outcome.ErrorText, "");
+    EXPECT_EQ(outcome.ResultText, ResultText("HTTP 413\r\n\r\nContent-Length: 3\r\n", "big"));
+}
+
+TEST_F(TlsTest, HandshakeWithoutAnswerTimesOutLikeAConnect) {
+    const auto server = LoopbackServer::Silent();
+    const RequestOutcome outcome =
+        ExecuteRequest("GET https://127.0.0.1:" + Port(*server) + "/", nullptr);
+    EXPECT_EQ(outcome.ErrorText, "Error: Connection to 127.0.0.1:" + Port(*server) + " timed out.");
+}
+
 } // namespace

@@ -4,10 +4,12 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <stdexcept>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -165,8 +167,8 @@ public:
     }
 
     // The client sees the end of the answer; what it still sends is read on.
-    void CloseSending() {
-        if (Tls != nullptr) {
+    void CloseSending(bool closeNotify) {
+        if (Tls != nullptr && closeNotify) {
             SSL_shutdown(Tls);
         } else {
             shutdown(Socket, SHUT_WR);
@@ -203,6 +205,18 @@ private:
 ScriptedAnswer ScriptedAnswer::ResetAfter(std::string bytes) {
     ScriptedAnswer answer(std::move(bytes));
     answer.Reset = true;
+    return answer;
+}
+
+ScriptedAnswer ScriptedAnswer::AnswerBeforeReading(std::string bytes) {
+    ScriptedAnswer answer(std::move(bytes));
+    answer.AnswerEarly = true;
+    return answer;
+}
+
+ScriptedAnswer ScriptedAnswer::EndWithoutCloseNotify(std::string bytes) {
+    ScriptedAnswer answer(std::move(bytes));
+    answer.SkipCloseNotify = true;
     return answer;
 }
 
@@ -296,6 +310,12 @@ void LoopbackServer::Stop() {
 }
 
 void LoopbackServer::Serve() {
+    // OpenSSL writes to a socket the client has closed with write(), which raises SIGPIPE; on
+    // this thread it stays blocked and the write fails with EPIPE instead.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     pollfd waits[2] = {{Listener, POLLIN, 0}, {StopSignal, POLLIN, 0}};
     while (true) {
         if (poll(waits, 2, -1) < 0 && errno != EINTR) {
@@ -343,6 +363,12 @@ void LoopbackServer::ServeConnection(int socket, std::size_t index) {
         const std::lock_guard<std::mutex> guard(Lock);
         Records[index].ServerName = channel.ServerName();
     }
+    if (answer != nullptr && answer->AnswerEarly) {
+        if (channel.WaitForBytes()) {
+            channel.Write(answer->Bytes);
+        }
+        return;
+    }
     std::string received;
     while (answer == nullptr || !IsWholeRequest(received)) {
         const std::size_t count = channel.Read(buffer, sizeof buffer);
@@ -357,7 +383,7 @@ void LoopbackServer::ServeConnection(int socket, std::size_t index) {
         channel.Reset();
         return;
     }
-    channel.CloseSending();
+    channel.CloseSending(!answer->SkipCloseNotify);
     while (const std::size_t count = channel.Read(buffer, sizeof buffer)) {
         Keep(index, std::string_view(buffer, count));
     }

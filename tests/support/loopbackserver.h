@@ -23,11 +23,18 @@ struct ScriptedAnswer {
     static ScriptedAnswer ResetAfter(std::string bytes);
     // Aborts the connection as soon as the first bytes of the request have arrived.
     static ScriptedAnswer ResetWhileReceiving();
+    // Writes `bytes` as soon as the first bytes of the request have arrived and closes the
+    // connection with the rest unread, which makes the client's upload fail.
+    static ScriptedAnswer AnswerBeforeReading(std::string bytes);
+    // Writes `bytes` after reading the request and ends a TLS connection without close_notify.
+    static ScriptedAnswer EndWithoutCloseNotify(std::string bytes);
 
     // The raw bytes written back; empty closes the connection without a word.
     std::string Bytes;
     bool ReadWholeRequest = true;
+    bool AnswerEarly = false;
     bool Reset = false;
+    bool SkipCloseNotify = false;
 };
 
 // An HTTP or HTTPS server on 127.0.0.1, on a port the system picks, that answers with scripted

@@ -1,0 +1,60 @@
+#include "request/connection.h"
+#include "request/exchangeerror.h"
+#include "request/responsereader.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+// A server's bytes handed out in pieces of varying size, as the network cuts them; the first
+// input byte picks the piece sizes, so that every cut through lines and chunks is reached.
+class BytesConnection : public Connection {
+public:
+    BytesConnection(std::string_view bytes, std::uint8_t cuts) : Rest(bytes), Cuts(cuts | 1) {}
+
+    std::size_t ReadSome(char* buffer, std::size_t size) override {
+        Cuts = static_cast<std::uint8_t>(Cuts * 5 + 1);
+        const std::size_t piece = std::min({size, Rest.size(), std::size_t{Cuts} + 1});
+        std::memcpy(buffer, Rest.data(), piece);
+        Rest.remove_prefix(piece);
+        return piece;
+    }
+
+    bool WriteAll(std::string_view) override { return true; }
+
+private:
+    std::string_view Rest;
+    std::uint8_t Cuts;
+};
+
+} // namespace
+
+// Any bytes may come back from a server. Besides running clean under the sanitizers, a body
+// read without error never holds more bytes than arrived.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) {
+        return 0;
+    }
+    const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+    for (const std::string_view method : {"GET", "HEAD"}) {
+        BytesConnection connection(bytes, data[0]);
+        ResponseReader reader(connection);
+        try {
+            const ResponseHead head = reader.ReadHead();
+            const ByteBuffer body = reader.ReadBody(head, method);
+            if (body.Size() > bytes.size() || (!head.Received && body.Size() != 0)) {
+                std::abort();
+            }
+        } catch (const ExchangeError& error) {
+            if (error.Message().empty()) {
+                std::abort();
+            }
+        }
+    }
+    return 0;
+}
