@@ -1,6 +1,7 @@
 // korvane-send: sends the request text of one file with the engine the window uses.
 
 #include "cli/sendoptions.h"
+#include "environment/environments.h"
 #include "request/cancelsignal.h"
 #include "request/canceltimer.h"
 #include "request/requestworker.h"
@@ -8,14 +9,17 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <unistd.h>
 
+namespace fs = std::filesystem;
+
 namespace {
 
 constexpr std::string_view kHelp =
-    "Usage: korvane-send [FILE|-]\n"
+    "Usage: korvane-send [OPTIONS] [FILE|-]\n"
     "Sends the HTTP request written in FILE, or read from standard input when FILE is - or\n"
     "missing, and writes what came back.\n"
     "\n"
@@ -30,6 +34,12 @@ constexpr std::string_view kHelp =
     "                             longer: \"Error: Request timed out after SECONDS s\", exit 1\n"
     "  --connect-timeout SECONDS  give up connecting to a server (TLS handshake included)\n"
     "                             after SECONDS; default 3\n"
+    "  --env NAME                 fill in {{variables}} from environment NAME of the\n"
+    "                             environment files (http-client.env.json and\n"
+    "                             http-client.private.env.json), looked up from the request\n"
+    "                             file's folder upwards (standard input: the current folder)\n"
+    "  --env-file PATH            read environments from PATH instead; may be repeated,\n"
+    "                             later files win\n"
     "  --help                     show this help and exit\n"
     "  --version                  show the version and exit\n"
     "SECONDS may have a fraction, such as 0.5.\n";
@@ -74,14 +84,37 @@ int Fail(ExitStatus status, const std::string& message) {
     return status;
 }
 
-RequestOutcomeParts Execute(const std::string& requestText, const SendOptions& options) {
+RequestOutcomeParts Execute(const std::string& requestText, const SendOptions& options,
+                            const VariableContext& variables) {
     if (!options.MaxTime) {
-        return ExecuteRequestParts(requestText, nullptr, options.ConnectTimeout);
+        return ExecuteRequestParts(requestText, nullptr, options.ConnectTimeout, &variables);
     }
     CancelSignal cancel;
     const CancelTimer limit(cancel, *options.MaxTime,
                             "Request timed out after " + options.MaxTimeText + " s");
-    return ExecuteRequestParts(requestText, &cancel, options.ConnectTimeout);
+    return ExecuteRequestParts(requestText, &cancel, options.ConnectTimeout, &variables);
+}
+
+// The environments the options name, or those of the nearest folder from the request's
+// folder up; problems with the files are reported and the rest goes on.
+Environments FindEnvironments(const SendOptions& options, fs::path& projectFolder) {
+    std::error_code error;
+    const fs::path requestFolder = options.Input == "-"
+                                       ? fs::current_path(error)
+                                       : fs::absolute(options.Input, error).parent_path();
+    projectFolder = requestFolder;
+    Environments environments;
+    if (!options.EnvironmentFiles.empty()) {
+        environments = LoadEnvironmentFiles(std::vector<fs::path>(options.EnvironmentFiles.begin(),
+                                                                  options.EnvironmentFiles.end()));
+    } else if (const std::optional<fs::path> found = FindEnvironmentFolder(requestFolder)) {
+        projectFolder = *found;
+        environments = LoadEnvironments(*found);
+    }
+    for (const std::string& problem : environments.Problems) {
+        WriteAll(STDERR_FILENO, "korvane-send: " + problem + "\n");
+    }
+    return environments;
 }
 
 int Send(const SendOptions& options) {
@@ -91,7 +124,22 @@ int Send(const SendOptions& options) {
         const std::string name = input == "-" ? "standard input" : "'" + input + "'";
         return Fail(kUsageError, "cannot read " + name + ": " + std::strerror(errno));
     }
-    const RequestOutcomeParts outcome = Execute(requestText, options);
+    fs::path projectFolder;
+    const Environments environments = FindEnvironments(options, projectFolder);
+    VariableContext variables{nullptr, options.Environment.value_or(""), projectFolder};
+    if (options.Environment) {
+        variables.Named = environments.Find(*options.Environment);
+        if (variables.Named == nullptr) {
+            std::string offered;
+            for (const std::string& name : environments.Names) {
+                offered += (offered.empty() ? "" : ", ") + name;
+            }
+            return Fail(kUsageError, "unknown environment '" + *options.Environment + "'" +
+                                         (offered.empty() ? " (no environment files found)"
+                                                          : " (offered: " + offered + ")"));
+        }
+    }
+    const RequestOutcomeParts outcome = Execute(requestText, options, variables);
     if (!outcome.ErrorText.empty()) {
         if (!WriteAll(STDOUT_FILENO, outcome.ErrorText + "\r\n")) {
             return Fail(kRequestFailed, "cannot write to standard output");

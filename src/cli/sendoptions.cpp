@@ -68,6 +68,19 @@ SendOptions ParseSendOptions(const std::vector<std::string>& arguments) {
             }
             continue;
         }
+        if (argument == "--env" || argument == "--env-file") {
+            if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
+                return UsageError(argument + (argument == "--env" ? " needs an environment name"
+                                                                  : " needs a file"));
+            }
+            ++i;
+            if (argument == "--env") {
+                options.Environment = arguments[i];
+            } else {
+                options.EnvironmentFiles.push_back(arguments[i]);
+            }
+            continue;
+        }
         if (argument.starts_with("-") && argument != "-") {
             return UsageError("unknown option '" + argument + "'");
         }

@@ -17,6 +17,11 @@ struct SendOptions {
     std::string MaxTimeText;
     // --connect-timeout: connecting to each server, the TLS handshake included.
     std::chrono::milliseconds ConnectTimeout{3000};
+    // --env: the environment whose variables fill in {{name}}; none sends names as written.
+    std::optional<std::string> Environment;
+    // --env-file, in the order given; none looks for the environment files upwards from the
+    // request file's folder.
+    std::vector<std::string> EnvironmentFiles;
     // For UsageError: the one-line message.
     std::string Problem;
 };

@@ -1,7 +1,11 @@
 #include "request/requestthread.h"
 
-TRequestThread::TRequestThread(std::string requestText, QObject* parent)
-    : QThread(parent), Request(std::move(requestText)) {}
+TRequestThread::TRequestThread(std::string requestText, const VariableContext& variables,
+                               QObject* parent)
+    : QThread(parent), Request(std::move(requestText)),
+      Named(variables.Named != nullptr ? *variables.Named : VariableSet()), Variables(variables) {
+    Variables.Named = variables.Named != nullptr ? &Named : nullptr;
+}
 
 void TRequestThread::Cancel() {
     Cancellation.Cancel();
@@ -12,5 +16,5 @@ void TRequestThread::run() {
 }
 
 void TRequestThread::Execute() {
-    Outcome = ExecuteRequest(Request, &Cancellation);
+    Outcome = ExecuteRequest(Request, &Cancellation, &Variables);
 }

@@ -12,7 +12,9 @@
 class TRequestThread : public QThread {
     Q_OBJECT
 public:
-    explicit TRequestThread(std::string requestText, QObject* parent = nullptr);
+    // The {{variables}} of the text resolve against a copy of `variables`.
+    explicit TRequestThread(std::string requestText, const VariableContext& variables = {},
+                            QObject* parent = nullptr);
 
     const std::string& RequestText() const { return Request; }
     const std::string& ResultText() const { return Outcome.ResultText; }
@@ -29,6 +31,8 @@ private:
     void Execute();
 
     const std::string Request;
+    VariableSet Named;
+    VariableContext Variables;
     RequestOutcome Outcome;
     CancelSignal Cancellation;
 };

@@ -5,6 +5,7 @@
 #include "request/httpexchange.h"
 #include "request/requesttext.h"
 #include "request/url.h"
+#include "text/failure.h"
 
 #include <new>
 #include <variant>
@@ -29,10 +30,27 @@ std::string StatusLine(int statusCode, const ParsedRequest& request) {
            MaskUrlPassword(request.Url);
 }
 
+// The request as it goes out: its placeholders filled in from the variables.
+ParsedRequest WithVariables(const ParsedRequest& written, const VariableContext& variables) {
+    ParsedRequest request = written;
+    request.Url = ResolveVariables(written.Url, variables, VariablePlace::Url);
+    HeaderList headers;
+    for (const std::string& entry : written.Headers) {
+        const std::size_t colon = entry.find(':');
+        headers.Append(entry.substr(0, colon + 1) +
+                       ResolveVariables(std::string_view(entry).substr(colon + 1), variables,
+                                        VariablePlace::Header));
+    }
+    request.Headers = std::move(headers);
+    request.Body = ResolveVariables(written.Body, variables, VariablePlace::Body);
+    return request;
+}
+
 } // namespace
 
 RequestOutcomeParts ExecuteRequestParts(std::string_view requestText, const CancelSignal* cancel,
-                                        std::chrono::milliseconds connectTimeout) {
+                                        std::chrono::milliseconds connectTimeout,
+                                        const VariableContext* variables) {
     RequestOutcomeParts outcome;
     std::variant<ParsedRequest, RequestTextError> parsed = ParseRequestText(requestText);
     if (const auto* error = std::get_if<RequestTextError>(&parsed)) {
@@ -41,7 +59,9 @@ RequestOutcomeParts ExecuteRequestParts(std::string_view requestText, const Canc
     }
     const ParsedRequest& request = std::get<ParsedRequest>(parsed);
     try {
-        ExchangeResponse response = PerformExchange(request, cancel, connectTimeout);
+        ExchangeResponse response =
+            PerformExchange(variables != nullptr ? WithVariables(request, *variables) : request,
+                            cancel, connectTimeout);
         outcome.ResultHead = ResultHead(response.StatusCode, response.HeaderLines);
         outcome.ResultBody = std::move(response.Body);
         outcome.FormattedBody = FormatJsonBody(outcome.ResultBody.View());
@@ -49,6 +69,9 @@ RequestOutcomeParts ExecuteRequestParts(std::string_view requestText, const Canc
     } catch (const ExchangeError& error) {
         outcome = RequestOutcomeParts{};
         outcome.ErrorText = "Error: " + error.Message();
+    } catch (const Failure& error) {
+        outcome = RequestOutcomeParts{};
+        outcome.ErrorText = std::string("Error: ") + error.what();
     } catch (const std::bad_alloc&) {
         outcome = RequestOutcomeParts{};
         outcome.ErrorText = kOutOfMemory;
@@ -56,8 +79,10 @@ RequestOutcomeParts ExecuteRequestParts(std::string_view requestText, const Canc
     return outcome;
 }
 
-RequestOutcome ExecuteRequest(std::string_view requestText, const CancelSignal* cancel) {
-    RequestOutcomeParts parts = ExecuteRequestParts(requestText, cancel);
+RequestOutcome ExecuteRequest(std::string_view requestText, const CancelSignal* cancel,
+                              const VariableContext* variables) {
+    RequestOutcomeParts parts =
+        ExecuteRequestParts(requestText, cancel, kDefaultConnectTimeout, variables);
     RequestOutcome outcome;
     if (!parts.ErrorText.empty()) {
         outcome.ErrorText = std::move(parts.ErrorText);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "environment/variables.h"
 #include "request/bytebuffer.h"
 #include "request/httpexchange.h"
 
@@ -33,9 +34,12 @@ struct RequestOutcomeParts {
     }
 };
 
-// The worker body: parses the request text, performs the exchange and lays out the result.
-// `cancel` (may be null) ends a running exchange with "Error: " and the signal's message.
-RequestOutcome ExecuteRequest(std::string_view requestText, const CancelSignal* cancel);
+// The worker body: parses the request text, fills in its {{variables}} when `variables` is
+// given, performs the exchange and lays out the result. `cancel` (may be null) ends a running
+// exchange with "Error: " and the signal's message. The status line shows the URL as written.
+RequestOutcome ExecuteRequest(std::string_view requestText, const CancelSignal* cancel,
+                              const VariableContext* variables = nullptr);
 RequestOutcomeParts
 ExecuteRequestParts(std::string_view requestText, const CancelSignal* cancel,
-                    std::chrono::milliseconds connectTimeout = kDefaultConnectTimeout);
+                    std::chrono::milliseconds connectTimeout = kDefaultConnectTimeout,
+                    const VariableContext* variables = nullptr);

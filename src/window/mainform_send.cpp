@@ -22,7 +22,7 @@ void TForm1::SendRequest() {
     SetStatusText(QStringLiteral("Sending..."));
     SendingFile = CurrentFile;
     // The worker gets its own copy: edits made while it runs do not reach it.
-    auto* worker = new TRequestThread(SynEditSend->LinesWithCrLf());
+    auto* worker = new TRequestThread(SynEditSend->LinesWithCrLf(), SendVariables());
     RequestThread = worker;
     connect(worker, &QThread::finished, this,
             [this, worker] { Guarded([this, worker] { OnRequestDone(worker); }); });

@@ -164,6 +164,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--connect-timeout", "-1"},
                   "korvane-send: --connect-timeout needs a positive number of seconds (try "
                   "--help)\n"},
+        UsageCase{"EnvWithoutName",
+                  {"--env"},
+                  "korvane-send: --env needs an environment name (try --help)\n"},
+        UsageCase{"UnknownEnvironment",
+                  {"--env", "nowhere", "-"},
+                  "korvane-send: unknown environment 'nowhere' (no environment files found)\n"},
         UsageCase{"TwoFiles",
                   {"a.rest", "b.rest"},
                   "korvane-send: only one request file can be sent at a time (try --help)\n"}),
@@ -179,7 +185,9 @@ TEST_F(KorvaneSendTest, Version) {
 TEST_F(KorvaneSendTest, Help) {
     const Finished finished = Run({"--help"});
     EXPECT_EQ(finished.ExitStatus, 0);
-    EXPECT_TRUE(finished.Out.starts_with("Usage: korvane-send [FILE|-]\n"));
+    EXPECT_TRUE(finished.Out.starts_with("Usage: korvane-send [OPTIONS] [FILE|-]\n"));
+    EXPECT_NE(finished.Out.find("\n  --env NAME "), std::string::npos);
+    EXPECT_NE(finished.Out.find("\n  --env-file PATH "), std::string::npos);
     EXPECT_NE(finished.Out.find("\n  --max-time SECONDS "), std::string::npos);
     EXPECT_NE(finished.Out.find("\n  --connect-timeout SECONDS "), std::string::npos);
     EXPECT_EQ(finished.Err, "");
@@ -215,6 +223,56 @@ TEST_F(KorvaneSendTest, ConnectTimeoutReplacesTheThreeSeconds) {
         Run({"--connect-timeout", "0.2", "-"}, "GET http://127.0.0.1:" + port + "/");
     EXPECT_EQ(finished.ExitStatus, 1);
     EXPECT_EQ(finished.Out, "Error: Connection to 127.0.0.1:" + port + " timed out.\r\n");
+}
+
+TEST_F(KorvaneSendTest, EnvironmentsFillInVariablesFoundFromTheRequestsFolderUp) {
+    LoopbackServer server({OkAnswer("ok")});
+    Temp.Write("project/http-client.env.json",
+               WithHost(R"({"dev": {"baseUrl": "http://{host}", "who": "public"},
+                            "prod": {"baseUrl": "http://prod.invalid"}})",
+                        server));
+    Temp.Write("project/http-client.private.env.json", R"({"dev": {"token": "s3cret"}})");
+    const std::string request =
+        Temp.Write("project/api/get.rest",
+                   "GET {{baseUrl}}/users\r\nAuthorization: Bearer {{token}}\r\n"
+                   "\r\n{{ who }}")
+            .string();
+
+    const Finished sent = Run({"--env", "dev", request});
+
+    EXPECT_EQ(sent.ExitStatus, 0) << sent.Out;
+    EXPECT_EQ(sent.Err, "HTTP 200  |  GET {{baseUrl}}/users\r\n") << "the URL as written";
+    EXPECT_NE(server.Request(0).find("GET /users HTTP/1.1\r\n"), std::string::npos);
+    EXPECT_NE(server.Request(0).find("Authorization: Bearer s3cret\r\n"), std::string::npos);
+    EXPECT_TRUE(server.Request(0).ends_with("\r\n\r\npublic")) << server.Request(0);
+
+    const Finished unknown = Run({"--env", "staging", request});
+    EXPECT_EQ(unknown.ExitStatus, 2);
+    EXPECT_EQ(unknown.Err, "korvane-send: unknown environment 'staging' (offered: dev, prod)\n");
+
+    const Finished undefined = Run({"--env", "prod", request});
+    EXPECT_EQ(undefined.ExitStatus, 1);
+    EXPECT_EQ(undefined.Out,
+              "Error: Variable \"token\" is not defined in environment \"prod\"\r\n");
+
+    const Finished asWritten = Run({request});
+    EXPECT_EQ(asWritten.ExitStatus, 1) << "no environment: the braces go out and fail the URL";
+}
+
+TEST_F(KorvaneSendTest, EnvironmentFilesNamedOnTheCommandLineWinInOrder) {
+    LoopbackServer server({OkAnswer("ok")});
+    const std::string first =
+        Temp.Write("first.json", R"({"dev": {"baseUrl": "http://first.invalid", "path": "a"}})")
+            .string();
+    const std::string second =
+        Temp.Write("second.json", WithHost(R"({"dev": {"baseUrl": "http://{host}"}})", server))
+            .string();
+
+    const Finished sent = Run({"--env-file", first, "--env-file", second, "--env", "dev", "-"},
+                              "GET {{baseUrl}}/{{path}}");
+
+    EXPECT_EQ(sent.ExitStatus, 0) << sent.Out;
+    EXPECT_EQ(server.Request(0).rfind("GET /a HTTP/1.1\r\n", 0), 0u);
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 // The environment selector, its memory per project, the environment files opened from the
 // window and what a {{variable}} shows under the pointer.
+#include "support/loopbackserver.h"
 #include "window/projectwindow.h"
+
+#include <QDeadlineTimer>
 
 #include <QComboBox>
 
@@ -83,6 +86,26 @@ TEST_F(EnvironmentsWindowTest, EnvironmentFilesOpenInTheEditorAndABrokenOneIsRep
     EXPECT_EQ(Dialogs.Texts(ScriptedDialogs::Kind::Error),
               std::vector<QString>{"The environments of this file are not offered:\r\n"
                                    "http-client.env.json: line 2: not valid JSON"});
+}
+
+TEST_F(EnvironmentsWindowTest, SendFillsInTheSelectedEnvironmentAndShowsTheUrlAsWritten) {
+    LoopbackServer server({"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"});
+    Project.Write("http-client.env.json", R"({"dev": {"baseUrl": ")" + server.Url("") + R"("}})");
+    Project.Write("a.rest", "GET {{baseUrl}}/items?id={{$randomInt 4 4}}\r\n");
+    OpenProject();
+    Select(Node({"a"}));
+    Form->EnvironmentBox->setCurrentIndex(1);
+
+    Form->actSend->trigger();
+    QDeadlineTimer deadline(60000);
+    while (Form->RequestThread != nullptr && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    }
+
+    EXPECT_EQ(Form->StatusText(), "HTTP 200  |  GET {{baseUrl}}/items?id={{$randomInt 4 4}}");
+    EXPECT_EQ(server.Request(0).rfind("GET /items?id=4 HTTP/1.1\r\n", 0), 0u);
+    EXPECT_EQ(ReadBytes(Project.Path() / "a.rest"),
+              "GET {{baseUrl}}/items?id={{$randomInt 4 4}}\r\n");
 }
 
 } // namespace
