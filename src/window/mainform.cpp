@@ -1,6 +1,7 @@
 #include "window/mainform.h"
 
 #include "editor/codeeditor.h"
+#include "editor/findbar.h"
 #include "editor/highlighterlexer.h"
 #include "editor/httphighlighter.h"
 #include "request/requestthread.h"
@@ -93,7 +94,13 @@ void TForm1::CreateActions() {
     actCancel =
         MakeAction("Cancel", "Cancel the running request", QKeySequence(Qt::Key_Escape), 12, false);
     actNewFile = MakeAction("New .rest File", "Create new REST file", none, 5, false);
-    actCopyResult = MakeAction("Copy Result", "Copy result to clipboard", none, 9, true);
+    actCopyResult = MakeAction("Copy Result", "Copy result to clipboard",
+                               QKeySequence(QStringLiteral("Ctrl+Shift+C")), 9, true);
+    actFind =
+        MakeAction("Find...", "Find in the request or the result", QKeySequence::Find, -1, true);
+    actFindNext = MakeAction("Find Next", "Next match", QKeySequence(Qt::Key_F3), -1, true);
+    actFindPrevious = MakeAction("Find Previous", "Previous match",
+                                 QKeySequence(QStringLiteral("Shift+F3")), -1, true);
     actHelpContents =
         MakeAction("Help Contents", "Open the Korvane help", QKeySequence(Qt::Key_F1), -1, true);
     actCheckForUpdates =
@@ -126,6 +133,9 @@ void TForm1::CreateActions() {
     Connect(actSend, &TForm1::actSendExecute);
     Connect(actCancel, &TForm1::actCancelExecute);
     Connect(actCopyResult, &TForm1::actCopyResultExecute);
+    Connect(actFind, &TForm1::actFindExecute);
+    Connect(actFindNext, &TForm1::actFindNextExecute);
+    Connect(actFindPrevious, &TForm1::actFindPreviousExecute);
     Connect(actOpenDemoProject, &TForm1::actOpenDemoProjectExecute);
     Connect(actResetDemoProject, &TForm1::actResetDemoProjectExecute);
     Connect(actHelpContents, &TForm1::actHelpContentsExecute);
@@ -167,8 +177,17 @@ void TForm1::CreateLayout() {
     SplitterMain = new QSplitter(Qt::Horizontal);
     SplitterMain->setHandleWidth(5);
     SplitterMain->setChildrenCollapsible(false);
+    // The find bar sits under both editors and serves the one it was opened for.
+    FindBar1 = new FindBar;
+    auto* panelRight = new QWidget;
+    auto* rightLayout = new QVBoxLayout(panelRight);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->setSpacing(0);
+    rightLayout->addWidget(SplitterRight, 1);
+    rightLayout->addWidget(FindBar1);
+
     SplitterMain->addWidget(PanelLeft);
-    SplitterMain->addWidget(SplitterRight);
+    SplitterMain->addWidget(panelRight);
     SplitterMain->setStretchFactor(1, 1);
     SplitterMain->setSizes({240, 1200 - 240 - 5});
     setCentralWidget(SplitterMain);
@@ -207,6 +226,10 @@ void TForm1::CreateMenus() {
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     view->addAction(actRefresh);
+    view->addSeparator();
+    view->addAction(actFind);
+    view->addAction(actFindNext);
+    view->addAction(actFindPrevious);
     view->addSeparator();
     view->addAction(actEditEnvironments);
     view->addAction(actEditPrivateEnvironments);

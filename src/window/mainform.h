@@ -18,6 +18,7 @@
 #include <vector>
 
 class CodeEditor;
+class FindBar;
 class DialogSeam;
 class HighlighterLexer;
 class QComboBox;
@@ -65,6 +66,7 @@ public:
     QMenu* MenuItemRecent = nullptr;
     QAction* MenuItemExit = nullptr;
     QProgressBar* ProgressBar = nullptr;
+    FindBar* FindBar1 = nullptr;
     std::vector<QIcon> ImageList1;
 
     // Actions.
@@ -76,6 +78,9 @@ public:
     QAction* actCancel = nullptr;
     QAction* actNewFile = nullptr;
     QAction* actCopyResult = nullptr;
+    QAction* actFind = nullptr;
+    QAction* actFindNext = nullptr;
+    QAction* actFindPrevious = nullptr;
     QAction* actHelpContents = nullptr;
     QAction* actCheckForUpdates = nullptr;
     QAction* actAbout = nullptr;
@@ -120,6 +125,10 @@ public:
     void actSendExecute();
     void actCancelExecute();
     void actCopyResultExecute();
+    // The find bar, for the editor that has the keyboard (the result when neither has).
+    void actFindExecute();
+    void actFindNextExecute();
+    void actFindPreviousExecute();
     void SendRequest();
     void SetBusy(bool busy);
     void OnRequestDone(TRequestThread* worker);

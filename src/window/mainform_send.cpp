@@ -1,6 +1,7 @@
 #include "window/mainform.h"
 
 #include "editor/codeeditor.h"
+#include "editor/findbar.h"
 #include "request/requestthread.h"
 #include "window/nodepaths.h"
 
@@ -64,6 +65,22 @@ void TForm1::OnRequestDone(TRequestThread* worker) {
 void TForm1::actCancelExecute() {
     if (RequestThread != nullptr) {
         RequestThread->Cancel();
+    }
+}
+
+void TForm1::actFindExecute() {
+    FindBar1->OpenFor(SynEditSend->hasFocus() ? SynEditSend : SynEditResult);
+}
+
+void TForm1::actFindNextExecute() {
+    if (FindBar1->isVisible()) {
+        FindBar1->FindNext();
+    }
+}
+
+void TForm1::actFindPreviousExecute() {
+    if (FindBar1->isVisible()) {
+        FindBar1->FindPrevious();
     }
 }
 

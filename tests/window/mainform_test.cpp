@@ -1,4 +1,5 @@
 #include "editor/codeeditor.h"
+#include "editor/findbar.h"
 #include "support/windowfixture.h"
 #include "window/mainform.h"
 
@@ -80,7 +81,8 @@ TEST_F(MainForm, HasTheActionsMenusAndToolBarOfTheLayout) {
         {form.actCancel, "Cancel", "Cancel the running request", QKeySequence(Qt::Key_Escape),
          false},
         {form.actNewFile, "New .rest File", "Create new REST file", {}, false},
-        {form.actCopyResult, "Copy Result", "Copy result to clipboard", {}, true},
+        {form.actCopyResult, "Copy Result", "Copy result to clipboard",
+         QKeySequence(QStringLiteral("Ctrl+Shift+C")), true},
         {form.actHelpContents, "Help Contents", "Open the Korvane help", QKeySequence(Qt::Key_F1),
          true},
         {form.actCheckForUpdates,
@@ -195,6 +197,18 @@ TEST_F(MainForm, ExitClosesTheWindow) {
     form.show();
     form.actExit->trigger();
     EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(MainForm, FindOpensTheFindBarForTheResultUnlessTheRequestHasTheKeyboard) {
+    TForm1& form = StartWindow();
+    form.SynEditResult->SetTextBytes("HTTP 200\r\n\r\n--- Body ---\r\n\r\nneedle\r\n");
+
+    form.actFind->trigger();
+
+    EXPECT_TRUE(form.FindBar1->isVisible());
+    EXPECT_EQ(form.FindBar1->Editor(), form.SynEditResult);
+    form.FindBar1->SetPattern("needle");
+    EXPECT_EQ(form.SynEditResult->selectedText(), "needle");
 }
 
 } // namespace
