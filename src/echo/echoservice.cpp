@@ -17,6 +17,7 @@
 #include <string>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -83,13 +84,19 @@ public:
     EchoServer(int listener, const EchoLimits& limits)
         : Listener(listener), StopFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
           ListeningPort(BoundPort(listener)), Limits(limits) {
-        if (StopFd < 0) {
-            const int error = errno;
+        try {
+            if (StopFd < 0) {
+                throw std::system_error(errno, std::generic_category());
+            }
+            Acceptor = std::thread([this] { AcceptLoop(); });
+        } catch (const std::system_error& error) {
             close(Listener);
+            if (StopFd >= 0) {
+                close(StopFd);
+            }
             throw Failure(std::string("Could not start the local echo service: ") +
-                          std::strerror(error));
+                          error.code().message());
         }
-        Acceptor = std::thread([this] { AcceptLoop(); });
     }
 
     ~EchoServer() {
@@ -133,12 +140,18 @@ private:
                 continue;
             }
             Connection& connection = Connections.emplace_back();
-            connection.Thread = std::thread([this, socket, &connection] {
-                Serve(socket);
-                close(socket);
-                std::lock_guard done(Mutex);
-                connection.Done = true;
-            });
+            try {
+                connection.Thread = std::thread([this, socket, &connection] {
+                    Serve(socket);
+                    close(socket);
+                    std::lock_guard done(Mutex);
+                    connection.Done = true;
+                });
+            } catch (const std::system_error&) {
+                // The system is out of threads: this client is turned away, the service stays.
+                Connections.pop_back();
+                Refuse(socket);
+            }
         }
     }
 
