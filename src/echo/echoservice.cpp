@@ -29,6 +29,9 @@ constexpr int kPortsToTry = 100;
 // the system reset the connection before the client has read the answer.
 constexpr std::size_t kMaxDrainBytes = std::size_t{16} << 20;
 
+// How long the acceptor rests when the process has no descriptor left for a new connection.
+constexpr int kOutOfDescriptorsPauseMs = 100;
+
 enum class Wait { Ready, Idle, Stopped };
 
 // Waits until the socket is ready for `events`, the idle time has passed or the service stops.
@@ -126,6 +129,11 @@ private:
         while (WaitFor(Listener, POLLIN, StopFd, -1) == Wait::Ready) {
             const int socket = accept4(Listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
             if (socket < 0) {
+                // Out of descriptors, the connection stays queued and the listener readable:
+                // give running connections a moment to end instead of spinning on it.
+                if (errno == EMFILE || errno == ENFILE) {
+                    WaitFor(StopFd, POLLIN, StopFd, kOutOfDescriptorsPauseMs);
+                }
                 continue;
             }
             std::lock_guard lock(Mutex);
