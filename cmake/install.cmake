@@ -1,7 +1,7 @@
 # Lays the programs out beside what they read at run time, demo/ and help/: in the build
 # tree, refreshed whenever a file there changes, and on install. Installed, everything lies
 # in <prefix>/lib/korvane (the window looks for demo/, help/ and updater beside its own
-# executable) and <prefix>/bin holds links to the two programs.
+# executable) and <prefix>/bin holds links to the programs.
 include(GNUInstallDirs)
 
 set(KORVANE_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/korvane)
@@ -40,4 +40,7 @@ endif()
 
 if(TARGET korvane-send)
   korvane_install_program(korvane-send)
+endif()
+if(TARGET korvane-echo)
+  korvane_install_program(korvane-echo)
 endif()

@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# Times korvane-send asking korvane-echo against asking nginx on loopback: a 1 KB answer to a
+# GET (nginx serves a 1 KB file, korvane-echo /bytes/1000) and a POST of a 1 KB body (nginx
+# answers it from a fixed location, korvane-echo echoes it). Prints the median wall time of each
+# and their ratio. Needs nginx (nginx-light). Both servers listen only on 127.0.0.1 and are
+# stopped at the end.
+#
+#   bench/echo_vs_nginx.sh [BUILD_DIR]     (default build/bench: a Release build is made there)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${1:-build/bench}
+runs=${RUNS:-41}
+
+if ! command -v nginx > /dev/null; then
+    echo "missing nginx: apt-get install nginx-light" >&2
+    exit 2
+fi
+
+if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVANE_TESTS=OFF > /dev/null
+fi
+cmake --build "$build" --target korvane-send korvane-echo > /dev/null
+send="$build/korvane-send"
+
+work=$(mktemp -d /tmp/korvane-bench-XXXXXX)
+nginx_pid=""
+echo_pid=""
+stop() {
+    for pid in "$nginx_pid" "$echo_pid"; do
+        if [ -n "$pid" ]; then
+            kill "$pid" 2> /dev/null || true
+            wait "$pid" 2> /dev/null || true
+        fi
+    done
+    rm -rf "$work"
+}
+trap stop EXIT
+
+free_port() {
+    local port
+    while true; do
+        port=$((20000 + RANDOM % 20000))
+        if ! (exec 3<> "/dev/tcp/127.0.0.1/$port") 2> /dev/null; then
+            echo "$port"
+            return
+        fi
+    done
+}
+
+# nginx workers run as another user and must read the files.
+chmod 755 "$work"
+mkdir -p "$work/www" "$work/temp" "$work/logs"
+head -c 1000 /dev/urandom > "$work/www/1kb.bin"
+head -c 1000 /dev/zero | tr '\0' 'k' > "$work/1kb.txt"
+
+nginx_port=$(free_port)
+cat > "$work/nginx.conf" << CONF
+daemon off;
+worker_processes 1;
+pid $work/nginx.pid;
+error_log $work/logs/error.log;
+events { worker_connections 64; }
+http {
+    access_log off;
+    client_body_temp_path $work/temp;
+    proxy_temp_path $work/temp;
+    fastcgi_temp_path $work/temp;
+    uwsgi_temp_path $work/temp;
+    scgi_temp_path $work/temp;
+    default_type application/octet-stream;
+    server {
+        listen 127.0.0.1:$nginx_port;
+        root $work/www;
+        location = /post { return 200 '{"ok": true}'; }
+    }
+}
+CONF
+nginx -c "$work/nginx.conf" -p "$work" &
+nginx_pid=$!
+
+"$build/korvane-echo" --port 0 > "$work/echo.out" &
+echo_pid=$!
+until (exec 3<> "/dev/tcp/127.0.0.1/$nginx_port") 2> /dev/null && [ -s "$work/echo.out" ]; do
+    kill -0 "$nginx_pid" || { cat "$work/logs/error.log" >&2; exit 1; }
+    kill -0 "$echo_pid" || exit 1
+    sleep 0.1
+done
+echo_port=$(sed -n 's#.*http://127.0.0.1:\([0-9]*\)/.*#\1#p' "$work/echo.out")
+
+# Runs one command with its output thrown away; prints nanoseconds.
+measure() {
+    local start end
+    start=$(date +%s%N)
+    "$@" > /dev/null 2>&1
+    end=$(date +%s%N)
+    echo "$((end - start))"
+}
+
+median() {
+    sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+# Checks that the request is answered with 200 before any time is taken.
+check() {
+    "$send" "$1" > "$work/result" 2> /dev/null || true
+    if ! head -c 8 "$work/result" | grep -q "HTTP 200"; then
+        echo "korvane-send got no 200 for $(head -n 1 "$1")" >&2
+        exit 1
+    fi
+}
+
+# A request file: method, URL, and for a POST the 1 KB body.
+request() {
+    local file=$1 method=$2 url=$3
+    if [ "$method" = POST ]; then
+        { printf 'POST %s\nContent-Type: text/plain\n\n' "$url"; cat "$work/1kb.txt"; } > "$file"
+    else
+        printf 'GET %s\n' "$url" > "$file"
+    fi
+}
+
+compare() {
+    local label=$1 method=$2 nginx_path=$3 echo_path=$4
+    request "$work/nginx.rest" "$method" "http://127.0.0.1:$nginx_port$nginx_path"
+    request "$work/echo.rest" "$method" "http://127.0.0.1:$echo_port$echo_path"
+    check "$work/nginx.rest"
+    check "$work/echo.rest"
+    : > "$work/nginx.times"
+    : > "$work/echo.times"
+    for ((i = 0; i < runs; i++)); do
+        measure "$send" "$work/nginx.rest" >> "$work/nginx.times"
+        measure "$send" "$work/echo.rest" >> "$work/echo.times"
+    done
+    local nginx_ms echo_ms
+    nginx_ms=$(median < "$work/nginx.times" | awk '{ printf "%.2f", $1 / 1e6 }')
+    echo_ms=$(median < "$work/echo.times" | awk '{ printf "%.2f", $1 / 1e6 }')
+    printf '%-14s %3d runs  nginx %6s ms  korvane-echo %6s ms  ratio %s\n' "$label" "$runs" \
+        "$nginx_ms" "$echo_ms" "$(awk -v a="$echo_ms" -v b="$nginx_ms" 'BEGIN { printf "%.2f", a / b }')"
+}
+
+echo "korvane-send $send to nginx and to korvane-echo (median wall time of interleaved runs)"
+compare "GET 1 KB" GET /1kb.bin /bytes/1000
+compare "POST 1 KB" POST /post /post

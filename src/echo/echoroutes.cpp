@@ -1,0 +1,558 @@
+#include "echo/echoroutes.h"
+
+#include "echo/jsonwriter.h"
+#include "text/asciitext.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <random>
+
+namespace {
+
+// The paths that echo a request of their own method.
+constexpr std::string_view kMethodPaths[][2] = {
+    {"get", "GET"}, {"post", "POST"}, {"put", "PUT"}, {"patch", "PATCH"}, {"delete", "DELETE"}};
+
+EchoResponse JsonResponse(int status, const JsonWriter& json) {
+    EchoResponse response;
+    response.Status = status;
+    response.Headers.push_back({"Content-Type", "application/json"});
+    response.Pieces.push_back(json.Text() + "\n");
+    return response;
+}
+
+std::vector<std::string_view> PathSegments(std::string_view path) {
+    std::vector<std::string_view> segments;
+    while (!path.empty()) {
+        path.remove_prefix(1);
+        const std::size_t slash = path.find('/');
+        segments.push_back(path.substr(0, slash));
+        path.remove_prefix(slash == std::string_view::npos ? path.size() : slash);
+    }
+    return segments;
+}
+
+// A decimal number from min to max, or nothing.
+std::optional<int> Count(std::string_view text, int min, int max) {
+    if (text.empty() || text.size() > 9 ||
+        !std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    const int value = std::stoi(std::string(text));
+    return value >= min && value <= max ? std::optional<int>(value) : std::nullopt;
+}
+
+EchoResponse OutOfRange(std::string_view what, int min, int max) {
+    return ErrorResponse(400, std::string(what) + " must be a whole number from " +
+                                  std::to_string(min) + " to " + std::to_string(max) + ".");
+}
+
+// Values of a repeated name are kept together, in the order the names first appear.
+template <typename Grouped>
+void WriteGrouped(JsonWriter& json, const std::vector<EchoField>& fields, Grouped sameName,
+                  bool valuesAsArray) {
+    json.BeginObject();
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const bool seen = std::any_of(fields.begin(), fields.begin() + static_cast<long>(i),
+                                      [&](const EchoField& f) { return sameName(f, fields[i]); });
+        if (seen) {
+            continue;
+        }
+        std::vector<std::string_view> values;
+        for (std::size_t j = i; j < fields.size(); ++j) {
+            if (sameName(fields[j], fields[i])) {
+                values.push_back(fields[j].Value);
+            }
+        }
+        json.Key(fields[i].Name);
+        if (values.size() == 1) {
+            json.String(values.front());
+        } else if (valuesAsArray) {
+            json.BeginArray();
+            for (const std::string_view value : values) {
+                json.String(value);
+            }
+            json.EndArray();
+        } else {
+            std::string joined;
+            for (const std::string_view value : values) {
+                joined.append(joined.empty() ? "" : ", ").append(value);
+            }
+            json.String(joined);
+        }
+    }
+    json.EndObject();
+}
+
+void WriteArgs(JsonWriter& json, const EchoRequest& request) {
+    json.Key("args");
+    WriteGrouped(
+        json, ParseQuery(request.Query),
+        [](const EchoField& a, const EchoField& b) { return a.Name == b.Name; }, true);
+}
+
+// Header names ignore letter case; repeated headers are joined as HTTP allows.
+void WriteHeaders(JsonWriter& json, const EchoRequest& request) {
+    json.Key("headers");
+    WriteGrouped(
+        json, request.Headers,
+        [](const EchoField& a, const EchoField& b) {
+            return EqualsIgnoringAsciiCase(a.Name, b.Name);
+        },
+        false);
+}
+
+// The members every echo shares: method, path, args and headers.
+void WriteRequestMembers(JsonWriter& json, const EchoRequest& request) {
+    json.Key("method").String(request.Method);
+    json.Key("path").String(request.Path);
+    WriteArgs(json, request);
+    WriteHeaders(json, request);
+}
+
+EchoResponse Echo(const EchoRequest& request) {
+    JsonWriter json;
+    json.BeginObject();
+    WriteRequestMembers(json, request);
+    json.Key("data").String(request.Body);
+    json.Key("json");
+    if (IsStrictJson(request.Body)) {
+        json.Raw(request.Body);
+    } else {
+        json.Null();
+    }
+    json.EndObject();
+    return JsonResponse(200, json);
+}
+
+EchoResponse MethodEcho(const EchoRequest& request, std::string_view method) {
+    const bool allowed = request.Method == method || (method == "GET" && request.Method == "HEAD");
+    if (!allowed) {
+        EchoResponse response =
+            ErrorResponse(405, "This path answers " + std::string(method) + " only.");
+        response.Headers.push_back({"Allow", method == "GET" ? "GET, HEAD" : std::string(method)});
+        return response;
+    }
+    return Echo(request);
+}
+
+EchoResponse Redirect(int status, std::string location) {
+    EchoResponse response;
+    response.Status = status;
+    response.Headers.push_back({"Location", std::move(location)});
+    return response;
+}
+
+EchoResponse Headers(const EchoRequest& request) {
+    JsonWriter json;
+    json.BeginObject();
+    WriteHeaders(json, request);
+    json.EndObject();
+    return JsonResponse(200, json);
+}
+
+EchoResponse Status(std::string_view code) {
+    const std::optional<int> status = Count(code, 200, 599);
+    if (!status) {
+        return OutOfRange("The status code", 200, 599);
+    }
+    if (*status == 204 || *status == 304) {
+        EchoResponse response;
+        response.Status = *status;
+        return response;
+    }
+    JsonWriter json;
+    json.BeginObject().Key("status").Number(*status).EndObject();
+    return JsonResponse(*status, json);
+}
+
+EchoResponse RedirectTimes(std::string_view times) {
+    const std::optional<int> n = Count(times, 1, kMaxRedirects);
+    if (!n) {
+        return OutOfRange("The number of redirects", 1, kMaxRedirects);
+    }
+    return Redirect(302, *n == 1 ? "/get" : "/redirect/" + std::to_string(*n - 1));
+}
+
+EchoResponse RedirectTo(const EchoRequest& request) {
+    std::optional<std::string> url;
+    std::string status = "302";
+    for (const EchoField& field : ParseQuery(request.Query)) {
+        if (field.Name == "url") {
+            url = field.Value;
+        } else if (field.Name == "status" || field.Name == "status_code") {
+            status = field.Value;
+        }
+    }
+    if (!url || url->empty()) {
+        return ErrorResponse(400, "Give the target as ?url=...");
+    }
+    // A decoded line break would end the Location header and start one of the client's own.
+    if (std::ranges::any_of(*url, [](char c) { return IsBlankOrControl(c) || c == 0x7F; })) {
+        return ErrorResponse(400, "The url must not hold blanks or control characters.");
+    }
+    const std::optional<int> code = Count(status, 300, 399);
+    if (!code) {
+        return OutOfRange("The status", 300, 399);
+    }
+    return Redirect(*code, *url);
+}
+
+// The octets RFC cookies allow in a value: no blanks, quotes, commas, semicolons or backslashes.
+bool IsCookieValue(std::string_view value) {
+    return std::ranges::all_of(value, [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 0x21 && u <= 0x7E && c != '"' && c != ',' && c != ';' && c != '\\';
+    });
+}
+
+bool IsCookieName(std::string_view name) {
+    return !name.empty() && IsCookieValue(name) && name.find('=') == std::string_view::npos;
+}
+
+EchoResponse SetCookies(const EchoRequest& request) {
+    EchoResponse response = Redirect(302, "/cookies");
+    for (const EchoField& field : ParseQuery(request.Query)) {
+        if (!IsCookieName(field.Name) || !IsCookieValue(field.Value)) {
+            return ErrorResponse(400, "Cookie names and values must be printable, without "
+                                      "blanks, quotes, commas, semicolons or backslashes.");
+        }
+        response.Headers.push_back({"Set-Cookie", field.Name + "=" + field.Value + "; Path=/"});
+    }
+    return response;
+}
+
+EchoResponse Cookies(const EchoRequest& request) {
+    std::vector<EchoField> cookies;
+    for (const EchoField& header : request.Headers) {
+        if (!EqualsIgnoringAsciiCase(header.Name, "Cookie")) {
+            continue;
+        }
+        std::string_view rest = header.Value;
+        while (!rest.empty()) {
+            const std::size_t semicolon = rest.find(';');
+            const std::string_view pair = TrimControls(rest.substr(0, semicolon));
+            rest.remove_prefix(semicolon == std::string_view::npos ? rest.size() : semicolon + 1);
+            const std::size_t equals = pair.find('=');
+            if (pair.empty()) {
+                continue;
+            }
+            const std::string name(pair.substr(0, equals));
+            const std::string value(equals == std::string_view::npos ? ""
+                                                                     : pair.substr(equals + 1));
+            // A later cookie of the same name wins, as in a browser's cookie store.
+            const auto known = std::ranges::find_if(
+                cookies, [&](const EchoField& cookie) { return cookie.Name == name; });
+            if (known == cookies.end()) {
+                cookies.push_back({name, value});
+            } else {
+                known->Value = value;
+            }
+        }
+    }
+    JsonWriter json;
+    json.BeginObject().Key("cookies").BeginObject();
+    for (const EchoField& cookie : cookies) {
+        json.Key(cookie.Name).String(cookie.Value);
+    }
+    json.EndObject().EndObject();
+    return JsonResponse(200, json);
+}
+
+std::optional<std::string> DecodeBase64(std::string_view text) {
+    constexpr std::string_view kAlphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    while (!text.empty() && text.back() == '=') {
+        text.remove_suffix(1);
+    }
+    std::string decoded;
+    unsigned bits = 0;
+    int count = 0;
+    for (const char c : text) {
+        const std::size_t value = kAlphabet.find(c);
+        if (value == std::string_view::npos) {
+            return std::nullopt;
+        }
+        bits = (bits << 6) | static_cast<unsigned>(value);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            decoded.push_back(static_cast<char>((bits >> count) & 0xFF));
+        }
+    }
+    return decoded;
+}
+
+// The credentials after "Scheme " in the Authorization header, scheme letter case ignored.
+std::optional<std::string_view> Credentials(const EchoRequest& request, std::string_view scheme) {
+    const std::string* header = request.Header("Authorization");
+    if (header == nullptr || header->size() <= scheme.size() ||
+        !EqualsIgnoringAsciiCase(std::string_view(*header).substr(0, scheme.size()), scheme) ||
+        (*header)[scheme.size()] != ' ') {
+        return std::nullopt;
+    }
+    return TrimControls(std::string_view(*header).substr(scheme.size() + 1));
+}
+
+EchoResponse Unauthorized(std::string challenge) {
+    JsonWriter json;
+    json.BeginObject().Key("authenticated").Bool(false).EndObject();
+    EchoResponse response = JsonResponse(401, json);
+    response.Headers.push_back({"WWW-Authenticate", std::move(challenge)});
+    return response;
+}
+
+EchoResponse BasicAuth(const EchoRequest& request, std::string_view user,
+                       std::string_view password) {
+    const std::string expected = PercentDecode(user, false) + ":" + PercentDecode(password, false);
+    const std::optional<std::string_view> credentials = Credentials(request, "Basic");
+    const std::optional<std::string> given =
+        credentials ? DecodeBase64(*credentials) : std::nullopt;
+    if (!given || *given != expected) {
+        return Unauthorized("Basic realm=\"korvane-echo\"");
+    }
+    JsonWriter json;
+    json.BeginObject().Key("authenticated").Bool(true);
+    json.Key("user").String(PercentDecode(user, false)).EndObject();
+    return JsonResponse(200, json);
+}
+
+EchoResponse Bearer(const EchoRequest& request) {
+    const std::optional<std::string_view> token = Credentials(request, "Bearer");
+    if (!token || token->empty()) {
+        return Unauthorized("Bearer");
+    }
+    JsonWriter json;
+    json.BeginObject().Key("authenticated").Bool(true).Key("token").String(*token).EndObject();
+    return JsonResponse(200, json);
+}
+
+EchoResponse SampleDocument() {
+    JsonWriter json;
+    json.BeginObject().Key("library").BeginObject();
+    json.Key("name").String("Korvane sample shelf");
+    json.Key("open").Bool(true);
+    json.Key("books").BeginArray();
+    json.BeginObject().Key("id").Number(1).Key("title").String("A Walk Through HTTP");
+    json.Key("year").Number(2019).Key("tags").BeginArray().String("http").String("basics");
+    json.EndArray().Key("price").Raw("19.99").EndObject();
+    json.BeginObject().Key("id").Number(2).Key("title").String("Headers, Bodies and You");
+    json.Key("year").Number(2022).Key("tags").BeginArray().String("json");
+    json.EndArray().Key("price").Null().EndObject();
+    json.EndArray().EndObject().EndObject();
+    return JsonResponse(200, json);
+}
+
+EchoResponse Bytes(std::string_view size) {
+    const std::optional<int> n = Count(size, 0, kMaxBytes);
+    if (!n) {
+        return OutOfRange("The number of bytes", 0, kMaxBytes);
+    }
+    // Seeded by the size, so that the same request always gets the same bytes.
+    std::minstd_rand generator(static_cast<unsigned>(*n) + 1);
+    std::string bytes(static_cast<std::size_t>(*n), '\0');
+    std::ranges::generate(bytes, [&] { return static_cast<char>(generator() & 0xFF); });
+    EchoResponse response;
+    response.Headers.push_back({"Content-Type", "application/octet-stream"});
+    response.Pieces.push_back(std::move(bytes));
+    return response;
+}
+
+EchoResponse Delay(const EchoRequest& request, std::string_view seconds) {
+    const std::optional<int> delay = Count(seconds, 0, kMaxDelaySeconds);
+    if (!delay) {
+        return OutOfRange("The delay in seconds", 0, kMaxDelaySeconds);
+    }
+    EchoResponse response = Echo(request);
+    response.DelaySeconds = *delay;
+    return response;
+}
+
+EchoResponse Stream(const EchoRequest& request, std::string_view lines) {
+    const std::optional<int> n = Count(lines, 1, kMaxPieces);
+    if (!n) {
+        return OutOfRange("The number of lines", 1, kMaxPieces);
+    }
+    EchoResponse response;
+    response.Headers.push_back({"Content-Type", "application/x-ndjson"});
+    response.Chunked = true;
+    for (int id = 0; id < *n; ++id) {
+        JsonWriter json;
+        json.BeginObject().Key("id").Number(id);
+        WriteRequestMembers(json, request);
+        json.EndObject();
+        response.Pieces.push_back(json.Text() + "\n");
+    }
+    return response;
+}
+
+EchoResponse Chunks(std::string_view count) {
+    const std::optional<int> n = Count(count, 1, kMaxPieces);
+    if (!n) {
+        return OutOfRange("The number of chunks", 1, kMaxPieces);
+    }
+    EchoResponse response;
+    response.Headers.push_back({"Content-Type", "text/plain; charset=utf-8"});
+    response.Chunked = true;
+    for (int i = 1; i <= *n; ++i) {
+        response.Pieces.push_back("chunk " + std::to_string(i) + " of " + std::to_string(*n) +
+                                  "\n");
+    }
+    return response;
+}
+
+struct Reason {
+    int Status;
+    const char* Phrase;
+};
+
+constexpr Reason kReasons[] = {
+    {200, "OK"},
+    {201, "Created"},
+    {202, "Accepted"},
+    {204, "No Content"},
+    {301, "Moved Permanently"},
+    {302, "Found"},
+    {303, "See Other"},
+    {304, "Not Modified"},
+    {307, "Temporary Redirect"},
+    {308, "Permanent Redirect"},
+    {400, "Bad Request"},
+    {401, "Unauthorized"},
+    {403, "Forbidden"},
+    {404, "Not Found"},
+    {405, "Method Not Allowed"},
+    {408, "Request Timeout"},
+    {413, "Content Too Large"},
+    {417, "Expectation Failed"},
+    {418, "I'm a teapot"},
+    {429, "Too Many Requests"},
+    {500, "Internal Server Error"},
+    {501, "Not Implemented"},
+    {502, "Bad Gateway"},
+    {503, "Service Unavailable"},
+    {504, "Gateway Timeout"},
+    {505, "HTTP Version Not Supported"},
+};
+
+const char* ReasonPhrase(int status) {
+    const auto known = std::ranges::find(kReasons, status, &Reason::Status);
+    if (known != std::end(kReasons)) {
+        return known->Phrase;
+    }
+    constexpr const char* kClasses[] = {"Informational", "Success", "Redirection", "Client Error",
+                                        "Server Error"};
+    return kClasses[std::clamp(status / 100, 1, 5) - 1];
+}
+
+} // namespace
+
+EchoResponse ErrorResponse(int status, std::string_view message) {
+    JsonWriter json;
+    json.BeginObject().Key("error").String(message).Key("status").Number(status).EndObject();
+    return JsonResponse(status, json);
+}
+
+EchoResponse AnswerRequest(const EchoRequest& request) {
+    const std::vector<std::string_view> segments = PathSegments(request.Path);
+    const std::string_view first = segments.empty() ? "" : segments.front();
+    const std::string_view second = segments.size() > 1 ? segments[1] : "";
+    switch (segments.size()) {
+    case 1:
+        for (const auto& [path, method] : kMethodPaths) {
+            if (first == path) {
+                return MethodEcho(request, method);
+            }
+        }
+        if (first == "headers") {
+            return Headers(request);
+        }
+        if (first == "redirect-to") {
+            return RedirectTo(request);
+        }
+        if (first == "cookies") {
+            return Cookies(request);
+        }
+        if (first == "bearer") {
+            return Bearer(request);
+        }
+        if (first == "json") {
+            return SampleDocument();
+        }
+        break;
+    case 2:
+        if (first == "status") {
+            return Status(second);
+        }
+        if (first == "redirect") {
+            return RedirectTimes(second);
+        }
+        if (first == "cookies" && second == "set") {
+            return SetCookies(request);
+        }
+        if (first == "bytes") {
+            return Bytes(second);
+        }
+        if (first == "delay") {
+            return Delay(request, second);
+        }
+        if (first == "stream") {
+            return Stream(request, second);
+        }
+        if (first == "chunked") {
+            return Chunks(second);
+        }
+        break;
+    case 3:
+        if (first == "basic-auth") {
+            return BasicAuth(request, second, segments[2]);
+        }
+        break;
+    default:
+        break;
+    }
+    return ErrorResponse(404, "No such path: " + request.Path);
+}
+
+bool SendsBody(std::string_view method, int status) {
+    return method != "HEAD" && status != 204 && status != 304;
+}
+
+std::string ResponseHead(const EchoResponse& response, bool bodyIsSent) {
+    char statusLine[64];
+    std::snprintf(statusLine, sizeof statusLine, "HTTP/1.1 %d %s\r\n", response.Status,
+                  ReasonPhrase(response.Status));
+    std::string head = statusLine;
+    for (const EchoField& field : response.Headers) {
+        head.append(field.Name).append(": ").append(field.Value).append("\r\n");
+    }
+    if (response.Chunked) {
+        head.append("Transfer-Encoding: chunked\r\n");
+    } else if (bodyIsSent || response.Status != 204) {
+        std::size_t length = 0;
+        for (const std::string& piece : response.Pieces) {
+            length += piece.size();
+        }
+        head.append("Content-Length: ").append(std::to_string(length)).append("\r\n");
+    }
+    head.append("Server: korvane-echo\r\nConnection: close\r\n\r\n");
+    return head;
+}
+
+std::string BodyBytes(const EchoResponse& response) {
+    std::string bytes;
+    for (const std::string& piece : response.Pieces) {
+        if (response.Chunked) {
+            char size[24];
+            std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+            bytes.append(size).append(piece).append("\r\n");
+        } else {
+            bytes.append(piece);
+        }
+    }
+    if (response.Chunked) {
+        bytes.append("0\r\n\r\n");
+    }
+    return bytes;
+}
