@@ -26,7 +26,7 @@ std::size_t LayoutLimit(std::size_t bodySize) {
 // it is written), so that the text is never copied while it grows, and a body refused beyond
 // it has cost less than four times its size.
 std::size_t FirstAttemptLimit(std::size_t bodySize) {
-    constexpr std::size_t kSlack = std::size_t{1} << 20;
+    constexpr std::size_t kSlack = std::size_t{64} << 10;
     return bodySize / 2 * 5 + kSlack;
 }
 
