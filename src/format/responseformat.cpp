@@ -22,12 +22,12 @@ std::size_t LayoutLimit(std::size_t bodySize) {
     return bodySize * kGrowth + kSlack;
 }
 
-// Ordinary JSON lays out to less than this; the room is reserved whole (it is touched only as
-// it is written), so that the text is never copied while it grows, and a body refused beyond
-// it has cost less than four times its size.
+// Ordinary JSON lays out to less than this (compact JSON to about 1.6 times its size); the
+// room is reserved whole (it is touched only as it is written), so that the text is never
+// copied while it grows, and a body refused beyond it has cost about three times its size.
 std::size_t FirstAttemptLimit(std::size_t bodySize) {
     constexpr std::size_t kSlack = std::size_t{64} << 10;
-    return bodySize / 2 * 5 + kSlack;
+    return bodySize * 2 + kSlack;
 }
 
 } // namespace
