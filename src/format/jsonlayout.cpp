@@ -55,13 +55,20 @@ class JsonLayoutWriter {
 public:
     JsonLayoutWriter(std::string_view text, std::size_t maxLength, std::size_t expectedLength)
         : pos_(text.data()), end_(text.data() + text.size()), maxLength_(maxLength),
-          out_(std::min(maxLength, expectedLength)), names_(out_) {}
+          out_(std::min(maxLength, expectedLength), maxLength), names_(out_) {}
 
-    std::optional<std::string> run() {
-        if (!writeDocument() || out_.size() > maxLength_) {
-            return std::nullopt;
+    std::optional<std::string> run(bool* exceededMaxLength) {
+        try {
+            if (writeDocument()) {
+                return out_.take();
+            }
+        } catch (const LayoutText::Full&) {
+            exceeded_ = true;
         }
-        return out_.take();
+        if (exceededMaxLength != nullptr) {
+            *exceededMaxLength = exceeded_;
+        }
+        return std::nullopt;
     }
 
 private:
@@ -246,6 +253,7 @@ private:
     bool writeLineBreak(std::size_t depth) {
         const std::size_t length = 2 + 2 * depth;
         if (out_.size() + length > maxLength_) {
+            exceeded_ = true;
             return false;
         }
         out_.append(std::string_view(kLineBreakAndIndent.data(), length));
@@ -269,6 +277,7 @@ private:
     const char* pos_;
     const char* const end_;
     const std::size_t maxLength_;
+    bool exceeded_ = false;
     LayoutText out_;
     std::vector<OpenContainer> open_;
     OpenMemberNames names_;
@@ -277,6 +286,6 @@ private:
 } // namespace
 
 std::optional<std::string> LayOutJson(std::string_view text, std::size_t maxLength,
-                                      std::size_t expectedLength) {
-    return JsonLayoutWriter(text, maxLength, expectedLength).run();
+                                      std::size_t expectedLength, bool* exceededMaxLength) {
+    return JsonLayoutWriter(text, maxLength, expectedLength).run(exceededMaxLength);
 }

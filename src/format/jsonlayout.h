@@ -17,7 +17,9 @@ inline constexpr std::size_t kMaxJsonNesting = 10000;
 // names, literals in any letter case, leading zeros, .5 and 1.e5.
 // Empty when text is not such a sequence of at least one value, when objects and arrays
 // nest more than kMaxJsonNesting deep, or when the laid-out text would exceed maxLength
-// bytes. expectedLength is reserved up front (touched only as it is written), so that a
-// large text is not copied while it grows.
+// bytes; exceededMaxLength (may be null) then tells the last case from the others.
+// expectedLength is reserved up front (touched only as it is written), so that a large text
+// is not copied while it grows.
 std::optional<std::string> LayOutJson(std::string_view text, std::size_t maxLength,
-                                      std::size_t expectedLength = 0);
+                                      std::size_t expectedLength = 0,
+                                      bool* exceededMaxLength = nullptr);

@@ -1,39 +1,44 @@
 #include "format/jsonlayoutsize.h"
 
 #include "format/jsonlayout.h"
+#include "format/jsonstringbytes.h"
 
 #include <array>
 #include <cstdint>
 
 namespace {
 
-enum class ByteClass : std::uint8_t { Word, Blank, Quote, Opener, Closer, Comma, Colon };
+// What one byte outside strings adds to the laid-out length: Base, plus PerDepth times the
+// depth it is written at; Nesting is its change of depth. A line break with the indentation
+// of depth d takes 2 + 2 * d bytes. The sums are made without a branch per byte, which
+// keeps this pass a small part of the layout's time.
+struct ByteCost {
+    std::uint8_t Base = 1;
+    std::uint8_t PerDepth = 0;
+    std::int8_t Nesting = 0;
+    bool Quote = false;
+};
 
-constexpr std::array<ByteClass, 256> kClasses = [] {
-    std::array<ByteClass, 256> classes{};
-    classes.fill(ByteClass::Word);
+constexpr std::array<ByteCost, 256> kCosts = [] {
+    std::array<ByteCost, 256> costs{};
     for (const char c : {' ', '\t', '\r', '\n'}) {
-        classes[static_cast<unsigned char>(c)] = ByteClass::Blank;
+        costs[static_cast<unsigned char>(c)] = {0, 0, 0, false};
     }
-    classes['"'] = ByteClass::Quote;
-    classes['\''] = ByteClass::Quote;
-    classes['{'] = ByteClass::Opener;
-    classes['['] = ByteClass::Opener;
-    classes['}'] = ByteClass::Closer;
-    classes[']'] = ByteClass::Closer;
-    classes[','] = ByteClass::Comma;
-    classes[':'] = ByteClass::Colon;
-    return classes;
+    // The bracket, then a line break into the new depth: 1 + 2 + 2 * (d + 1), where d is the
+    // depth before it. An empty one is written shorter; the estimate may overshoot there.
+    costs['{'] = {3, 2, 1, false};
+    costs['['] = {3, 2, 1, false};
+    // A line break at the depth after it, then the bracket: 2 + 2 * (d - 1) + 1.
+    costs['}'] = {3, 2, -1, false};
+    costs[']'] = {3, 2, -1, false};
+    // The comma, then a line break: 1 + 2 + 2 * d.
+    costs[','] = {3, 2, 0, false};
+    // " : ", and the quotes a bare-word member name before it gains.
+    costs[':'] = {5, 0, 0, false};
+    costs['"'] = {0, 0, 0, true};
+    costs['\''] = {0, 0, 0, true};
+    return costs;
 }();
-
-ByteClass ClassOf(char c) {
-    return kClasses[static_cast<unsigned char>(c)];
-}
-
-// A line break and the indentation of `depth`.
-std::size_t LineBreak(std::size_t depth) {
-    return 2 + 2 * depth;
-}
 
 // Skips the string that starts at p; its written length at most: a control character becomes
 // a six-byte escape, a double quote inside single quotes gains a backslash.
@@ -41,20 +46,21 @@ std::size_t SkipString(const char*& p, const char* end) {
     const char quote = *p;
     const char* start = p++;
     std::size_t grown = 0;
-    while (p != end && *p != quote) {
-        const auto byte = static_cast<unsigned char>(*p);
-        if (byte == '\\') {
+    while (true) {
+        p = SkipPlainStringBytes(p, end);
+        if (p == end) {
+            break;
+        }
+        const char c = *p;
+        if (c == quote) {
+            ++p;
+            break;
+        }
+        if (c == '\\') {
             p += end - p > 1 ? 2 : 1;
             continue;
         }
-        if (byte < 0x20) {
-            grown += 5;
-        } else if (byte == '"') {
-            ++grown;
-        }
-        ++p;
-    }
-    if (p != end) {
+        grown += c == '"' ? 1 : c == '\'' ? 0 : 5;
         ++p;
     }
     return static_cast<std::size_t>(p - start) + grown;
@@ -66,61 +72,24 @@ std::size_t EstimateLayoutSize(std::string_view text) {
     const char* p = text.data();
     const char* const end = p + text.size();
     std::size_t size = 0;
-    std::size_t depth = 0;
+    // Signed: a stray closer in text that is no JSON must not wrap around.
+    std::ptrdiff_t depth = 0;
+    constexpr auto kDeepest = static_cast<std::ptrdiff_t>(kMaxJsonNesting);
     while (p != end) {
-        const ByteClass kind = ClassOf(*p);
-        if (kind == ByteClass::Blank) {
-            ++p;
+        const ByteCost& cost = kCosts[static_cast<unsigned char>(*p)];
+        // Values at the top are separated by line breaks; allow one for any byte there.
+        const std::size_t topLevel = depth <= 0 && (cost.Base != 0 || cost.Quote) ? 2 : 0;
+        if (cost.Quote) {
+            size += topLevel + SkipString(p, end);
             continue;
         }
-        if (depth == 0) {
-            size += LineBreak(0); // between values at the top
+        depth += cost.Nesting;
+        if (depth > kDeepest) {
+            return SIZE_MAX;
         }
-        switch (kind) {
-        case ByteClass::Quote:
-            size += SkipString(p, end);
-            break;
-        case ByteClass::Opener: {
-            const char closer = *p == '{' ? '}' : ']';
-            const char* next = p + 1;
-            while (next != end && ClassOf(*next) == ByteClass::Blank) {
-                ++next;
-            }
-            if (next != end && *next == closer) {
-                size += closer == '}' ? 2 : 2 + LineBreak(depth);
-                p = next + 1;
-                break;
-            }
-            if (++depth > kMaxJsonNesting) {
-                return SIZE_MAX;
-            }
-            size += 1 + LineBreak(depth);
-            ++p;
-            break;
-        }
-        case ByteClass::Closer:
-            depth -= depth > 0 ? 1 : 0;
-            size += LineBreak(depth) + 1;
-            ++p;
-            break;
-        case ByteClass::Comma:
-            size += 1 + LineBreak(depth);
-            ++p;
-            break;
-        case ByteClass::Colon:
-            size += 3;
-            ++p;
-            break;
-        default: {
-            // Numbers and literals are copied as they are; a bare word name gains quotes.
-            const char* start = p;
-            while (p != end && ClassOf(*p) == ByteClass::Word) {
-                ++p;
-            }
-            size += static_cast<std::size_t>(p - start) + 2;
-            break;
-        }
-        }
+        const auto indentDepth = static_cast<std::size_t>(depth > 0 ? depth : 0);
+        size += topLevel + cost.Base + cost.PerDepth * indentDepth;
+        ++p;
     }
     return size;
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdint>
 #include <limits>
 #include <string_view>
 #include <system_error>
@@ -15,7 +14,6 @@ struct NumberText {
     std::string_view integerDigits;
     std::string_view fractionDigits;
     std::string_view exponent; // the digits with their sign, without the e
-    bool hasPoint = false;
     bool hasExponent = false;
 };
 
@@ -57,7 +55,6 @@ bool ScanNumber(const char*& pos, const char* end, NumberText& number) {
     number.integerDigits = ScanDigits(pos, end);
     if (pos != end && *pos == '.') {
         ++pos;
-        number.hasPoint = true;
         number.fractionDigits = ScanDigits(pos, end);
         bool exponentFollows = pos != end && (*pos == 'e' || *pos == 'E');
         if (number.fractionDigits.empty() && !exponentFollows) {

@@ -1,5 +1,6 @@
 #include "format/jsonstring.h"
 
+#include "format/jsonstringbytes.h"
 #include "text/hexdigit.h"
 
 #include <array>
@@ -7,18 +8,6 @@
 namespace {
 
 constexpr char32_t kReplacementCharacter = 0xFFFD;
-
-// Bytes that end a run of characters copied as they are.
-constexpr std::array<bool, 256> kSpecialBytes = [] {
-    std::array<bool, 256> special{};
-    for (int byte = 0; byte < 0x20; ++byte) {
-        special[byte] = true;
-    }
-    special['"'] = true;
-    special['\''] = true;
-    special['\\'] = true;
-    return special;
-}();
 
 // Appends an ASCII character the way the layout writes it inside quotes.
 void AppendAsciiChar(char c, LayoutText& out) {
@@ -175,9 +164,7 @@ bool CopyJsonString(const char*& pos, const char* end, LayoutText& out) {
     out.append('"');
     while (true) {
         const char* run = p;
-        while (p != end && !kSpecialBytes[static_cast<unsigned char>(*p)]) {
-            ++p;
-        }
+        p = SkipPlainStringBytes(p, end);
         out.append(std::string_view(run, static_cast<std::size_t>(p - run)));
         if (p == end) {
             return false;

@@ -12,7 +12,7 @@ constexpr std::size_t kHugePagesWorthwhile = std::size_t{16} << 20;
 
 } // namespace
 
-LayoutText::LayoutText(std::size_t expectedSize) {
+LayoutText::LayoutText(std::size_t expectedSize, std::size_t maxSize) : maxSize_(maxSize) {
     text_.reserve(expectedSize);
     if (text_.capacity() >= kHugePagesWorthwhile) {
         AdviseHugePages(text_.data(), text_.capacity());
@@ -30,6 +30,9 @@ std::string LayoutText::take() {
 void LayoutText::grow(std::size_t needed) {
     constexpr std::size_t kMinStep = 4096;
     constexpr std::size_t kMaxStep = std::size_t{1} << 20;
+    if (needed > maxSize_ - size_) {
+        throw Full();
+    }
     const std::size_t step = std::clamp(size_, kMinStep, kMaxStep);
-    text_.resize(size_ + std::max(needed, step));
+    text_.resize(size_ + std::clamp(step, needed, maxSize_ - size_));
 }

@@ -10,8 +10,13 @@
 // terminator on every call; the result is still one std::string, handed over uncopied.
 class LayoutText {
 public:
-    // Reserves expectedSize bytes; memory is touched only as the text grows into it.
-    explicit LayoutText(std::size_t expectedSize);
+    // Thrown when the text would grow beyond its maximum size.
+    struct Full {};
+
+    // Reserves expectedSize bytes; memory is touched only as the text grows into it. The
+    // text never takes more than maxSize bytes, so that memory stays bounded even while a
+    // single long string is written.
+    LayoutText(std::size_t expectedSize, std::size_t maxSize);
 
     std::size_t size() const { return size_; }
 
@@ -42,4 +47,5 @@ private:
 
     std::string text_; // [0, size_) is written, the rest is room
     std::size_t size_ = 0;
+    std::size_t maxSize_;
 };

@@ -22,11 +22,29 @@ std::size_t LayoutLimit(std::size_t bodySize) {
     return bodySize * kGrowth + kSlack;
 }
 
+// Ordinary JSON lays out to less than this (compact JSON to about 1.6 times its size); the
+// room is reserved whole (it is touched only as it is written), so that the text is never
+// copied while it grows, and a body refused beyond it has cost about three times its size.
+std::size_t FirstAttemptLimit(std::size_t bodySize) {
+    constexpr std::size_t kSlack = std::size_t{64} << 10;
+    return bodySize * 2 + kSlack;
+}
+
 } // namespace
 
 std::optional<std::string> FormatJsonBody(std::string_view body) {
     try {
-        // Decided before anything is allocated: a body refused here costs no memory.
+        const std::size_t firstLimit = FirstAttemptLimit(body.size());
+        bool tooLong = false;
+        if (std::optional<std::string> laidOut =
+                LayOutJson(body, firstLimit, firstLimit, &tooLong)) {
+            return laidOut;
+        }
+        if (!tooLong) {
+            return std::nullopt;
+        }
+        // Deeply nested: whether the whole layout stays within the limit is decided before
+        // any more memory is taken, from an estimate that allocates nothing.
         const std::size_t limit = LayoutLimit(body.size());
         const std::size_t expected = EstimateLayoutSize(body);
         if (expected > limit) {

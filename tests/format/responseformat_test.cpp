@@ -312,6 +312,26 @@ TEST(ResponseFormat, LayoutFarLargerThanTheBodyIsNotMade) {
     EXPECT_EQ(FormatResponseBody(tooLarge), tooLarge);
 }
 
+TEST(ResponseFormat, LayoutSeveralTimesTheBodyIsStillMade) {
+    // Each control character grows sixfold, past what ordinary JSON needs and within the
+    // limit; so does an array of small numbers eight levels deep.
+    const std::string controls = "\"" + std::string(std::size_t{1} << 20, '\x01') + "\"";
+    std::string expected = "\"";
+    for (std::size_t i = 0; i < (std::size_t{1} << 20); ++i) {
+        expected += "\\u0001";
+    }
+    EXPECT_EQ(FormatResponseBody(controls), expected + "\"");
+
+    std::string numbers = std::string(8, '[') + "0";
+    for (int i = 0; i < 100000; ++i) {
+        numbers += ",1";
+    }
+    numbers += std::string(8, ']');
+    const std::string formatted = FormatResponseBody(numbers);
+    EXPECT_NE(formatted, numbers);
+    EXPECT_NE(formatted.find("\r\n                1,\r\n"), std::string::npos);
+}
+
 TEST(ResponseFormat, ReturnsBodyNestedBeyondTheLimitUnchanged) {
     const std::size_t depth = 10001;
     const std::string arrays = std::string(depth, '[') + std::string(depth, ']');
