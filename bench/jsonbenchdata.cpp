@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 8> kWords = {
+constexpr std::array<std::string_view, 8> BenchWords = {
     "alpha",           "caf\xC3\xA9",          "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E",
     "line\\nbreak",    "say \\\"hi\\\"",       "tab\\tstop",
     "caf\\u00e9 \\/ ", "smile \\ud83d\\ude00",
@@ -49,7 +49,7 @@ private:
             if (i > 0) {
                 out_ += ' ';
             }
-            out_ += kWords[random_() % kWords.size()];
+            out_ += BenchWords[random_() % BenchWords.size()];
         }
         out_ += '"';
     }

@@ -1,7 +1,7 @@
 // Time to show a large JSON result once the worker has finished: the result editor takes
 // the text and paints its first screen.
-#include "largeresulttext.h"
 #include "editor/codeeditor.h"
+#include "largeresulttext.h"
 #include "window/mainform.h"
 
 #include <QApplication>
@@ -27,7 +27,7 @@ void BM_ShowLargeResult(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * result.size()));
 }
-BENCHMARK(BM_ShowLargeResult)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ShowLargeResult)->Arg(50)->Unit(benchmark::Millisecond)->UseRealTime();
 
 } // namespace
 

@@ -1,6 +1,6 @@
+#include "treebench.h"
 #include "window/dialogseam.h"
 #include "window/mainform.h"
-#include "treebench.h"
 
 #include <QApplication>
 
@@ -43,8 +43,8 @@ int main(int argc, char** argv) {
     window.OpenFolder(QString::fromStdString(project));
     Window = &window;
 
-    benchmark::RegisterBenchmark("ReloadTree", BM_ReloadTree)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("find", BM_Find, &project)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ReloadTree", BM_ReloadTree)->Unit(benchmark::Millisecond);
+    benchmark::RegisterBenchmark("find", BM_Find, &project)->Unit(benchmark::Millisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

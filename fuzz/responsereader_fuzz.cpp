@@ -1,6 +1,6 @@
 #include "request/connection.h"
-#include "request/exchangeerror.h"
 #include "request/responsereader.h"
+#include "request/systemerror.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (body.Size() > bytes.size() || (!head.Received && body.Size() != 0)) {
                 std::abort();
             }
-        } catch (const ExchangeError& error) {
+        } catch (const Failure& error) {
             if (error.Message().empty()) {
                 std::abort();
             }

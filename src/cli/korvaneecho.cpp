@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr std::string_view kHelp =
+constexpr std::string_view HelpText =
     "Usage: korvane-echo [--port N]\n"
     "Serves a small HTTP/1.1 echo service on 127.0.0.1 until Ctrl+C or SIGTERM. It listens on\n"
     "port N (default 8080), or on the next free port when N is taken (0 lets the system\n"
@@ -28,13 +28,13 @@ constexpr std::string_view kHelp =
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n";
 
-enum ExitStatus { kSuccess = 0, kFailed = 1, kUsageError = 2 };
+enum ExitStatus { ExitSuccess = 0, ExitFailed = 1, ExitUsageError = 2 };
 
-constexpr std::uint16_t kDefaultPort = 8080;
+constexpr std::uint16_t DefaultPort = 8080;
 
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "korvane-echo: %s\nTry 'korvane-echo --help'.\n", message.c_str());
-    return kUsageError;
+    return ExitUsageError;
 }
 
 bool ParsePort(std::string_view text, std::uint16_t& port) {
@@ -50,16 +50,16 @@ bool ParsePort(std::string_view text, std::uint16_t& port) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::uint16_t port = kDefaultPort;
+    std::uint16_t port = DefaultPort;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument == "--help") {
-            std::fputs(kHelp.data(), stdout);
-            return kSuccess;
+            std::fputs(HelpText.data(), stdout);
+            return ExitSuccess;
         }
         if (argument == "--version") {
             std::puts("korvane-echo " KORVANE_FILE_VERSION);
-            return kSuccess;
+            return ExitSuccess;
         }
         if (argument == "--port") {
             if (i + 1 == argc) {
@@ -87,10 +87,10 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     } catch (const Failure& failure) {
         std::fprintf(stderr, "korvane-echo: %s\n", failure.what());
-        return kFailed;
+        return ExitFailed;
     }
     int received = 0;
     sigwait(&endSignals, &received);
     service.Stop();
-    return kSuccess;
+    return ExitSuccess;
 }

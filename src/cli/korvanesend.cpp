@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kHelp =
+constexpr std::string_view HelpText =
     "Usage: korvane-send [OPTIONS] [FILE|-]\n"
     "Sends the HTTP request written in FILE, or read from standard input when FILE is - or\n"
     "missing, and writes what came back.\n"
@@ -44,7 +44,7 @@ constexpr std::string_view kHelp =
     "  --version                  show the version and exit\n"
     "SECONDS may have a fraction, such as 0.5.\n";
 
-enum ExitStatus { kSuccess = 0, kRequestFailed = 1, kUsageError = 2 };
+enum ExitStatus { ExitSuccess = 0, ExitRequestFailed = 1, ExitUsageError = 2 };
 
 bool WriteAll(int descriptor, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -63,12 +63,12 @@ bool ReadAll(const std::string& input, std::string& bytes) {
     if (descriptor < 0) {
         return false;
     }
-    constexpr std::size_t kBlock = std::size_t{64} << 10;
+    constexpr std::size_t InputBlock = std::size_t{64} << 10;
     ssize_t received = 0;
     do {
         const std::size_t kept = bytes.size();
-        bytes.resize(kept + kBlock);
-        received = read(descriptor, bytes.data() + kept, kBlock);
+        bytes.resize(kept + InputBlock);
+        received = read(descriptor, bytes.data() + kept, InputBlock);
         bytes.resize(kept + (received > 0 ? static_cast<std::size_t>(received) : 0));
     } while (received > 0 || (received < 0 && errno == EINTR));
     const int readError = errno;
@@ -122,7 +122,7 @@ int Send(const SendOptions& options) {
     std::string requestText;
     if (!ReadAll(input, requestText)) {
         const std::string name = input == "-" ? "standard input" : "'" + input + "'";
-        return Fail(kUsageError, "cannot read " + name + ": " + std::strerror(errno));
+        return Fail(ExitUsageError, "cannot read " + name + ": " + std::strerror(errno));
     }
     fs::path projectFolder;
     const Environments environments = FindEnvironments(options, projectFolder);
@@ -134,24 +134,24 @@ int Send(const SendOptions& options) {
             for (const std::string& name : environments.Names) {
                 offered += (offered.empty() ? "" : ", ") + name;
             }
-            return Fail(kUsageError, "unknown environment '" + *options.Environment + "'" +
-                                         (offered.empty() ? " (no environment files found)"
-                                                          : " (offered: " + offered + ")"));
+            return Fail(ExitUsageError, "unknown environment '" + *options.Environment + "'" +
+                                            (offered.empty() ? " (no environment files found)"
+                                                             : " (offered: " + offered + ")"));
         }
     }
     const RequestOutcomeParts outcome = Execute(requestText, options, variables);
     if (!outcome.ErrorText.empty()) {
         if (!WriteAll(STDOUT_FILENO, outcome.ErrorText + "\r\n")) {
-            return Fail(kRequestFailed, "cannot write to standard output");
+            return Fail(ExitRequestFailed, "cannot write to standard output");
         }
-        return kRequestFailed;
+        return ExitRequestFailed;
     }
     if (!WriteAll(STDOUT_FILENO, outcome.ResultHead) ||
         !WriteAll(STDOUT_FILENO, outcome.BodyText()) || !WriteAll(STDOUT_FILENO, "\r\n")) {
-        return Fail(kRequestFailed, "cannot write to standard output");
+        return Fail(ExitRequestFailed, "cannot write to standard output");
     }
     WriteAll(STDERR_FILENO, outcome.StatusText + "\r\n");
-    return kSuccess;
+    return ExitSuccess;
 }
 
 } // namespace
@@ -160,12 +160,13 @@ int main(int argc, char** argv) {
     const SendOptions options = ParseSendOptions(std::vector<std::string>(argv + 1, argv + argc));
     switch (options.Todo) {
     case SendOptions::Action::Help:
-        return WriteAll(STDOUT_FILENO, kHelp) ? kSuccess : kRequestFailed;
+        return WriteAll(STDOUT_FILENO, HelpText) ? ExitSuccess : ExitRequestFailed;
     case SendOptions::Action::Version:
-        return WriteAll(STDOUT_FILENO, "korvane-send " KORVANE_FILE_VERSION "\n") ? kSuccess
-                                                                                  : kRequestFailed;
+        return WriteAll(STDOUT_FILENO, "korvane-send " KORVANE_FILE_VERSION "\n")
+                   ? ExitSuccess
+                   : ExitRequestFailed;
     case SendOptions::Action::UsageError:
-        return Fail(kUsageError, options.Problem);
+        return Fail(ExitUsageError, options.Problem);
     case SendOptions::Action::Send:
         break;
     }

@@ -7,7 +7,7 @@
 namespace {
 
 // A time limit of a billion seconds is as good as none and still fits every timer.
-constexpr double kMaxSeconds = 1e9;
+constexpr double MaxSeconds = 1e9;
 
 // A positive number of seconds written in decimal ("3", "0.5"), as curl takes them.
 std::optional<double> ParseSeconds(const std::string& text) {
@@ -15,7 +15,7 @@ std::optional<double> ParseSeconds(const std::string& text) {
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, seconds, std::chars_format::fixed);
     if (text.empty() || error != std::errc() || stop != end || !(seconds > 0) ||
-        seconds > kMaxSeconds) {
+        seconds > MaxSeconds) {
         return std::nullopt;
     }
     return seconds;

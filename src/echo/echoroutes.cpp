@@ -11,7 +11,7 @@
 namespace {
 
 // The paths that echo a request of their own method.
-constexpr std::string_view kMethodPaths[][2] = {
+constexpr std::string_view MethodPaths[][2] = {
     {"get", "GET"}, {"post", "POST"}, {"put", "PUT"}, {"patch", "PATCH"}, {"delete", "DELETE"}};
 
 EchoResponse JsonResponse(int status, const JsonWriter& json) {
@@ -168,9 +168,9 @@ EchoResponse Status(std::string_view code) {
 }
 
 EchoResponse RedirectTimes(std::string_view times) {
-    const std::optional<int> n = Count(times, 1, kMaxRedirects);
+    const std::optional<int> n = Count(times, 1, MaxRedirects);
     if (!n) {
-        return OutOfRange("The number of redirects", 1, kMaxRedirects);
+        return OutOfRange("The number of redirects", 1, MaxRedirects);
     }
     return Redirect(302, *n == 1 ? "/get" : "/redirect/" + std::to_string(*n - 1));
 }
@@ -261,7 +261,7 @@ EchoResponse Cookies(const EchoRequest& request) {
 }
 
 std::optional<std::string> DecodeBase64(std::string_view text) {
-    constexpr std::string_view kAlphabet =
+    constexpr std::string_view Alphabet =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     while (!text.empty() && text.back() == '=') {
         text.remove_suffix(1);
@@ -270,7 +270,7 @@ std::optional<std::string> DecodeBase64(std::string_view text) {
     unsigned bits = 0;
     int count = 0;
     for (const char c : text) {
-        const std::size_t value = kAlphabet.find(c);
+        const std::size_t value = Alphabet.find(c);
         if (value == std::string_view::npos) {
             return std::nullopt;
         }
@@ -345,9 +345,9 @@ EchoResponse SampleDocument() {
 }
 
 EchoResponse Bytes(std::string_view size) {
-    const std::optional<int> n = Count(size, 0, kMaxBytes);
+    const std::optional<int> n = Count(size, 0, MaxBytes);
     if (!n) {
-        return OutOfRange("The number of bytes", 0, kMaxBytes);
+        return OutOfRange("The number of bytes", 0, MaxBytes);
     }
     // Seeded by the size, so that the same request always gets the same bytes.
     std::minstd_rand generator(static_cast<unsigned>(*n) + 1);
@@ -360,9 +360,9 @@ EchoResponse Bytes(std::string_view size) {
 }
 
 EchoResponse Delay(const EchoRequest& request, std::string_view seconds) {
-    const std::optional<int> delay = Count(seconds, 0, kMaxDelaySeconds);
+    const std::optional<int> delay = Count(seconds, 0, MaxDelaySeconds);
     if (!delay) {
-        return OutOfRange("The delay in seconds", 0, kMaxDelaySeconds);
+        return OutOfRange("The delay in seconds", 0, MaxDelaySeconds);
     }
     EchoResponse response = Echo(request);
     response.DelaySeconds = *delay;
@@ -370,9 +370,9 @@ EchoResponse Delay(const EchoRequest& request, std::string_view seconds) {
 }
 
 EchoResponse Stream(const EchoRequest& request, std::string_view lines) {
-    const std::optional<int> n = Count(lines, 1, kMaxPieces);
+    const std::optional<int> n = Count(lines, 1, MaxPieces);
     if (!n) {
-        return OutOfRange("The number of lines", 1, kMaxPieces);
+        return OutOfRange("The number of lines", 1, MaxPieces);
     }
     EchoResponse response;
     response.Headers.push_back({"Content-Type", "application/x-ndjson"});
@@ -388,9 +388,9 @@ EchoResponse Stream(const EchoRequest& request, std::string_view lines) {
 }
 
 EchoResponse Chunks(std::string_view count) {
-    const std::optional<int> n = Count(count, 1, kMaxPieces);
+    const std::optional<int> n = Count(count, 1, MaxPieces);
     if (!n) {
-        return OutOfRange("The number of chunks", 1, kMaxPieces);
+        return OutOfRange("The number of chunks", 1, MaxPieces);
     }
     EchoResponse response;
     response.Headers.push_back({"Content-Type", "text/plain; charset=utf-8"});
@@ -407,7 +407,7 @@ struct Reason {
     const char* Phrase;
 };
 
-constexpr Reason kReasons[] = {
+constexpr Reason Reasons[] = {
     {200, "OK"},
     {201, "Created"},
     {202, "Accepted"},
@@ -437,13 +437,13 @@ constexpr Reason kReasons[] = {
 };
 
 const char* ReasonPhrase(int status) {
-    const auto known = std::ranges::find(kReasons, status, &Reason::Status);
-    if (known != std::end(kReasons)) {
+    const auto known = std::ranges::find(Reasons, status, &Reason::Status);
+    if (known != std::end(Reasons)) {
         return known->Phrase;
     }
-    constexpr const char* kClasses[] = {"Informational", "Success", "Redirection", "Client Error",
-                                        "Server Error"};
-    return kClasses[std::clamp(status / 100, 1, 5) - 1];
+    constexpr const char* Classes[] = {"Informational", "Success", "Redirection", "Client Error",
+                                       "Server Error"};
+    return Classes[std::clamp(status / 100, 1, 5) - 1];
 }
 
 } // namespace
@@ -460,7 +460,7 @@ EchoResponse AnswerRequest(const EchoRequest& request) {
     const std::string_view second = segments.size() > 1 ? segments[1] : "";
     switch (segments.size()) {
     case 1:
-        for (const auto& [path, method] : kMethodPaths) {
+        for (const auto& [path, method] : MethodPaths) {
             if (first == path) {
                 return MethodEcho(request, method);
             }

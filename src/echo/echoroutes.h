@@ -19,10 +19,10 @@ struct EchoResponse {
 };
 
 // The upper bounds of the endpoints that take a number.
-inline constexpr int kMaxDelaySeconds = 10;
-inline constexpr int kMaxRedirects = 100;
-inline constexpr int kMaxPieces = 100;
-inline constexpr int kMaxBytes = 1 << 20;
+inline constexpr int MaxDelaySeconds = 10;
+inline constexpr int MaxRedirects = 100;
+inline constexpr int MaxPieces = 100;
+inline constexpr int MaxBytes = 1 << 20;
 
 // The answer of the endpoint the request's path names; a JSON error for unknown paths.
 EchoResponse AnswerRequest(const EchoRequest& request);

@@ -24,13 +24,13 @@
 namespace {
 
 // How many ports after the preferred one Start tries before it gives up.
-constexpr int kPortsToTry = 100;
+constexpr int PortsToTry = 100;
 // What is read and thrown away after an answer, so that unread request bytes do not make
 // the system reset the connection before the client has read the answer.
-constexpr std::size_t kMaxDrainBytes = std::size_t{16} << 20;
+constexpr std::size_t MaxDrainBytes = std::size_t{16} << 20;
 
 // How long the acceptor rests when the process has no descriptor left for a new connection.
-constexpr int kOutOfDescriptorsPauseMs = 100;
+constexpr int OutOfDescriptorsPauseMs = 100;
 
 enum class Wait { Ready, Idle, Stopped };
 
@@ -132,7 +132,7 @@ private:
                 // Out of descriptors, the connection stays queued and the listener readable:
                 // give running connections a moment to end instead of spinning on it.
                 if (errno == EMFILE || errno == ENFILE) {
-                    WaitFor(StopFd, POLLIN, StopFd, kOutOfDescriptorsPauseMs);
+                    WaitFor(StopFd, POLLIN, StopFd, OutOfDescriptorsPauseMs);
                 }
                 continue;
             }
@@ -219,7 +219,7 @@ private:
         std::string ignored;
         bool idle = false;
         std::size_t drained = 0;
-        while (drained < kMaxDrainBytes && Receive(socket, ignored, idle)) {
+        while (drained < MaxDrainBytes && Receive(socket, ignored, idle)) {
             drained += ignored.size();
             ignored.clear();
         }
@@ -290,7 +290,7 @@ std::uint16_t EchoService::Start(std::uint16_t preferredPort) {
     if (Server) {
         return Server->Port();
     }
-    const int last = preferredPort == 0 ? 0 : std::min(65535, preferredPort + kPortsToTry - 1);
+    const int last = preferredPort == 0 ? 0 : std::min(65535, preferredPort + PortsToTry - 1);
     int error = 0;
     for (int port = preferredPort; port <= last; ++port) {
         const int listener = Listen(static_cast<std::uint16_t>(port));

@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr char kHex[] = "0123456789abcdef";
+constexpr char Hex[] = "0123456789abcdef";
 
 // The length of the valid UTF-8 sequence at the start of text, or 0 when it is not one
 // (overlong forms, surrogates and code points past U+10FFFF included).
@@ -64,8 +64,8 @@ void AppendEscaped(std::string& out, std::string_view text) {
             out.append("\\t");
         } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
             out.append("\\u00");
-            out.push_back(kHex[static_cast<unsigned char>(c) >> 4]);
-            out.push_back(kHex[static_cast<unsigned char>(c) & 0xF]);
+            out.push_back(Hex[static_cast<unsigned char>(c) >> 4]);
+            out.push_back(Hex[static_cast<unsigned char>(c) & 0xF]);
         } else {
             out.push_back(c);
         }
@@ -89,7 +89,7 @@ public:
     }
 
 private:
-    static constexpr int kMaxDepth = 256;
+    static constexpr int MaxDepth = 256;
 
     bool AtEnd() const { return Pos >= Text.size(); }
     char Peek() const { return AtEnd() ? '\0' : Text[Pos]; }
@@ -208,7 +208,7 @@ private:
     }
 
     bool Value(int depth) {
-        if (depth > kMaxDepth) {
+        if (depth > MaxDepth) {
             return false;
         }
         switch (Peek()) {

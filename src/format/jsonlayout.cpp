@@ -12,8 +12,8 @@
 namespace {
 
 // CR LF and the blanks of the deepest indentation, to be written in one piece.
-constexpr std::array<char, 2 + 2 * kMaxJsonNesting> kLineBreakAndIndent = [] {
-    std::array<char, 2 + 2 * kMaxJsonNesting> text{};
+constexpr std::array<char, 2 + 2 * MaxJsonNesting> LineBreakAndIndent = [] {
+    std::array<char, 2 + 2 * MaxJsonNesting> text{};
     text.fill(' ');
     text[0] = '\r';
     text[1] = '\n';
@@ -161,7 +161,7 @@ private:
     }
 
     bool openObject() {
-        if (open_.size() >= kMaxJsonNesting) {
+        if (open_.size() >= MaxJsonNesting) {
             return false;
         }
         ++pos_;
@@ -177,7 +177,7 @@ private:
     }
 
     bool openArray() {
-        if (open_.size() >= kMaxJsonNesting) {
+        if (open_.size() >= MaxJsonNesting) {
             return false;
         }
         ++pos_;
@@ -256,7 +256,7 @@ private:
             exceeded_ = true;
             return false;
         }
-        out_.append(std::string_view(kLineBreakAndIndent.data(), length));
+        out_.append(std::string_view(LineBreakAndIndent.data(), length));
         return true;
     }
 

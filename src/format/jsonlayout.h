@@ -7,7 +7,7 @@
 
 // Objects and arrays nested deeper than this are not laid out; the depth is tracked on
 // the heap, so the limit only bounds work, never the stack.
-inline constexpr std::size_t kMaxJsonNesting = 10000;
+inline constexpr std::size_t MaxJsonNesting = 10000;
 
 // Reads the JSON values of text and writes each in the fixed layout: two blanks of
 // indentation per depth, CR LF between lines, " : " after member names, "{}" for an empty
@@ -16,7 +16,7 @@ inline constexpr std::size_t kMaxJsonNesting = 10000;
 // CR LF between them. The reading is lenient: single-quoted strings, bare-word member
 // names, literals in any letter case, leading zeros, .5 and 1.e5.
 // Empty when text is not such a sequence of at least one value, when objects and arrays
-// nest more than kMaxJsonNesting deep, or when the laid-out text would exceed maxLength
+// nest more than MaxJsonNesting deep, or when the laid-out text would exceed maxLength
 // bytes; exceededMaxLength (may be null) then tells the last case from the others.
 // expectedLength is reserved up front (touched only as it is written), so that a large text
 // is not copied while it grows.

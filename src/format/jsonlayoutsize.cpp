@@ -19,7 +19,7 @@ struct ByteCost {
     bool Quote = false;
 };
 
-constexpr std::array<ByteCost, 256> kCosts = [] {
+constexpr std::array<ByteCost, 256> Costs = [] {
     std::array<ByteCost, 256> costs{};
     for (const char c : {' ', '\t', '\r', '\n'}) {
         costs[static_cast<unsigned char>(c)] = {0, 0, 0, false};
@@ -74,9 +74,9 @@ std::size_t EstimateLayoutSize(std::string_view text) {
     std::size_t size = 0;
     // Signed: a stray closer in text that is no JSON must not wrap around.
     std::ptrdiff_t depth = 0;
-    constexpr auto kDeepest = static_cast<std::ptrdiff_t>(kMaxJsonNesting);
+    constexpr auto Deepest = static_cast<std::ptrdiff_t>(MaxJsonNesting);
     while (p != end) {
-        const ByteCost& cost = kCosts[static_cast<unsigned char>(*p)];
+        const ByteCost& cost = Costs[static_cast<unsigned char>(*p)];
         // Values at the top are separated by line breaks; allow one for any byte there.
         const std::size_t topLevel = depth <= 0 && (cost.Base != 0 || cost.Quote) ? 2 : 0;
         if (cost.Quote) {
@@ -84,7 +84,7 @@ std::size_t EstimateLayoutSize(std::string_view text) {
             continue;
         }
         depth += cost.Nesting;
-        if (depth > kDeepest) {
+        if (depth > Deepest) {
             return SIZE_MAX;
         }
         const auto indentDepth = static_cast<std::size_t>(depth > 0 ? depth : 0);

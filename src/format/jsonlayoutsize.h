@@ -9,5 +9,5 @@
 // the memory is taken, and a layout that is made gets its room in one piece. For valid JSON
 // the estimate is at least the laid-out length; it overshoots by the quotes it allows for
 // member names, by empty arrays and objects and by the characters escapes save. SIZE_MAX
-// when objects and arrays nest deeper than kMaxJsonNesting, which the layout refuses anyway.
+// when objects and arrays nest deeper than MaxJsonNesting, which the layout refuses anyway.
 std::size_t EstimateLayoutSize(std::string_view text);

@@ -85,16 +85,16 @@ bool ScanNumber(const char*& pos, const char* end, NumberText& number) {
 // 0.99..., -1 for 0.01 to 0.099...), bounded to +-1e15: enough to tell a value below 1
 // from one above.
 long long DecimalMagnitude(const NumberText& number) {
-    constexpr long long kBound = 1'000'000'000'000'000;
+    constexpr long long Bound = 1'000'000'000'000'000;
     std::string_view significant = number.integerDigits;
     long long magnitude = 0;
     significant.remove_prefix(std::min(significant.find_first_not_of('0'), significant.size()));
     if (!significant.empty()) {
-        magnitude = static_cast<long long>(std::min<std::size_t>(significant.size(), kBound));
+        magnitude = static_cast<long long>(std::min<std::size_t>(significant.size(), Bound));
     } else {
         std::size_t zeros =
             std::min(number.fractionDigits.find_first_not_of('0'), number.fractionDigits.size());
-        magnitude = -static_cast<long long>(std::min<std::size_t>(zeros, kBound));
+        magnitude = -static_cast<long long>(std::min<std::size_t>(zeros, Bound));
     }
     if (number.hasExponent) {
         std::string_view exponent = number.exponent;
@@ -105,8 +105,8 @@ long long DecimalMagnitude(const NumberText& number) {
         long long value = 0;
         auto [end, error] =
             std::from_chars(exponent.data(), exponent.data() + exponent.size(), value);
-        if (error != std::errc{} || value > kBound) {
-            value = kBound;
+        if (error != std::errc{} || value > Bound) {
+            value = Bound;
         }
         magnitude += negative ? -value : value;
     }
@@ -117,8 +117,8 @@ long long DecimalMagnitude(const NumberText& number) {
 // one too small to tell from zero is. Short numbers are far from the limit without asking
 // from_chars, which reads without regard to the locale.
 bool IsFinite(const NumberText& number) {
-    constexpr long long kSafeMagnitude = std::numeric_limits<double>::max_exponent10;
-    if (DecimalMagnitude(number) <= kSafeMagnitude) {
+    constexpr long long SafeMagnitude = std::numeric_limits<double>::max_exponent10;
+    if (DecimalMagnitude(number) <= SafeMagnitude) {
         return true;
     }
     const std::string_view text = number.whole;

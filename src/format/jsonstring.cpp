@@ -7,11 +7,11 @@
 
 namespace {
 
-constexpr char32_t kReplacementCharacter = 0xFFFD;
+constexpr char32_t ReplacementCharacter = 0xFFFD;
 
 // Appends an ASCII character the way the layout writes it inside quotes.
 void AppendAsciiChar(char c, LayoutText& out) {
-    static constexpr char kHexDigits[] = "0123456789ABCDEF";
+    static constexpr char HexDigits[] = "0123456789ABCDEF";
     switch (c) {
     case '"':
         out.append("\\\"");
@@ -39,8 +39,8 @@ void AppendAsciiChar(char c, LayoutText& out) {
     }
     if (static_cast<unsigned char>(c) < 0x20) {
         out.append("\\u00");
-        out.append(kHexDigits[c >> 4]);
-        out.append(kHexDigits[c & 0xF]);
+        out.append(HexDigits[c >> 4]);
+        out.append(HexDigits[c & 0xF]);
         return;
     }
     out.append(c);
@@ -108,7 +108,7 @@ bool ReadUnicodeCharacter(const char*& pos, const char* end, char32_t& code) {
         }
     }
     if (IsHighSurrogate(code) || IsLowSurrogate(code)) {
-        code = kReplacementCharacter;
+        code = ReplacementCharacter;
     }
     return true;
 }

@@ -6,7 +6,7 @@
 
 // Bytes inside a JSON string that end a run copied as it stands: the quotes, the backslash
 // and the control characters.
-inline constexpr std::array<bool, 256> kJsonStringStops = [] {
+inline constexpr std::array<bool, 256> JsonStringStops = [] {
     std::array<bool, 256> stops{};
     for (int byte = 0; byte < 0x20; ++byte) {
         stops[byte] = true;
@@ -17,7 +17,7 @@ inline constexpr std::array<bool, 256> kJsonStringStops = [] {
     return stops;
 }();
 
-// The first byte from p on that is in kJsonStringStops, or end. Strings are most of a large
+// The first byte from p on that is in JsonStringStops, or end. Strings are most of a large
 // body, so sixteen bytes are looked at in one step where the text allows.
 inline const char* SkipPlainStringBytes(const char* p, const char* end) {
     using Block = unsigned char __attribute__((vector_size(16)));
@@ -32,7 +32,7 @@ inline const char* SkipPlainStringBytes(const char* p, const char* end) {
         }
         p += 16;
     }
-    while (p != end && !kJsonStringStops[static_cast<unsigned char>(*p)]) {
+    while (p != end && !JsonStringStops[static_cast<unsigned char>(*p)]) {
         ++p;
     }
     return p;

@@ -8,13 +8,13 @@
 namespace {
 
 // Below this, faulting in 4 KB pages one by one costs little.
-constexpr std::size_t kHugePagesWorthwhile = std::size_t{16} << 20;
+constexpr std::size_t HugePagesWorthwhile = std::size_t{16} << 20;
 
 } // namespace
 
 LayoutText::LayoutText(std::size_t expectedSize, std::size_t maxSize) : maxSize_(maxSize) {
     text_.reserve(expectedSize);
-    if (text_.capacity() >= kHugePagesWorthwhile) {
+    if (text_.capacity() >= HugePagesWorthwhile) {
         AdviseHugePages(text_.data(), text_.capacity());
     }
 }
@@ -28,11 +28,11 @@ std::string LayoutText::take() {
 // Room grows in steps as large as the text, up to 1 MB, so that a small text stays small
 // and a large one neither touches much more memory than it fills nor grows too often.
 void LayoutText::grow(std::size_t needed) {
-    constexpr std::size_t kMinStep = 4096;
-    constexpr std::size_t kMaxStep = std::size_t{1} << 20;
+    constexpr std::size_t MinStep = 4096;
+    constexpr std::size_t MaxStep = std::size_t{1} << 20;
     if (needed > maxSize_ - size_) {
         throw Full();
     }
-    const std::size_t step = std::clamp(size_, kMinStep, kMaxStep);
+    const std::size_t step = std::clamp(size_, MinStep, MaxStep);
     text_.resize(size_ + std::clamp(step, needed, maxSize_ - size_));
 }

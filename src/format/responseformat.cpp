@@ -13,21 +13,21 @@ namespace {
 // too large for memory or an editor: beyond this length the body is shown as received. The
 // factor is far above what the layout does to ordinary JSON (about twice its compact size).
 std::size_t LayoutLimit(std::size_t bodySize) {
-    constexpr std::size_t kGrowth = 16;
-    constexpr std::size_t kSlack = std::size_t{64} << 20;
-    constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
-    if (bodySize > (kMax - kSlack) / kGrowth) {
-        return kMax;
+    constexpr std::size_t Growth = 16;
+    constexpr std::size_t Slack = std::size_t{64} << 20;
+    constexpr std::size_t Max = std::numeric_limits<std::size_t>::max();
+    if (bodySize > (Max - Slack) / Growth) {
+        return Max;
     }
-    return bodySize * kGrowth + kSlack;
+    return bodySize * Growth + Slack;
 }
 
 // Ordinary JSON lays out to less than this (compact JSON to about 1.6 times its size); the
 // room is reserved whole (it is touched only as it is written), so that the text is never
 // copied while it grows, and a body refused beyond it has cost about three times its size.
 std::size_t FirstAttemptLimit(std::size_t bodySize) {
-    constexpr std::size_t kSlack = std::size_t{64} << 10;
-    return bodySize * 2 + kSlack;
+    constexpr std::size_t Slack = std::size_t{64} << 10;
+    return bodySize * 2 + Slack;
 }
 
 } // namespace

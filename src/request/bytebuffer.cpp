@@ -11,9 +11,9 @@
 
 namespace {
 
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t HugePage = std::size_t{2} << 20;
 // From this capacity on the bytes live in a mapping of their own, on huge pages.
-constexpr std::size_t kMappedFrom = 2 * kHugePage;
+constexpr std::size_t MappedFrom = 2 * HugePage;
 
 std::uintptr_t RoundUp(std::uintptr_t value, std::uintptr_t step) {
     return (value + step - 1) & ~(step - 1);
@@ -25,16 +25,16 @@ std::uintptr_t RoundUp(std::uintptr_t value, std::uintptr_t step) {
 // kernel then holds the body twice for a while.
 char* MapAligned(std::size_t size) {
     void* raw =
-        mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        mmap(nullptr, size + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED) {
         throw std::bad_alloc();
     }
     const auto start = reinterpret_cast<std::uintptr_t>(raw);
-    const std::uintptr_t aligned = RoundUp(start, kHugePage);
+    const std::uintptr_t aligned = RoundUp(start, HugePage);
     if (aligned > start) {
         munmap(raw, aligned - start);
     }
-    const std::uintptr_t tail = start + size + kHugePage - (aligned + size);
+    const std::uintptr_t tail = start + size + HugePage - (aligned + size);
     if (tail > 0) {
         munmap(reinterpret_cast<void*>(aligned + size), tail);
     }
@@ -59,7 +59,7 @@ char* GrowMapping(char* bytes, std::size_t capacity, std::size_t size) {
 }
 
 void Release(char* bytes, std::size_t capacity) {
-    if (capacity >= kMappedFrom) {
+    if (capacity >= MappedFrom) {
         munmap(bytes, capacity);
     } else {
         std::free(bytes);
@@ -94,17 +94,17 @@ void ByteBuffer::Reserve(std::size_t count) {
         throw std::bad_alloc();
     }
     std::size_t capacity = std::max(Used + count, Capacity * 2);
-    if (capacity < kMappedFrom) {
+    if (capacity < MappedFrom) {
         void* grown = std::realloc(Bytes, capacity);
         if (grown == nullptr) {
             throw std::bad_alloc();
         }
         Bytes = static_cast<char*>(grown);
-    } else if (Capacity >= kMappedFrom) {
-        capacity = RoundUp(capacity, kHugePage);
+    } else if (Capacity >= MappedFrom) {
+        capacity = RoundUp(capacity, HugePage);
         Bytes = GrowMapping(Bytes, Capacity, capacity);
     } else {
-        capacity = RoundUp(capacity, kHugePage);
+        capacity = RoundUp(capacity, HugePage);
         char* mapped = MapAligned(capacity);
         if (Used > 0) {
             std::memcpy(mapped, Bytes, Used);
@@ -121,17 +121,17 @@ char* ByteBuffer::Spare(std::size_t count) {
 }
 
 void ByteBuffer::MoveTo(std::string& text) {
-    constexpr std::size_t kPart = std::size_t{8} << 20;
+    constexpr std::size_t Part = std::size_t{8} << 20;
     const auto pageSize = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    for (std::size_t at = 0; at < Used; at += kPart) {
-        const std::size_t length = std::min(kPart, Used - at);
+    for (std::size_t at = 0; at < Used; at += Part) {
+        const std::size_t length = std::min(Part, Used - at);
         text.append(Bytes + at, length);
         // Only whole pages of the part, of our own mapping: the page the part shares with
         // the next one is still needed.
         const auto start = reinterpret_cast<std::uintptr_t>(Bytes + at);
         const std::uintptr_t first = RoundUp(start, pageSize);
         const std::uintptr_t last = (start + length) & ~(pageSize - 1);
-        if (Capacity >= kMappedFrom && last > first) {
+        if (Capacity >= MappedFrom && last > first) {
             madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
         }
     }

@@ -1,6 +1,6 @@
 #include "request/cancelsignal.h"
 
-#include "request/exchangeerror.h"
+#include "request/systemerror.h"
 
 #include <cstdint>
 #include <sys/eventfd.h>

@@ -1,7 +1,7 @@
 #include "request/hostlookup.h"
 
-#include "request/exchangeerror.h"
 #include "request/readywait.h"
+#include "request/systemerror.h"
 
 #include <cstdint>
 #include <memory>
@@ -66,7 +66,7 @@ std::vector<in_addr> LookUpIPv4(const std::string& host, const CancelSignal* can
             [[maybe_unused]] const ssize_t written = write(pending->Done, &one, sizeof one);
         }).detach();
     } catch (const std::system_error& error) {
-        throw ExchangeError(std::string("Cannot look up a host name: ") + error.what());
+        throw Failure(std::string("Cannot look up a host name: ") + error.what());
     }
     WaitUntilReady(pending->Done, POLLIN, cancel);
     const std::lock_guard<std::mutex> guard(pending->Lock);

@@ -1,8 +1,8 @@
 #include "request/httpexchange.h"
 
-#include "request/exchangeerror.h"
 #include "request/requestbytes.h"
 #include "request/responsereader.h"
+#include "request/systemerror.h"
 #include "request/tcpsocket.h"
 #include "request/tlsconnection.h"
 #include "request/url.h"
@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kMaxRedirects = 16;
+constexpr int MaxRedirects = 16;
 
 bool IsHttps(const Url& url) {
     return EqualsIgnoringAsciiCase(url.Scheme, "https");
@@ -34,16 +34,15 @@ enum class UrlSource { RequestText, Server };
 Url CheckedUrl(const std::string& text, UrlSource source) {
     Url url = SplitUrl(text);
     if (!EqualsIgnoringAsciiCase(url.Scheme, "http") && !IsHttps(url)) {
-        throw ExchangeError("Invalid protocol : \"" + url.Scheme + "\"");
+        throw Failure("Invalid protocol : \"" + url.Scheme + "\"");
     }
     if (HasBlankOrControl(text)) {
         const std::string shown = MaskUrlPassword(text);
-        throw ExchangeError("URL must not contain blanks or control characters: \"" +
-                            (source == UrlSource::Server ? EscapeControlBytes(shown) : shown) +
-                            "\"");
+        throw Failure("URL must not contain blanks or control characters: \"" +
+                      (source == UrlSource::Server ? EscapeControlBytes(shown) : shown) + "\"");
     }
     if (url.Host.empty()) {
-        throw ExchangeError("URL has no host name: \"" + MaskUrlPassword(text) + "\"");
+        throw Failure("URL has no host name: \"" + MaskUrlPassword(text) + "\"");
     }
     return url;
 }
@@ -56,7 +55,7 @@ Endpoint EndpointOf(const Url& url) {
     const char* end = url.Port.data() + url.Port.size();
     const auto [stop, error] = std::from_chars(url.Port.data(), end, port);
     if (error != std::errc() || stop != end || port == 0 || port > 65535) {
-        throw ExchangeError("Connect to " + url.Host + ":" + url.Port + " failed.");
+        throw Failure("Connect to " + url.Host + ":" + url.Port + " failed.");
     }
     return {url.Host, static_cast<std::uint16_t>(port)};
 }
@@ -81,12 +80,12 @@ ResponseHead ReadEarlyAnswer(ResponseReader& reader) {
         if (reader.HasStatusLine()) {
             return head;
         }
-    } catch (const ExchangeError&) {
+    } catch (const Failure&) {
         if (reader.HasStatusLine()) {
             throw;
         }
     }
-    throw ExchangeError("Error writing data to socket");
+    throw Failure("Error writing data to socket");
 }
 
 // CR, LF or NUL in a cookie would let the server write lines of its own into the next request.
@@ -166,8 +165,8 @@ ExchangeResponse PerformExchange(const ParsedRequest& request, const CancelSigna
             return {head.StatusCode, std::move(head.HeaderLines), std::move(responseBody)};
         }
 
-        if (++redirects > kMaxRedirects) {
-            throw ExchangeError("Maximum allowed redirects reached : " + std::to_string(redirects));
+        if (++redirects > MaxRedirects) {
+            throw Failure("Maximum allowed redirects reached : " + std::to_string(redirects));
         }
         urlText = ResolveReference(urlText, location);
         const Url next = CheckedUrl(urlText, UrlSource::Server);

@@ -9,7 +9,7 @@
 class CancelSignal;
 
 // How long connecting to a server, the TLS handshake included, may take.
-inline constexpr std::chrono::milliseconds kDefaultConnectTimeout{3000};
+inline constexpr std::chrono::milliseconds DefaultConnectTimeout{3000};
 
 struct ExchangeResponse {
     // 0 when the server closed the connection without answering.
@@ -20,7 +20,7 @@ struct ExchangeResponse {
 };
 
 // Sends the request over HTTP/1.1 or HTTPS, one connection per request, and follows up to 16
-// redirects. Throws ExchangeError with the message the user reads; `cancel` (may be null)
+// redirects. Throws Failure with the message the user reads; `cancel` (may be null)
 // makes any wait end at once with the signal's message.
 ExchangeResponse PerformExchange(const ParsedRequest& request, const CancelSignal* cancel,
-                                 std::chrono::milliseconds connectTimeout = kDefaultConnectTimeout);
+                                 std::chrono::milliseconds connectTimeout = DefaultConnectTimeout);

@@ -1,7 +1,7 @@
 #include "request/readywait.h"
 
 #include "request/cancelsignal.h"
-#include "request/exchangeerror.h"
+#include "request/systemerror.h"
 
 #include <cerrno>
 #include <poll.h>
@@ -19,7 +19,7 @@ bool WaitUntilReady(int descriptor, short events, const CancelSignal* cancel, in
         throw SystemError("Cannot wait for the connection");
     }
     if (waits[1].revents != 0) {
-        throw ExchangeError(cancel->Message());
+        throw Failure(cancel->Message());
     }
     return ready > 0;
 }

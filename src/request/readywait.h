@@ -3,6 +3,6 @@
 class CancelSignal;
 
 // Waits until `descriptor` is ready for `events` (POLLIN, POLLOUT) or reports an error or
-// hang-up. Returns false when `timeoutMs` (-1: none) ran out first. Throws ExchangeError with
+// hang-up. Returns false when `timeoutMs` (-1: none) ran out first. Throws Failure with
 // the signal's message as soon as `cancel` (may be null) is signalled.
 bool WaitUntilReady(int descriptor, short events, const CancelSignal* cancel, int timeoutMs = -1);

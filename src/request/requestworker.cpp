@@ -1,9 +1,9 @@
 #include "request/requestworker.h"
 
 #include "format/responseformat.h"
-#include "request/exchangeerror.h"
 #include "request/httpexchange.h"
 #include "request/requesttext.h"
+#include "request/systemerror.h"
 #include "request/url.h"
 #include "text/failure.h"
 
@@ -13,7 +13,7 @@
 namespace {
 
 // Memory is the one failure from outside that the language reports with a type of its own.
-constexpr const char* kOutOfMemory = "Error: Out of memory";
+constexpr const char* OutOfMemory = "Error: Out of memory";
 
 std::string ResultHead(int statusCode, const HeaderList& headerLines) {
     std::string head = "HTTP " + std::to_string(statusCode) + "\r\n\r\n";
@@ -66,15 +66,12 @@ RequestOutcomeParts ExecuteRequestParts(std::string_view requestText, const Canc
         outcome.ResultBody = std::move(response.Body);
         outcome.FormattedBody = FormatJsonBody(outcome.ResultBody.View());
         outcome.StatusText = StatusLine(response.StatusCode, request);
-    } catch (const ExchangeError& error) {
-        outcome = RequestOutcomeParts{};
-        outcome.ErrorText = "Error: " + error.Message();
     } catch (const Failure& error) {
         outcome = RequestOutcomeParts{};
-        outcome.ErrorText = std::string("Error: ") + error.what();
+        outcome.ErrorText = "Error: " + error.Message();
     } catch (const std::bad_alloc&) {
         outcome = RequestOutcomeParts{};
-        outcome.ErrorText = kOutOfMemory;
+        outcome.ErrorText = OutOfMemory;
     }
     return outcome;
 }
@@ -82,7 +79,7 @@ RequestOutcomeParts ExecuteRequestParts(std::string_view requestText, const Canc
 RequestOutcome ExecuteRequest(std::string_view requestText, const CancelSignal* cancel,
                               const VariableContext* variables) {
     RequestOutcomeParts parts =
-        ExecuteRequestParts(requestText, cancel, kDefaultConnectTimeout, variables);
+        ExecuteRequestParts(requestText, cancel, DefaultConnectTimeout, variables);
     RequestOutcome outcome;
     if (!parts.ErrorText.empty()) {
         outcome.ErrorText = std::move(parts.ErrorText);
@@ -102,7 +99,7 @@ RequestOutcome ExecuteRequest(std::string_view requestText, const CancelSignal* 
         outcome.StatusText = std::move(parts.StatusText);
     } catch (const std::bad_alloc&) {
         outcome = RequestOutcome{};
-        outcome.ErrorText = kOutOfMemory;
+        outcome.ErrorText = OutOfMemory;
     }
     return outcome;
 }

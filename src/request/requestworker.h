@@ -41,5 +41,5 @@ RequestOutcome ExecuteRequest(std::string_view requestText, const CancelSignal* 
                               const VariableContext* variables = nullptr);
 RequestOutcomeParts
 ExecuteRequestParts(std::string_view requestText, const CancelSignal* cancel,
-                    std::chrono::milliseconds connectTimeout = kDefaultConnectTimeout,
+                    std::chrono::milliseconds connectTimeout = DefaultConnectTimeout,
                     const VariableContext* variables = nullptr);

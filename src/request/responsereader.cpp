@@ -1,7 +1,7 @@
 #include "request/responsereader.h"
 
 #include "request/connection.h"
-#include "request/exchangeerror.h"
+#include "request/systemerror.h"
 #include "text/asciitext.h"
 #include "text/hexdigit.h"
 
@@ -15,14 +15,14 @@
 namespace {
 
 // Big reads: a body of 100 MB should take a few hundred reads, not tens of thousands.
-constexpr std::size_t kReadBlock = std::size_t{1} << 20;
-constexpr std::size_t kHeadBlock = std::size_t{64} << 10;
+constexpr std::size_t ReadBlock = std::size_t{1} << 20;
+constexpr std::size_t HeadBlock = std::size_t{64} << 10;
 // What a Content-Length may reserve before the bytes arrive; larger bodies grow as they come.
-constexpr std::uint64_t kMaxUpFront = std::uint64_t{256} << 20;
-constexpr std::uint64_t kMaxChunkSize = 268435455;
+constexpr std::uint64_t MaxUpFront = std::uint64_t{256} << 20;
+constexpr std::uint64_t MaxChunkSize = 268435455;
 // A server must not be able to fill memory with a head or a chunk size line that never ends.
-constexpr std::size_t kMaxHeadSize = std::size_t{1} << 20;
-constexpr std::size_t kMaxChunkSizeLine = std::size_t{64} << 10;
+constexpr std::size_t MaxHeadSize = std::size_t{1} << 20;
+constexpr std::size_t MaxChunkSizeLine = std::size_t{64} << 10;
 
 bool IsInterim(int status) {
     return status >= 100 && status <= 199 && status != 101;
@@ -48,15 +48,15 @@ int ParseStatusLine(std::string_view line) {
     const std::size_t blank = std::min(line.find(' '), line.size());
     const std::string version = ToUpperAscii(line.substr(0, blank));
     if (!version.starts_with("HTTP/")) {
-        throw ExchangeError("Invalid protocol version in response: \"" +
-                            EscapeControlBytes(version) + "\"");
+        throw Failure("Invalid protocol version in response: \"" + EscapeControlBytes(version) +
+                      "\"");
     }
     std::string_view rest = line.substr(blank);
     rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
     const std::string_view code = rest.substr(0, rest.find(' '));
     const std::optional<std::uint64_t> status = ParseDecimal(code);
     if (!status || *status > INT_MAX) {
-        throw ExchangeError("Invalid response status code: " + EscapeControlBytes(code));
+        throw Failure("Invalid response status code: " + EscapeControlBytes(code));
     }
     return static_cast<int>(*status);
 }
@@ -64,7 +64,7 @@ int ParseStatusLine(std::string_view line) {
 // The leading hexadecimal digits of a chunk size line; what follows them is ignored.
 std::uint64_t ParseChunkSize(std::string_view line) {
     if (line.empty() || HexDigitValue(line.front()) < 0) {
-        throw ExchangeError("Chunk size line invalid");
+        throw Failure("Chunk size line invalid");
     }
     std::uint64_t size = 0;
     for (const char c : line) {
@@ -73,9 +73,9 @@ std::uint64_t ParseChunkSize(std::string_view line) {
             break;
         }
         size = size * 16 + static_cast<std::uint64_t>(digit);
-        if (size > kMaxChunkSize) {
-            throw ExchangeError("Chunk too big: Got " + std::to_string(size) +
-                                ", maximum allowed size: " + std::to_string(kMaxChunkSize));
+        if (size > MaxChunkSize) {
+            throw Failure("Chunk too big: Got " + std::to_string(size) +
+                          ", maximum allowed size: " + std::to_string(MaxChunkSize));
         }
     }
     return size;
@@ -98,7 +98,7 @@ bool IsChunked(const HeaderList& headerLines) {
 } // namespace
 
 ResponseHead ResponseReader::ReadHead() {
-    HeadBytesLeft = kMaxHeadSize;
+    HeadBytesLeft = MaxHeadSize;
     ResponseHead head = ReadOneHead();
     while (IsInterim(head.StatusCode)) {
         ResponseHead next = ReadOneHead();
@@ -140,12 +140,12 @@ ByteBuffer ResponseReader::ReadBody(const ResponseHead& head, std::string_view m
     if (IsChunked(head.HeaderLines)) {
         ReadChunked(body);
     } else if (const auto length = ParseDecimal(head.HeaderLines.Value("Content-Length"))) {
-        body.Reserve(static_cast<std::size_t>(std::min(*length, kMaxUpFront)));
+        body.Reserve(static_cast<std::size_t>(std::min(*length, MaxUpFront)));
         const std::size_t arrived =
             Transfer(body, static_cast<std::size_t>(std::min<std::uint64_t>(*length, SIZE_MAX)));
         if (arrived < *length) {
-            throw ExchangeError("Connection closed after " + std::to_string(arrived) + " of " +
-                                std::to_string(*length) + " body bytes");
+            throw Failure("Connection closed after " + std::to_string(arrived) + " of " +
+                          std::to_string(*length) + " body bytes");
         }
     } else {
         ReadToEnd(body);
@@ -156,8 +156,8 @@ ByteBuffer ResponseReader::ReadBody(const ResponseHead& head, std::string_view m
 void ResponseReader::ReadChunked(ByteBuffer& body) {
     std::string line;
     while (true) {
-        if (ReadLine(line, kMaxChunkSizeLine, "Chunk size line too long") == 0) {
-            throw ExchangeError("Connection closed before the last chunk");
+        if (ReadLine(line, MaxChunkSizeLine, "Chunk size line too long") == 0) {
+            throw Failure("Connection closed before the last chunk");
         }
         const std::uint64_t size = ParseChunkSize(line);
         if (size == 0) {
@@ -165,7 +165,7 @@ void ResponseReader::ReadChunked(ByteBuffer& body) {
         }
         const std::size_t arrived = Transfer(body, static_cast<std::size_t>(size));
         if (arrived < size || !Buffer(2) || Pending.compare(Start, 2, "\r\n") != 0) {
-            throw ExchangeError("Chunk line end missing");
+            throw Failure("Chunk line end missing");
         }
         Start += 2;
     }
@@ -177,7 +177,7 @@ std::size_t ResponseReader::Transfer(ByteBuffer& body, std::size_t count) {
     Start += buffered;
     std::size_t moved = buffered;
     while (moved < count) {
-        const std::size_t block = std::min(count - moved, kReadBlock);
+        const std::size_t block = std::min(count - moved, ReadBlock);
         const std::size_t received = Source.ReadSome(body.Spare(block), block);
         if (received == 0) {
             break;
@@ -191,7 +191,7 @@ std::size_t ResponseReader::Transfer(ByteBuffer& body, std::size_t count) {
 void ResponseReader::ReadToEnd(ByteBuffer& body) {
     body.Append(std::string_view(Pending).substr(Start, PendingSize()));
     Start = End;
-    while (const std::size_t received = Source.ReadSome(body.Spare(kReadBlock), kReadBlock)) {
+    while (const std::size_t received = Source.ReadSome(body.Spare(ReadBlock), ReadBlock)) {
         body.Commit(received);
     }
 }
@@ -205,7 +205,7 @@ std::size_t ResponseReader::ReadLine(std::string& line, std::size_t maxLength,
         if (end != std::string::npos) {
             used = end + 1 - Start;
             if (used > maxLength) {
-                throw ExchangeError(tooLong);
+                throw Failure(tooLong);
             }
             line.assign(Pending, Start, end - Start);
             Start = end + 1;
@@ -214,7 +214,7 @@ std::size_t ResponseReader::ReadLine(std::string& line, std::size_t maxLength,
         }
         searched = PendingSize();
         if (searched > maxLength) {
-            throw ExchangeError(tooLong);
+            throw Failure(tooLong);
         }
         if (Fill() == 0) {
             used = PendingSize();
@@ -248,10 +248,10 @@ std::size_t ResponseReader::Fill() {
     std::memmove(Pending.data(), Pending.data() + Start, PendingSize());
     End -= Start;
     Start = 0;
-    if (Pending.size() < End + kHeadBlock) {
-        Pending.resize(End + kHeadBlock);
+    if (Pending.size() < End + HeadBlock) {
+        Pending.resize(End + HeadBlock);
     }
-    const std::size_t received = Source.ReadSome(Pending.data() + End, kHeadBlock);
+    const std::size_t received = Source.ReadSome(Pending.data() + End, HeadBlock);
     End += received;
     return received;
 }

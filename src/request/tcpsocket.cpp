@@ -1,8 +1,8 @@
 #include "request/tcpsocket.h"
 
-#include "request/exchangeerror.h"
 #include "request/hostlookup.h"
 #include "request/readywait.h"
+#include "request/systemerror.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -71,7 +71,7 @@ std::unique_ptr<TcpSocket> TcpSocket::Connect(const Endpoint& endpoint, const Ca
                                               std::chrono::milliseconds timeout) {
     const std::vector<in_addr> addresses = LookUpIPv4(endpoint.BareHost(), cancel);
     if (addresses.empty()) {
-        throw ExchangeError("Host name resolution for \"" + endpoint.Host + "\" failed.");
+        throw Failure("Host name resolution for \"" + endpoint.Host + "\" failed.");
     }
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     ConnectResult result = ConnectResult::Failed;
@@ -89,9 +89,9 @@ std::unique_ptr<TcpSocket> TcpSocket::Connect(const Endpoint& endpoint, const Ca
         }
     }
     if (result == ConnectResult::TimedOut) {
-        throw ExchangeError("Connection to " + endpoint.Label() + " timed out.");
+        throw Failure("Connection to " + endpoint.Label() + " timed out.");
     }
-    throw ExchangeError("Connect to " + endpoint.Label() + " failed.");
+    throw Failure("Connect to " + endpoint.Label() + " failed.");
 }
 
 TcpSocket::~TcpSocket() {
@@ -107,7 +107,7 @@ std::size_t TcpSocket::ReadSome(char* buffer, std::size_t size) {
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
             WaitFor(POLLIN);
         } else if (errno != EINTR) {
-            throw ExchangeError("Error reading data from socket");
+            throw Failure("Error reading data from socket");
         }
     }
 }
@@ -123,7 +123,7 @@ bool TcpSocket::WriteAll(std::string_view bytes) {
         } else if (errno == EPIPE || errno == ECONNRESET) {
             return false;
         } else if (errno != EINTR) {
-            throw ExchangeError("Error writing data to socket");
+            throw Failure("Error writing data to socket");
         }
     }
     return true;

@@ -1,6 +1,6 @@
 #include "request/tlsconnection.h"
 
-#include "request/exchangeerror.h"
+#include "request/systemerror.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -80,7 +80,7 @@ bool IsIpLiteral(const std::string& host) {
 }
 
 [[noreturn]] void ThrowCannotInitialize() {
-    throw ExchangeError("Could not initialize OpenSSL library");
+    throw Failure("Could not initialize OpenSSL library");
 }
 
 } // namespace
@@ -127,9 +127,9 @@ TlsConnection::TlsConnection(std::unique_ptr<TcpSocket> socket, const Endpoint& 
         case Wait::Done:
             break;
         case Wait::TimedOut:
-            throw ExchangeError("Connection to " + endpoint.Label() + " timed out.");
+            throw Failure("Connection to " + endpoint.Label() + " timed out.");
         case Wait::NotAsked:
-            throw ExchangeError("Connect to " + endpoint.Label() + " failed.");
+            throw Failure("Connect to " + endpoint.Label() + " failed.");
         }
     }
 }
@@ -151,7 +151,7 @@ std::size_t TlsConnection::ReadSome(char* buffer, std::size_t size) {
             return 0;
         }
         if (WaitIfAsked(result) != Wait::Done) {
-            throw ExchangeError("Error reading data from socket");
+            throw Failure("Error reading data from socket");
         }
     }
     return received;
@@ -168,7 +168,7 @@ bool TlsConnection::WriteAll(std::string_view bytes) {
             if (State.PeerGone) {
                 return false;
             }
-            throw ExchangeError("Error writing data to socket");
+            throw Failure("Error writing data to socket");
         }
     }
     return true;

@@ -57,13 +57,13 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
 }
 
 std::string EscapeControlBytes(std::string_view text) {
-    constexpr char kHex[] = "0123456789ABCDEF";
+    constexpr char Hex[] = "0123456789ABCDEF";
     std::string escaped;
     escaped.reserve(text.size());
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if ((byte < 32 && c != '\t') || byte == 127) {
-            escaped.append("\\x").append(1, kHex[byte >> 4]).append(1, kHex[byte & 15]);
+            escaped.append("\\x").append(1, Hex[byte >> 4]).append(1, Hex[byte & 15]);
         } else {
             escaped.push_back(c);
         }

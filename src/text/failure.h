@@ -1,10 +1,19 @@
 #pragma once
 
 #include <stdexcept>
+#include <string>
 
-// A failure that comes from outside the program: a file that cannot be written, a server
-// that does not answer. The message is the text the user reads.
+// A failure that comes from outside the program: a file that cannot be written, a network or
+// a server that lets a request down. Every plain layer throws this one type for such
+// failures, and its message is the text the user reads. What a parser finds wrong in its
+// input is not thrown but returned as a value.
 class Failure : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit Failure(const std::string& message) : std::runtime_error(message), Text(message) {}
+
+    // The whole message; what() would stop at a NUL byte.
+    const std::string& Message() const { return Text; }
+
+private:
+    std::string Text;
 };

@@ -45,8 +45,8 @@ TEST(JsonLayoutSize, EstimateIsAtLeastTheLaidOutLengthAndClose) {
 }
 
 TEST(JsonLayoutSize, NestingBeyondTheLimitNeedsNoEstimate) {
-    EXPECT_EQ(EstimateLayoutSize(std::string(kMaxJsonNesting + 1, '[')), SIZE_MAX);
-    EXPECT_LT(EstimateLayoutSize(std::string(kMaxJsonNesting, '[')), SIZE_MAX);
+    EXPECT_EQ(EstimateLayoutSize(std::string(MaxJsonNesting + 1, '[')), SIZE_MAX);
+    EXPECT_LT(EstimateLayoutSize(std::string(MaxJsonNesting, '[')), SIZE_MAX);
 }
 
 } // namespace

@@ -147,12 +147,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, AnswerTest, testing::ValuesIn(AnswerCases()),
                          });
 
 // The head of a response, status line and line ends included, may take up to 1 MiB.
-constexpr std::size_t kHeadLimit = std::size_t{1} << 20;
+constexpr std::size_t HeadLimit = std::size_t{1} << 20;
 
 TEST(AnswerTest, HeaderLineFillingTheWholeHeadIsKept) {
     const std::string start = "HTTP/1.1 200 OK\r\nX-Big: ";
     const std::string end = "\r\nContent-Length: 2\r\n\r\n";
-    const std::string value(kHeadLimit - start.size() - end.size(), 'v');
+    const std::string value(HeadLimit - start.size() - end.size(), 'v');
     LoopbackServer server({start + value + end + "ok"});
     const RequestOutcome outcome = ExecuteRequest(WithHost("GET http://{host}/", server), nullptr);
     EXPECT_EQ(outcome.ResultText,
@@ -161,14 +161,14 @@ TEST(AnswerTest, HeaderLineFillingTheWholeHeadIsKept) {
 
 TEST(AnswerTest, HeadBeyondTheLimitFails) {
     std::string manyLines = "HTTP/1.1 200 OK\r\n";
-    while (manyLines.size() <= kHeadLimit) {
+    while (manyLines.size() <= HeadLimit) {
         manyLines += "X-Filler: " + std::string(100, 'f') + "\r\n";
     }
     const std::string interimThenFinal =
-        "HTTP/1.1 100 Continue\r\nX-A: " + std::string(kHeadLimit / 2, 'a') +
-        "\r\n\r\nHTTP/1.1 200 OK\r\nX-B: " + std::string(kHeadLimit / 2, 'b') + "\r\n\r\n";
+        "HTTP/1.1 100 Continue\r\nX-A: " + std::string(HeadLimit / 2, 'a') +
+        "\r\n\r\nHTTP/1.1 200 OK\r\nX-B: " + std::string(HeadLimit / 2, 'b') + "\r\n\r\n";
     LoopbackServer server({manyLines + "\r\n",
-                           "HTTP/1.1 200 OK\r\nX-Endless: " + std::string(3 * kHeadLimit, 'e'),
+                           "HTTP/1.1 200 OK\r\nX-Endless: " + std::string(3 * HeadLimit, 'e'),
                            interimThenFinal});
     for (int answer = 0; answer < 3; ++answer) {
         const RequestOutcome outcome =

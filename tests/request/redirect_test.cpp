@@ -118,11 +118,11 @@ TEST(RedirectTest, NoCookieGoesToAnotherHost) {
                                      "\r\nConnection: close\r\n\r\n");
 }
 
-const char* const kCredentialText = "GET {url}\nAuthorization: Bearer t\nX-Keep: 1\n"
-                                    "Proxy-Authorization: Basic p\nCookie: c=1";
+const char* const CredentialRequestText = "GET {url}\nAuthorization: Bearer t\nX-Keep: 1\n"
+                                          "Proxy-Authorization: Basic p\nCookie: c=1";
 
 std::string CredentialText(const std::string& url) {
-    std::string text = kCredentialText;
+    std::string text = CredentialRequestText;
     return text.replace(text.find("{url}"), 5, url);
 }
 

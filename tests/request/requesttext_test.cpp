@@ -13,7 +13,7 @@ struct RefusedCase {
     std::string Error;
 };
 
-const char* const kFirstLineError = "Error: First line must be \"METHOD URL\"";
+const char* const FirstLineError = "Error: First line must be \"METHOD URL\"";
 
 class RefusedTextTest : public testing::TestWithParam<RefusedCase> {};
 
@@ -26,11 +26,11 @@ TEST_P(RefusedTextTest, GivesTheErrorText) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedTextTest,
     testing::Values(RefusedCase{"EmptyText", "", "Error: Empty request"},
-                    RefusedCase{"OneEmptyLine", "\r\n", kFirstLineError},
-                    RefusedCase{"MethodAlone", "GET", kFirstLineError},
-                    RefusedCase{"TabIsNoBlank", "GET\thttps://host.example/", kFirstLineError},
+                    RefusedCase{"OneEmptyLine", "\r\n", FirstLineError},
+                    RefusedCase{"MethodAlone", "GET", FirstLineError},
+                    RefusedCase{"TabIsNoBlank", "GET\thttps://host.example/", FirstLineError},
                     RefusedCase{"LeadingBlankLineIsNotSkipped", "\nGET https://host.example/",
-                                kFirstLineError},
+                                FirstLineError},
                     RefusedCase{"CommentPastedAsHeader", "GET u\nAccept: x\n# note: x",
                                 "Error: Header name on line 3 must not contain blanks or control "
                                 "characters: \"# note\""},

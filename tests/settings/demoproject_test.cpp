@@ -36,7 +36,7 @@ std::optional<std::string> Prepare(bool reset, const fs::path& templateFolder,
     try {
         PrepareDemoFolder(reset, templateFolder, demoFolder);
     } catch (const Failure& failure) {
-        return failure.what();
+        return failure.Message();
     }
     return std::nullopt;
 }
