@@ -4,8 +4,10 @@
 #include "request/curlcommand.h"
 #include "request/requesttext.h"
 #include "support/loopbackanswers.h"
+#include "support/tempfolder.h"
 #include "text/asciitext.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -13,8 +15,6 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
-
-extern char** environ;
 
 namespace {
 
@@ -98,6 +98,10 @@ std::vector<ImportCase> ImportCases() {
          "curl \\\n  -X POST \\\r\n  'https://e.example' \\\n  --data-binary \"a\\\nb\"",
          "POST https://e.example\r\n" + std::string(kForm) + "\r\nab\r\n",
          {}},
+        {"UnquotedAmpersandEndsTheCommand",
+         "curl https://e.example/?a=1&b=2",
+         "GET https://e.example/?a=1\r\n",
+         {"&b=2"}},
         {"DoubleQuotesEscapeOnlyWhatTheShellDoes",
          R"(curl -d "say \"hi\" \$5 \\ \n" e.example)",
          "POST http://e.example\r\n" + std::string(kForm) + "\r\nsay \"hi\" $5 \\ \\n\r\n",
@@ -136,7 +140,7 @@ TEST_P(CurlImportTest, GivesRequestTextAndListsWhatItLeftOut) {
     EXPECT_EQ(std::get<CurlImport>(result).Ignored, GetParam().Ignored);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CurlImportTest, testing::ValuesIn(ImportCases()),
+INSTANTIATE_TEST_SUITE_P(Curl, CurlImportTest, testing::ValuesIn(ImportCases()),
                          CaseName<ImportCase>);
 
 struct ImportErrorCase {
@@ -183,7 +187,7 @@ TEST_P(CurlImportErrorTest, SaysWhy) {
     EXPECT_EQ(std::get<CurlImportError>(result).Text, GetParam().Error);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CurlImportErrorTest, testing::ValuesIn(ImportErrorCases()),
+INSTANTIATE_TEST_SUITE_P(Curl, CurlImportErrorTest, testing::ValuesIn(ImportErrorCases()),
                          CaseName<ImportErrorCase>);
 
 // ---- Export, the round trip and the real curl
@@ -260,8 +264,16 @@ TEST_P(CurlExportTest, ImportingTheCommandGivesTheSameRequest) {
     EXPECT_EQ(again.Body, request.Body);
 }
 
-// Runs `command` with sh -c, its output thrown away; the exit status.
-int RunShell(const std::string& command) {
+// Runs `command` with sh -c, its output thrown away, with only PATH and a HOME of its own in the
+// environment: no proxy settings or curl configuration of the machine take part. The exit
+// status.
+int RunShell(const std::string& command, const TempFolder& home) {
+    std::string path = "PATH=";
+    if (const char* value = std::getenv("PATH")) {
+        path.append(value);
+    }
+    const std::string homeVariable = "HOME=" + home.Path().string();
+    const char* environment[] = {path.c_str(), homeVariable.c_str(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -269,7 +281,8 @@ int RunShell(const std::string& command) {
     const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
     pid_t child = 0;
     const int spawned =
-        posix_spawn(&child, "/bin/sh", &actions, nullptr, const_cast<char* const*>(argv), environ);
+        posix_spawn(&child, "/bin/sh", &actions, nullptr, const_cast<char* const*>(argv),
+                    const_cast<char* const*>(environment));
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         return -1;
@@ -316,7 +329,8 @@ TEST_P(CurlExportTest, CurlRunByTheShellSendsWhatKorvaneSends) {
     LoopbackServer server({OkAnswer("")});
     const std::string text = WithHost(GetParam().RequestText, server);
     const ParsedRequest request = Parsed(text);
-    ASSERT_EQ(RunShell(CurlCommandFor(request)), 0);
+    const TempFolder home;
+    ASSERT_EQ(RunShell(CurlCommandFor(request), home), 0);
     EXPECT_EQ(ExecuteRequest(text, nullptr).ErrorText, "");
 
     const Received byCurl = Split(server.Request(0), request.Headers);
@@ -326,7 +340,7 @@ TEST_P(CurlExportTest, CurlRunByTheShellSendsWhatKorvaneSends) {
     EXPECT_EQ(byKorvane.OtherNames, std::vector<std::string>{"Connection"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CurlExportTest, testing::ValuesIn(ExportCases()),
+INSTANTIATE_TEST_SUITE_P(Curl, CurlExportTest, testing::ValuesIn(ExportCases()),
                          CaseName<ExportCase>);
 
 } // namespace
