@@ -1,5 +1,6 @@
 #include "request/curlcommand.h"
 
+#include "request/requestbytes.h"
 #include "request/url.h"
 #include "text/asciitext.h"
 
@@ -575,17 +576,31 @@ std::string CurlCommandFor(const ParsedRequest& request) {
     } else if (request.Method != (request.HasBody ? "POST" : "GET")) {
         first += " -X " + Quoted(request.Method);
     }
+    // curl would decode percent escapes in credentials of the URL, which korvane sends as
+    // written; given with -u they stay as they are.
+    const Url url = SplitUrl(request.Url);
+    const bool credentials = HasCredentials(url);
+    std::string target = request.Url;
+    if (credentials) {
+        first += " -u " + Quoted(url.User + ":" + url.Password);
+        target.erase((url.Scheme.empty() ? 0 : url.Scheme.size() + 1) + 2,
+                     url.Authority.rfind('@') + 1);
+    }
     // Without these curl would expand [] and {} as patterns and resolve "." and "..".
-    if (request.Url.find_first_of("[]{}") != std::string::npos) {
+    if (target.find_first_of("[]{}") != std::string::npos) {
         first += " --globoff";
     }
-    if (HasDotSegment(SplitUrl(request.Url).Path)) {
+    if (HasDotSegment(url.Path)) {
         first += " --path-as-is";
     }
-    first += " " + Quoted(request.Url);
+    first += " " + Quoted(target);
 
     std::vector<std::string> parts{first};
     for (const std::string& entry : request.Headers) {
+        // Credentials of the URL take the place of a written Authorization.
+        if (credentials && IsHeaderNamed(entry, "Authorization")) {
+            continue;
+        }
         const std::size_t colon = entry.find(':');
         const std::string_view name = TrimControls(std::string_view(entry).substr(0, colon));
         const std::string_view value = TrimControls(std::string_view(entry).substr(colon + 1));

@@ -197,6 +197,9 @@ struct ExportCase {
     // "{host}" stands for 127.0.0.1 and the server's port.
     std::string RequestText;
     std::string Command;
+    // What importing the command gives when it is not the request text itself but sends the
+    // same.
+    std::string ImportedText = {};
 };
 
 std::vector<ExportCase> ExportCases() {
@@ -220,6 +223,12 @@ std::vector<ExportCase> ExportCases() {
          "curl -X 'GET' 'http://{host}/' \\\n  -H 'X-Empty;' \\\n  -H 'Content-Type:' \\\n"
          "  --data-binary ''"},
         {"PostWithoutBody", "POST http://{host}/p", "curl -X 'POST' 'http://{host}/p'"},
+        {"CredentialsOfTheUrlTakeThePlaceOfAuthorization",
+         "GET http://Aladdin:open%20sesame@{host}/x\nAuthorization: Bearer t\nX: 1",
+         "curl -u 'Aladdin:open%20sesame' 'http://{host}/x' \\\n  -H 'X: 1'",
+         "GET http://{host}/x\nAuthorization: Basic QWxhZGRpbjpvcGVuJTIwc2VzYW1l\nX: 1"},
+        {"UserWithoutPassword", "GET http://user@{host}/", "curl -u 'user:' 'http://{host}/'",
+         "GET http://{host}/\nAuthorization: Basic dXNlcjo="},
         {"PatternsAndDotSegmentsAsWritten", "delete http://{host}/a/../b/./c?q[0]={x}",
          "curl -X 'DELETE' --globoff --path-as-is 'http://{host}/a/../b/./c?q[0]={x}'"},
     };
@@ -252,16 +261,18 @@ TEST_P(CurlExportTest, QuotesEveryValue) {
 
 TEST_P(CurlExportTest, ImportingTheCommandGivesTheSameRequest) {
     const ParsedRequest request = Parsed(WithoutServer(GetParam().RequestText));
+    const ParsedRequest expected =
+        GetParam().ImportedText.empty() ? request : Parsed(WithoutServer(GetParam().ImportedText));
     const auto imported = RequestTextFromCurl(CurlCommandFor(request));
     ASSERT_TRUE(std::holds_alternative<CurlImport>(imported))
         << std::get<CurlImportError>(imported).Text;
     EXPECT_EQ(std::get<CurlImport>(imported).Ignored, std::vector<std::string>());
     const ParsedRequest again = Parsed(std::get<CurlImport>(imported).RequestText);
-    EXPECT_EQ(again.Method, request.Method);
-    EXPECT_EQ(again.Url, request.Url);
-    EXPECT_EQ(again.Headers, request.Headers);
-    EXPECT_EQ(again.HasBody, request.HasBody);
-    EXPECT_EQ(again.Body, request.Body);
+    EXPECT_EQ(again.Method, expected.Method);
+    EXPECT_EQ(again.Url, expected.Url);
+    EXPECT_EQ(again.Headers, expected.Headers);
+    EXPECT_EQ(again.HasBody, expected.HasBody);
+    EXPECT_EQ(again.Body, expected.Body);
 }
 
 // Runs `command` with sh -c, its output thrown away, with only PATH and a HOME of its own in the
@@ -293,8 +304,8 @@ int RunShell(const std::string& command, const TempFolder& home) {
 }
 
 struct Received {
-    // The request line, then Host, Content-Length and the request's own headers as
-    // "name: value" in the order received, then the body.
+    // The request line, Host, then Content-Length, Authorization and the request's own headers
+    // as "name: value" in the order received, then the body.
     std::string Comparable;
     // The names of the other header lines.
     std::vector<std::string> OtherNames;
@@ -306,20 +317,24 @@ Received Split(std::string_view bytes, const HeaderList& own) {
     const std::size_t headEnd = bytes.find("\r\n\r\n");
     const std::vector<std::string_view> lines = SplitLines(bytes.substr(0, headEnd));
     Received received;
-    received.Comparable = std::string(lines.at(0)) + "\n";
+    std::string host;
+    std::string others;
     for (std::size_t i = 1; i < lines.size(); ++i) {
         const std::string_view line = lines[i];
         const std::size_t colon = line.find(':');
         const std::string_view name = TrimControls(line.substr(0, colon));
-        if (own.Contains(name) || EqualsIgnoringAsciiCase(name, "Host") ||
-            EqualsIgnoringAsciiCase(name, "Content-Length")) {
-            received.Comparable.append(name).append(": ").append(
-                TrimControls(line.substr(colon + 1)));
-            received.Comparable.append("\n");
+        const std::string normalized =
+            std::string(name) + ": " + std::string(TrimControls(line.substr(colon + 1))) + "\n";
+        if (EqualsIgnoringAsciiCase(name, "Host")) {
+            host += normalized;
+        } else if (own.Contains(name) || EqualsIgnoringAsciiCase(name, "Content-Length") ||
+                   EqualsIgnoringAsciiCase(name, "Authorization")) {
+            others += normalized;
         } else {
             received.OtherNames.emplace_back(name);
         }
     }
+    received.Comparable = std::string(lines.at(0)) + "\n" + host + others;
     received.Comparable.append("\n").append(bytes.substr(headEnd + 4));
     return received;
 }
