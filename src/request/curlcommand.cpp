@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <optional>
 #include <utility>
 
@@ -233,8 +234,10 @@ enum class Kind {
     Data,
     DataRaw,
     DataBinary,
+    DataUrlencode,
     Json,
     User,
+    Bearer,
     Cookie,
     UserAgent,
     Referer,
@@ -260,8 +263,10 @@ constexpr std::array kOptions = {
     OptionInfo{"data-ascii", 0, Kind::Data},
     OptionInfo{"data-raw", 0, Kind::DataRaw},
     OptionInfo{"data-binary", 0, Kind::DataBinary},
+    OptionInfo{"data-urlencode", 0, Kind::DataUrlencode},
     OptionInfo{"json", 0, Kind::Json},
     OptionInfo{"user", 'u', Kind::User},
+    OptionInfo{"oauth2-bearer", 0, Kind::Bearer},
     OptionInfo{"cookie", 'b', Kind::Cookie},
     OptionInfo{"user-agent", 'A', Kind::UserAgent},
     OptionInfo{"referer", 'e', Kind::Referer},
@@ -290,9 +295,7 @@ constexpr std::array kOptions = {
     OptionInfo{"upload-file", 'T', Kind::IgnoreWithValue},
     OptionInfo{"form", 'F', Kind::IgnoreWithValue},
     OptionInfo{"form-string", 0, Kind::IgnoreWithValue},
-    OptionInfo{"data-urlencode", 0, Kind::IgnoreWithValue},
     OptionInfo{"url-query", 0, Kind::IgnoreWithValue},
-    OptionInfo{"oauth2-bearer", 0, Kind::IgnoreWithValue},
     OptionInfo{"request-target", 0, Kind::IgnoreWithValue},
     OptionInfo{"cookie-jar", 'c', Kind::IgnoreWithValue},
     OptionInfo{"dump-header", 'D', Kind::IgnoreWithValue},
@@ -361,6 +364,24 @@ std::string Base64(std::string_view bytes) {
     return encoded;
 }
 
+// As curl encodes --data-urlencode: letters, digits and -._~ stay, a blank becomes "+", every
+// other byte %XX.
+std::string FormEncoded(std::string_view text) {
+    static constexpr std::string_view kHex = "0123456789ABCDEF";
+    std::string encoded;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || c == '-' || c == '.' || c == '_' || c == '~') {
+            encoded.push_back(c);
+        } else if (c == ' ') {
+            encoded.push_back('+');
+        } else {
+            encoded.append({'%', kHex[byte >> 4], kHex[byte & 0x0F]});
+        }
+    }
+    return encoded;
+}
+
 struct Header {
     std::string Name;
     std::string Value;
@@ -384,12 +405,23 @@ public:
         case Kind::DataBinary:
         case Kind::Json:
             if (value.starts_with('@')) {
-                return CurlImportError{"Error: The body would be read from the file \"" +
-                                       value.substr(1) + "\" (" + option + " " + value +
-                                       "); put the file's content in the request instead"};
+                return FileError(option, value, value.substr(1));
             }
             AddData(value, kind == Kind::Json);
             break;
+        case Kind::DataUrlencode: {
+            // "content", "=content" or "name=content"; without "=", "name@file" reads a file.
+            const std::size_t equals = value.find('=');
+            if (const std::size_t at = value.find('@');
+                equals == std::string::npos && at != std::string::npos) {
+                return FileError(option, value, value.substr(at + 1));
+            }
+            const bool named = equals != std::string::npos && equals > 0;
+            const std::size_t content = equals == std::string::npos ? 0 : equals + 1;
+            AddData((named ? value.substr(0, content) : "") + FormEncoded(value.substr(content)),
+                    false);
+            break;
+        }
         case Kind::DataRaw:
             AddData(value, false);
             break;
@@ -400,6 +432,9 @@ public:
             } else {
                 Authorization = "Basic " + Base64(value);
             }
+            break;
+        case Kind::Bearer:
+            Authorization = "Bearer " + value;
             break;
         case Kind::Cookie:
             // Without "=" the value names a file of cookies.
@@ -512,6 +547,13 @@ public:
     }
 
 private:
+    static CurlImportError FileError(const std::string& option, const std::string& value,
+                                     const std::string& file) {
+        return CurlImportError{"Error: The body would be read from the file \"" + file + "\" (" +
+                               option + " " + value +
+                               "); put the file's content in the request instead"};
+    }
+
     void AddHeader(const std::string& option, const std::string& value) {
         const std::size_t colon = value.find(':');
         const std::size_t semicolon = value.find(';');
