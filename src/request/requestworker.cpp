@@ -30,22 +30,6 @@ std::string StatusLine(int statusCode, const ParsedRequest& request) {
            MaskUrlPassword(request.Url);
 }
 
-// The request as it goes out: its placeholders filled in from the variables.
-ParsedRequest WithVariables(const ParsedRequest& written, const VariableContext& variables) {
-    ParsedRequest request = written;
-    request.Url = ResolveVariables(written.Url, variables, VariablePlace::Url);
-    HeaderList headers;
-    for (const std::string& entry : written.Headers) {
-        const std::size_t colon = entry.find(':');
-        headers.Append(entry.substr(0, colon + 1) +
-                       ResolveVariables(std::string_view(entry).substr(colon + 1), variables,
-                                        VariablePlace::Header));
-    }
-    request.Headers = std::move(headers);
-    request.Body = ResolveVariables(written.Body, variables, VariablePlace::Body);
-    return request;
-}
-
 } // namespace
 
 RequestOutcomeParts ExecuteRequestParts(std::string_view requestText, const CancelSignal* cancel,
@@ -59,9 +43,9 @@ RequestOutcomeParts ExecuteRequestParts(std::string_view requestText, const Canc
     }
     const ParsedRequest& request = std::get<ParsedRequest>(parsed);
     try {
-        ExchangeResponse response =
-            PerformExchange(variables != nullptr ? WithVariables(request, *variables) : request,
-                            cancel, connectTimeout);
+        ExchangeResponse response = PerformExchange(
+            variables != nullptr ? ResolveRequestVariables(request, *variables) : request, cancel,
+            connectTimeout);
         outcome.ResultHead = ResultHead(response.StatusCode, response.HeaderLines);
         outcome.ResultBody = std::move(response.Body);
         outcome.FormattedBody = FormatJsonBody(outcome.ResultBody.View());
@@ -102,4 +86,20 @@ RequestOutcome ExecuteRequest(std::string_view requestText, const CancelSignal* 
         outcome.ErrorText = OutOfMemory;
     }
     return outcome;
+}
+
+ParsedRequest ResolveRequestVariables(const ParsedRequest& written,
+                                      const VariableContext& variables) {
+    ParsedRequest request = written;
+    request.Url = ResolveVariables(written.Url, variables, VariablePlace::Url);
+    HeaderList headers;
+    for (const std::string& entry : written.Headers) {
+        const std::size_t colon = entry.find(':');
+        headers.Append(entry.substr(0, colon + 1) +
+                       ResolveVariables(std::string_view(entry).substr(colon + 1), variables,
+                                        VariablePlace::Header));
+    }
+    request.Headers = std::move(headers);
+    request.Body = ResolveVariables(written.Body, variables, VariablePlace::Body);
+    return request;
 }

@@ -3,6 +3,7 @@
 #include "environment/variables.h"
 #include "request/bytebuffer.h"
 #include "request/httpexchange.h"
+#include "request/parsedrequest.h"
 
 #include <optional>
 #include <string>
@@ -33,6 +34,11 @@ struct RequestOutcomeParts {
         return FormattedBody ? std::string_view(*FormattedBody) : ResultBody.View();
     }
 };
+
+// The request as it goes out: the placeholders of its URL, header values and body filled in.
+// Throws Failure when a variable is undefined or cannot go where it stands.
+ParsedRequest ResolveRequestVariables(const ParsedRequest& written,
+                                      const VariableContext& variables);
 
 // The worker body: parses the request text, fills in its {{variables}} when `variables` is
 // given, performs the exchange and lays out the result. `cancel` (may be null) ends a running

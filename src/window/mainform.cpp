@@ -1,5 +1,6 @@
 #include "window/mainform.h"
 
+#include "echo/echoservice.h"
 #include "editor/codeeditor.h"
 #include "editor/findbar.h"
 #include "editor/highlighterlexer.h"
@@ -106,6 +107,14 @@ void TForm1::CreateActions() {
     actCheckForUpdates =
         MakeAction("Check for updates...", "Check for application updates", none, -1, true);
     actAbout = MakeAction("About...", "About Korvane", none, 0, true);
+    actLocalEchoService =
+        MakeAction("Local Echo Service", "Run an echo service on 127.0.0.1 to try requests offline",
+                   none, -1, true);
+    actLocalEchoService->setCheckable(true);
+    actCopyAsCurl =
+        MakeAction("Copy as cURL", "Copy the request as a curl command", none, -1, true);
+    actPasteCurl = MakeAction(
+        "Paste cURL", "Turn a curl command from the clipboard into the request", none, -1, true);
     actNewFolder = MakeAction("New Folder", "Create new folder", none, -1, false);
     actRename = MakeAction("Rename", "Rename file or folder", QKeySequence(Qt::Key_F2), 10, false);
     actDelete =
@@ -141,6 +150,9 @@ void TForm1::CreateActions() {
     Connect(actHelpContents, &TForm1::actHelpContentsExecute);
     Connect(actCheckForUpdates, &TForm1::actCheckForUpdatesExecute);
     Connect(actAbout, &TForm1::actAboutExecute);
+    Connect(actLocalEchoService, &TForm1::actLocalEchoServiceExecute);
+    Connect(actCopyAsCurl, &TForm1::actCopyAsCurlExecute);
+    Connect(actPasteCurl, &TForm1::actPasteCurlExecute);
     Connect(actExit, &TForm1::actExitExecute);
     Connect(actEditEnvironments, &TForm1::actEditEnvironmentsExecute);
     Connect(actEditPrivateEnvironments, &TForm1::actEditPrivateEnvironmentsExecute);
@@ -238,10 +250,14 @@ void TForm1::CreateMenus() {
     request->addAction(actSend);
     request->addAction(actCancel);
     request->addAction(actCopyResult);
+    request->addSeparator();
+    request->addAction(actCopyAsCurl);
+    request->addAction(actPasteCurl);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->addAction(actHelpContents);
     help->addAction(actCheckForUpdates);
+    help->addAction(actLocalEchoService);
     help->addSeparator();
     help->addAction(actAbout);
 
@@ -410,6 +426,7 @@ bool TForm1::FormCloseQuery() {
 
 void TForm1::FormDestroy() {
     DetachRunningRequest();
+    LocalEcho.reset();
     SaveSettings();
 }
 

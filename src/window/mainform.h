@@ -18,6 +18,7 @@
 #include <vector>
 
 class CodeEditor;
+class EchoService;
 class FindBar;
 class DialogSeam;
 class HighlighterLexer;
@@ -79,6 +80,9 @@ public:
     QAction* actNewFile = nullptr;
     QAction* actCopyResult = nullptr;
     QAction* actFind = nullptr;
+    QAction* actLocalEchoService = nullptr;
+    QAction* actCopyAsCurl = nullptr;
+    QAction* actPasteCurl = nullptr;
     QAction* actFindNext = nullptr;
     QAction* actFindPrevious = nullptr;
     QAction* actHelpContents = nullptr;
@@ -172,6 +176,14 @@ public:
     void actHelpContentsExecute();
     void actCheckForUpdatesExecute();
     void actAboutExecute();
+    // Starts or stops the echo service on 127.0.0.1, as the checkable action says.
+    void actLocalEchoServiceExecute();
+    std::unique_ptr<EchoService> LocalEcho;
+    // The request in the editor as a curl command, its variables filled in.
+    void actCopyAsCurlExecute();
+    // A curl command from the clipboard becomes the request text.
+    void actPasteCurlExecute();
+    void PasteCurl(const QString& command);
 
     // File and folder commands. OpenInDesktop shows a folder in the desktop's file manager
     // and reports whether that worked; tests put their own in its place.

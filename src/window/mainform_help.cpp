@@ -1,5 +1,7 @@
 #include "window/mainform.h"
 
+#include "echo/echoservice.h"
+#include "text/failure.h"
 #include "window/aboutdlg.h"
 #include "window/detachedprocess.h"
 
@@ -37,4 +39,21 @@ void TForm1::actCheckForUpdatesExecute() {
 void TForm1::actAboutExecute() {
     TAboutForm about(this);
     about.exec();
+}
+
+void TForm1::actLocalEchoServiceExecute() {
+    if (!actLocalEchoService->isChecked()) {
+        LocalEcho.reset();
+        SetStatusText(QStringLiteral("Local echo service stopped"));
+        return;
+    }
+    auto service = std::make_unique<EchoService>();
+    try {
+        const std::uint16_t port = service->Start(8080);
+        LocalEcho = std::move(service);
+        SetStatusText(QStringLiteral("Local echo service on http://127.0.0.1:%1/").arg(port));
+    } catch (const Failure& failure) {
+        actLocalEchoService->setChecked(false);
+        Dialogs->ShowError(QString::fromStdString(failure.Message()));
+    }
 }

@@ -2,7 +2,11 @@
 
 #include "editor/codeeditor.h"
 #include "editor/findbar.h"
+#include "request/curlcommand.h"
+#include "request/requesttext.h"
 #include "request/requestthread.h"
+#include "request/requestworker.h"
+#include "text/failure.h"
 #include "window/nodepaths.h"
 
 #include <QClipboard>
@@ -103,5 +107,48 @@ void TForm1::DetachRunningRequest() {
         delete worker;
     } else {
         connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    }
+}
+
+void TForm1::actCopyAsCurlExecute() {
+    const std::variant<ParsedRequest, RequestTextError> parsed =
+        ParseRequestText(SynEditSend->LinesWithCrLf());
+    if (const auto* error = std::get_if<RequestTextError>(&parsed)) {
+        Dialogs->ShowMessage(QString::fromStdString(error->Text));
+        return;
+    }
+    try {
+        const ParsedRequest request =
+            ResolveRequestVariables(std::get<ParsedRequest>(parsed), SendVariables());
+        QGuiApplication::clipboard()->setText(QString::fromStdString(CurlCommandFor(request)));
+        SetStatusText(QStringLiteral("curl command copied to clipboard"));
+    } catch (const Failure& failure) {
+        Dialogs->ShowMessage(QStringLiteral("Error: ") + QString::fromStdString(failure.Message()));
+    }
+}
+
+void TForm1::actPasteCurlExecute() {
+    PasteCurl(QGuiApplication::clipboard()->text());
+}
+
+void TForm1::PasteCurl(const QString& command) {
+    const std::variant<CurlImport, CurlImportError> imported =
+        RequestTextFromCurl(command.toStdString());
+    if (const auto* error = std::get_if<CurlImportError>(&imported)) {
+        Dialogs->ShowMessage(QString::fromStdString(error->Text));
+        return;
+    }
+    const CurlImport& request = std::get<CurlImport>(imported);
+    // An edit like any other, so that Ctrl+Z brings the text before it back.
+    SynEditSend->selectAll();
+    SynEditSend->replaceSelectedText(QString::fromStdString(request.RequestText));
+    if (!request.Ignored.empty()) {
+        QStringList ignored;
+        for (const std::string& option : request.Ignored) {
+            ignored << QString::fromStdString(option);
+        }
+        Dialogs->ShowMessage(
+            QStringLiteral("Left out of the request (not part of what is sent):\r\n") +
+            ignored.join(QStringLiteral("\r\n")));
     }
 }
