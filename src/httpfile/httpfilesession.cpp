@@ -111,7 +111,7 @@ private:
         if (const auto at = std::find(Chain.begin(), Chain.end(), *index); at != Chain.end()) {
             std::string cycle;
             for (auto step = at; step != Chain.end(); ++step) {
-                cycle += "\"" + RequestLabel(File, *step) + "\" -> ";
+                cycle.append("\"").append(RequestLabel(File, *step)).append("\" -> ");
             }
             return "requests depend on each other: " + cycle + "\"" + RequestLabel(File, *index) +
                    "\"";
