@@ -82,16 +82,19 @@ public:
             } else {
                 RequestLine = number;
                 RequestText = RequestLineText(trimmed) + "\r\n";
-                Scan(number, trimmed, ChainPlace::Url);
+                TextLines.push_back(number);
+                Scan(number, trimmed, ChainPlace::Url, References);
                 Part = Section::Headers;
             }
             return;
         case Section::Headers:
             if (trimmed.empty()) {
                 Part = Section::Body;
+                SeparatorLine = number;
             } else if (!IsComment(trimmed)) {
                 RequestText.append(line).append("\r\n");
-                Scan(number, line, ChainPlace::Header);
+                TextLines.push_back(number);
+                Scan(number, line, ChainPlace::Header, References);
             }
             return;
         case Section::Body:
@@ -121,9 +124,11 @@ public:
             request.BodyFileLine = firstText->first;
         } else if (!Body.empty()) {
             RequestText.append("\r\n");
+            TextLines.push_back(SeparatorLine);
             for (std::size_t i = 0; i < Body.size(); ++i) {
+                TextLines.push_back(Body[i].first);
                 RequestText.append(Body[i].second).append(i + 1 < Body.size() ? "\r\n" : "");
-                Scan(Body[i].first, Body[i].second, ChainPlace::Body);
+                Scan(Body[i].first, Body[i].second, ChainPlace::Body, References);
             }
         }
         request.Title = std::move(Title);
@@ -132,6 +137,7 @@ public:
         request.RequestLine = RequestLine;
         request.LastLine = lastLine;
         request.RequestText = std::move(RequestText);
+        request.TextLines = std::move(TextLines);
         request.References = std::move(References);
         request.Variables = variables;
         request.Problem = std::move(Problem);
@@ -158,13 +164,16 @@ private:
         }
         auto defined = std::make_shared<std::vector<FileVariable>>(*variables);
         std::erase_if(*defined, [&](const FileVariable& old) { return old.Name == name; });
-        defined->push_back(
-            {std::string(name), std::string(TrimControls(trimmed.substr(equals + 1))), number});
+        FileVariable& variable = defined->emplace_back(FileVariable{
+            std::string(name), std::string(TrimControls(trimmed.substr(equals + 1))), number});
+        // Where the value goes is known only where it is used, which checks it again.
+        Scan(number, variable.Value, ChainPlace::Body, variable.References);
         variables = std::move(defined);
     }
 
-    // Notes the chained placeholders of a line and reports one left open.
-    void Scan(int number, std::string_view line, ChainPlace place) {
+    // Notes the chained placeholders of a line in `into` and reports one left open.
+    void Scan(int number, std::string_view line, ChainPlace place,
+              std::vector<ChainReference>& into) {
         for (std::size_t from = 0; from < line.size();) {
             const std::size_t open = line.find("{{", from);
             if (open == std::string_view::npos) {
@@ -184,9 +193,9 @@ private:
             const std::size_t response = trimmed.find(kResponse);
             if (response != std::string_view::npos && response > 0 &&
                 trimmed.substr(0, response).find_first_of(" \t$") == std::string_view::npos) {
-                References.push_back({std::string(inside), std::string(trimmed.substr(0, response)),
-                                      std::string(trimmed.substr(response + kResponse.size())),
-                                      number, place});
+                into.push_back({std::string(inside), std::string(trimmed.substr(0, response)),
+                                std::string(trimmed.substr(response + kResponse.size())), number,
+                                place});
             }
             from = close + 2;
         }
@@ -198,6 +207,8 @@ private:
     Section Part = Section::Preamble;
     int RequestLine = 0;
     std::string RequestText;
+    std::vector<int> TextLines;
+    int SeparatorLine = 0;
     std::vector<std::pair<int, std::string_view>> Body;
     std::vector<ChainReference> References;
     std::string Problem;

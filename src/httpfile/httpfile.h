@@ -11,15 +11,6 @@
 // variables and placeholders that take values from the answers of other requests.
 // Line numbers count from 1, as messages name them.
 
-// "@name = value" written outside any request; the value may hold placeholders itself.
-struct FileVariable {
-    std::string Name;
-    std::string Value;
-    int Line = 0;
-
-    bool operator==(const FileVariable&) const = default;
-};
-
 // Where a placeholder stands: a value with a line break may go into the body only.
 enum class ChainPlace { Url, Header, Body };
 
@@ -38,6 +29,17 @@ struct ChainReference {
     bool operator==(const ChainReference&) const = default;
 };
 
+// "@name = value" written outside any request; the value may hold placeholders itself.
+struct FileVariable {
+    std::string Name;
+    std::string Value;
+    int Line = 0;
+    // The chained placeholders of the value; they count for a request that uses the variable.
+    std::vector<ChainReference> References = {};
+
+    bool operator==(const FileVariable&) const = default;
+};
+
 struct HttpFileRequest {
     // The text after "###", trimmed; empty when there is none.
     std::string Title;
@@ -51,6 +53,8 @@ struct HttpFileRequest {
     // The request as a .rest file writes it: "METHOD URL" without the version word, the header
     // lines without comments, and the body without its trailing blank lines; CR LF ends lines.
     std::string RequestText;
+    // The line of the file that each line of RequestText comes from.
+    std::vector<int> TextLines;
     // The body written as "< path": the path as written, relative to the file's folder.
     std::optional<std::string> BodyFile;
     int BodyFileLine = 0;

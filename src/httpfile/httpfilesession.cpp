@@ -7,9 +7,11 @@
 #include "text/failure.h"
 
 #include <algorithm>
+#include <charconv>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -17,6 +19,48 @@ namespace {
 
 std::string LinePrefix(int line) {
     return "Line " + std::to_string(line) + ": ";
+}
+
+// The request text parser names a line of the text it was given ("Error: Header name on
+// line 2 must not ..."); the user mends the line of the file.
+std::string WithFileLine(std::string error, const std::vector<int>& textLines) {
+    constexpr std::string_view kOnLine = " on line ";
+    const std::size_t at = error.find(kOnLine);
+    if (at == std::string::npos) {
+        return error;
+    }
+    const std::size_t digits = at + kOnLine.size();
+    std::size_t number = 0;
+    const auto [end, problem] =
+        std::from_chars(error.data() + digits, error.data() + error.size(), number);
+    if (problem == std::errc() && number >= 1 && number <= textLines.size()) {
+        error.replace(digits, static_cast<std::size_t>(end - error.data()) - digits,
+                      std::to_string(textLines[number - 1]));
+    }
+    return error;
+}
+
+// The names of the file variables that `text` uses, directly or through the values of other
+// file variables; only these are filled in, so that an unused one cannot fail the request.
+std::set<std::string, std::less<>> UsedVariables(const std::vector<FileVariable>& variables,
+                                                 const std::string& text) {
+    std::set<std::string, std::less<>> used;
+    std::vector<std::string_view> pending{text};
+    while (!pending.empty()) {
+        const std::string_view scanned = pending.back();
+        pending.pop_back();
+        for (const PlaceholderSpan& span : FindPlaceholders(scanned)) {
+            const std::string_view name =
+                TrimControls(scanned.substr(span.Start + 2, span.Length - 4));
+            const auto variable =
+                std::find_if(variables.begin(), variables.end(),
+                             [&](const FileVariable& defined) { return defined.Name == name; });
+            if (variable != variables.end() && used.insert(variable->Name).second) {
+                pending.push_back(variable->Value);
+            }
+        }
+    }
+    return used;
 }
 
 // The answer a chained placeholder reads, taken from the result head the engine lays out:
@@ -55,34 +99,49 @@ private:
         if (!request.Problem.empty()) {
             return request.Problem;
         }
+        std::string body;
+        if (request.BodyFile && !ReadBody(*request.BodyFile, body)) {
+            return LinePrefix(request.BodyFileLine) + "cannot read the body file \"" +
+                   *request.BodyFile + "\"";
+        }
+        const std::set<std::string, std::less<>> used =
+            UsedVariables(*request.Variables, request.RequestText + body);
+        std::vector<const ChainReference*> references;
         for (const ChainReference& reference : request.References) {
-            if (std::optional<std::string> problem = Answer(reference)) {
-                return LinePrefix(reference.Line) + *problem;
+            references.push_back(&reference);
+        }
+        for (const FileVariable& variable : *request.Variables) {
+            for (const ChainReference& reference : variable.References) {
+                if (used.contains(variable.Name)) {
+                    references.push_back(&reference);
+                }
             }
         }
         std::map<std::string, std::string, std::less<>> values;
-        for (const ChainReference& reference : request.References) {
+        for (const ChainReference* reference : references) {
             std::string value;
-            if (std::optional<std::string> problem = Value(reference, value)) {
-                return LinePrefix(reference.Line) + *problem;
+            std::optional<std::string> problem = Answer(*reference);
+            if (!problem) {
+                problem = Value(*reference, value);
             }
-            values[reference.Placeholder] = std::move(value);
+            if (problem) {
+                return LinePrefix(reference->Line) + *problem;
+            }
+            values[reference->Placeholder] = std::move(value);
         }
         std::string text = Fill(request.RequestText, values);
         if (request.BodyFile) {
-            std::string body;
-            if (!ReadBody(*request.BodyFile, body)) {
-                return LinePrefix(request.BodyFileLine) + "cannot read the body file \"" +
-                       *request.BodyFile + "\"";
-            }
             text.append("\r\n").append(body);
         }
         VariableSet merged = Context.Environment ? *Context.Environment : VariableSet{};
         const VariableContext variables{&merged, Context.EnvironmentName, Context.ProjectFolder};
         for (const FileVariable& variable : *request.Variables) {
+            if (!used.contains(variable.Name)) {
+                continue;
+            }
             try {
                 std::string value =
-                    ResolveVariables(variable.Value, variables, VariablePlace::Body);
+                    ResolveVariables(Fill(variable.Value, values), variables, VariablePlace::Body);
                 merged[variable.Name] = {std::move(value), false};
             } catch (const Failure& error) {
                 return LinePrefix(variable.Line) + error.what();
@@ -90,7 +149,10 @@ private:
         }
         outcome.Parts =
             ExecuteRequestParts(text, Context.Cancel, Context.ConnectTimeout, &variables);
-        if (outcome.Parts.ErrorText.empty()) {
+        if (!outcome.Parts.ErrorText.empty()) {
+            outcome.Parts.ErrorText =
+                WithFileLine(std::move(outcome.Parts.ErrorText), request.TextLines);
+        } else {
             outcome.StatusCode = OutcomeStatusCode(outcome.Parts);
             if (!request.Name.empty()) {
                 Session.Keep(request.Name, AnswerOf(outcome.Parts, outcome.StatusCode));

@@ -127,6 +127,14 @@ TEST(ParseHttpFile, FileVariablesHoldForTheRequestsBelowThem) {
     EXPECT_EQ(file.Requests[1].Variables, file.Requests[2].Variables) << "shared, not copied";
 }
 
+TEST(ParseHttpFile, EachLineOfTheRequestTextKeepsItsLineInTheFile) {
+    const HttpFile file = ParseHttpFile("### a\n# c\nPOST http://h/\n// c\nX: 1\n\n\nbody\n\n"
+                                        "more\n\n###\nPOST http://h/\n\n< f.json\n");
+    ASSERT_EQ(file.Requests.size(), 2u);
+    EXPECT_EQ(file.Requests[0].TextLines, (std::vector<int>{3, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(file.Requests[1].TextLines, (std::vector<int>{13}));
+}
+
 TEST(ParseHttpFile, ChainedPlaceholdersAreNotedWithTheirLineAndPlace) {
     const HttpFile file =
         ParseHttpFile("GET http://h/{{login.response.body.$.id}}\n"

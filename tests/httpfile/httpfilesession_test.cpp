@@ -62,6 +62,30 @@ TEST_F(HttpFileSessionTest, ALoginAnswersTokenGoesIntoTheNextRequestsHeader) {
     EXPECT_EQ(server.StopAndCountConnections(), 3u) << "the kept answer is used again";
 }
 
+TEST_F(HttpFileSessionTest, AFileVariableMayHoldAChainedValue) {
+    LoopbackServer server({kLoginAnswer, OkAnswer("me"), kLoginAnswer});
+    const std::string text = WithHost("@token = {{login.response.body.$.token}}\n"
+                                      "@auth = Bearer {{token}}\n"
+                                      "@unused = {{nobody.response.body}} {{undefined}}\n"
+                                      "###\n"
+                                      "# @name login\n"
+                                      "POST http://{host}/login\n"
+                                      "###\n"
+                                      "GET http://{host}/me\n"
+                                      "Authorization: {{auth}}\n",
+                                      server);
+
+    const HttpFileOutcome me = Send(text, 1);
+
+    EXPECT_EQ(me.Parts.ErrorText, "") << "an unused variable cannot fail the request";
+    EXPECT_TRUE(server.Request(0).starts_with("POST /login HTTP/1.1\r\n"));
+    EXPECT_NE(server.Request(1).find("\r\nAuthorization: Bearer abc\r\n"), std::string::npos)
+        << server.Request(1);
+    Session.Clear();
+    EXPECT_EQ(Send(text + "X-Unused: {{unused}}\n", 1).Parts.ErrorText,
+              "Error: Line 3: no request is named \"nobody\" in this file");
+}
+
 TEST_F(HttpFileSessionTest, FileVariablesWinOverTheEnvironmentAndNeedNone) {
     LoopbackServer server({OkAnswer("ok")});
     const std::string text = WithHost("@base = http://{host}\n"
@@ -83,7 +107,7 @@ TEST_F(HttpFileSessionTest, FileVariablesWinOverTheEnvironmentAndNeedNone) {
     EXPECT_TRUE(server.Request(1).starts_with("GET /plain HTTP/1.1\r\n"));
     EXPECT_EQ(Send("GET http://{{nope}}/", 0).Parts.ErrorText,
               "Error: Variable \"nope\" is not defined");
-    EXPECT_EQ(Send("@a = {{nope}}\nGET http://h/", 0).Parts.ErrorText,
+    EXPECT_EQ(Send("@a = {{nope}}\nGET http://{{a}}/", 0).Parts.ErrorText,
               "Error: Line 1: Variable \"nope\" is not defined");
 }
 
@@ -147,6 +171,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"LineBreakInTheUrl", kLogin + "GET http://h/{{login.response.body}}", 1,
                 "Error: Line 4: the value of {{login.response.body}} holds a line break and "
                 "cannot go into the URL"},
+        BadCase{"BadHeaderNameNamesTheFilesLine",
+                "### one\nGET http://h/\n# a comment\nX-Ok: 1\n// another\nBad Name: 2\n", 0,
+                "Error: Header name on line 6 must not contain blanks or control characters: "
+                "\"Bad Name\""},
         BadCase{"MissingBodyFile", "POST http://h/\n\n< missing.json\n", 0,
                 "Error: Line 3: cannot read the body file \"missing.json\""},
         BadCase{"BodyFileIsAFolder", "POST http://h/\n\n< .\n", 0,
