@@ -230,6 +230,12 @@ private:
                    "}} holds a line break and cannot go into " +
                    (reference.Place == ChainPlace::Url ? "the URL" : "a header");
         }
+        // The filled-in text goes through the variable resolver: a server must not make it
+        // send {{$processEnv ...}} or any other value of ours.
+        if (!FindPlaceholders(value).empty()) {
+            return "the value of {{" + reference.Placeholder +
+                   "}} holds a placeholder of its own and is not sent";
+        }
         return std::nullopt;
     }
 

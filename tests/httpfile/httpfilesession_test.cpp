@@ -12,7 +12,8 @@
 namespace {
 
 const std::string kLoginAnswer =
-    OkAnswer("{\"token\": \"abc\",\n \"items\": [{\"id\": 7}]}", "Location: /users/7\r\n");
+    OkAnswer("{\"token\": \"abc\",\n \"items\": [{\"id\": 7}], \"trap\": \"{{$processEnv HOME}}\"}",
+             "Location: /users/7\r\n");
 
 class HttpFileSessionTest : public testing::Test {
 protected:
@@ -175,6 +176,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "### one\nGET http://h/\n# a comment\nX-Ok: 1\n// another\nBad Name: 2\n", 0,
                 "Error: Header name on line 6 must not contain blanks or control characters: "
                 "\"Bad Name\""},
+        BadCase{"AnAnswerCannotUseOurVariables",
+                kLogin + "GET http://{host}/\nX-Home: {{login.response.body.$.trap}}", 1,
+                "Error: Line 5: the value of {{login.response.body.$.trap}} holds a placeholder of "
+                "its own and is not sent"},
         BadCase{"MissingBodyFile", "POST http://h/\n\n< missing.json\n", 0,
                 "Error: Line 3: cannot read the body file \"missing.json\""},
         BadCase{"BodyFileIsAFolder", "POST http://h/\n\n< .\n", 0,
