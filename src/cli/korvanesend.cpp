@@ -1,7 +1,9 @@
-// korvane-send: sends the request text of one file with the engine the window uses.
+// korvane-send: sends the request text of one file, or every request of a .http file, with the
+// engine the window uses.
 
 #include "cli/sendoptions.h"
 #include "environment/environments.h"
+#include "httpfile/httpfilesession.h"
 #include "request/cancelsignal.h"
 #include "request/canceltimer.h"
 #include "request/requestworker.h"
@@ -29,6 +31,10 @@ constexpr std::string_view HelpText =
     "  Usage errors (unknown option, unreadable file): a message on standard error,\n"
     "              exit status 2.\n"
     "\n"
+    "A FILE named *.http may hold several requests separated by ### lines: each is sent in\n"
+    "order and its result or error text written under a line \"### \" and the request's\n"
+    "title, name or number; exit status 1 when any of them failed.\n"
+    "\n"
     "Options:\n"
     "  --max-time SECONDS         give up when the whole exchange, redirects included, takes\n"
     "                             longer: \"Error: Request timed out after SECONDS s\", exit 1\n"
@@ -40,6 +46,10 @@ constexpr std::string_view HelpText =
     "                             file's folder upwards (standard input: the current folder)\n"
     "  --env-file PATH            read environments from PATH instead; may be repeated,\n"
     "                             later files win\n"
+    "  --name NAME                send only the request of the .http FILE named NAME\n"
+    "                             (\"# @name NAME\"), after the requests it takes values from\n"
+    "  --fail                     count an answer with status 400 or above as a failure:\n"
+    "                             the result is written, exit status 1\n"
     "  --help                     show this help and exit\n"
     "  --version                  show the version and exit\n"
     "SECONDS may have a fraction, such as 0.5.\n";
@@ -84,15 +94,79 @@ int Fail(ExitStatus status, const std::string& message) {
     return status;
 }
 
-RequestOutcomeParts Execute(const std::string& requestText, const SendOptions& options,
-                            const VariableContext& variables) {
+// What `send` returns when given the signal that --max-time fires, or none without a limit.
+template <typename SendOne>
+auto WithTimeLimit(const SendOptions& options, SendOne send) -> decltype(send(nullptr)) {
     if (!options.MaxTime) {
-        return ExecuteRequestParts(requestText, nullptr, options.ConnectTimeout, &variables);
+        return send(nullptr);
     }
     CancelSignal cancel;
     const CancelTimer limit(cancel, *options.MaxTime,
                             "Request timed out after " + options.MaxTimeText + " s");
-    return ExecuteRequestParts(requestText, &cancel, options.ConnectTimeout, &variables);
+    return send(&cancel);
+}
+
+// The result text on standard output and the status line on standard error, or the error
+// text on standard output; false when standard output cannot be written.
+bool WriteOutcome(const RequestOutcomeParts& outcome) {
+    if (!outcome.ErrorText.empty()) {
+        return WriteAll(STDOUT_FILENO, outcome.ErrorText + "\r\n");
+    }
+    if (!WriteAll(STDOUT_FILENO, outcome.ResultHead) ||
+        !WriteAll(STDOUT_FILENO, outcome.BodyText()) || !WriteAll(STDOUT_FILENO, "\r\n")) {
+        return false;
+    }
+    WriteAll(STDERR_FILENO, outcome.StatusText + "\r\n");
+    return true;
+}
+
+bool Succeeded(const RequestOutcomeParts& outcome, const SendOptions& options) {
+    return outcome.ErrorText.empty() &&
+           !(options.FailOnErrorStatus && OutcomeStatusCode(outcome) >= 400);
+}
+
+// Every request of a .http file in order, or the one --name names, each result under its
+// "###" line; a failed request leaves the others to run.
+int SendHttpFile(const SendOptions& options, std::string_view text,
+                 const VariableContext& variables) {
+    const HttpFile file = ParseHttpFile(text);
+    if (file.Requests.empty()) {
+        return Fail(ExitUsageError, "'" + options.Input + "' holds no request");
+    }
+    std::vector<std::size_t> chosen;
+    if (options.RequestName) {
+        const std::optional<std::size_t> named = FindRequest(file, *options.RequestName);
+        if (!named) {
+            return Fail(ExitUsageError, "no request is named '" + *options.RequestName + "' in '" +
+                                         options.Input + "'");
+        }
+        chosen.push_back(*named);
+    } else {
+        for (std::size_t index = 0; index < file.Requests.size(); ++index) {
+            chosen.push_back(index);
+        }
+    }
+    std::error_code error;
+    HttpFileSendContext context{fs::absolute(options.Input, error).parent_path(),
+                                variables.Named,
+                                variables.EnvironmentName,
+                                variables.ProjectFolder,
+                                nullptr,
+                                options.ConnectTimeout};
+    HttpFileSession session;
+    bool allSucceeded = true;
+    for (const std::size_t index : chosen) {
+        const HttpFileOutcome outcome = WithTimeLimit(options, [&](const CancelSignal* cancel) {
+            context.Cancel = cancel;
+            return SendHttpFileRequest(file, index, session, context);
+        });
+        if (!WriteAll(STDOUT_FILENO, "### " + outcome.Label + "\r\n") ||
+            !WriteOutcome(outcome.Parts)) {
+            return Fail(ExitRequestFailed, "cannot write to standard output");
+        }
+        allSucceeded = allSucceeded && Succeeded(outcome.Parts, options);
+    }
+    return allSucceeded ? ExitSuccess : ExitRequestFailed;
 }
 
 // The environments the options name, or those of the nearest folder from the request's
@@ -139,19 +213,16 @@ int Send(const SendOptions& options) {
                                                              : " (offered: " + offered + ")"));
         }
     }
-    const RequestOutcomeParts outcome = Execute(requestText, options, variables);
-    if (!outcome.ErrorText.empty()) {
-        if (!WriteAll(STDOUT_FILENO, outcome.ErrorText + "\r\n")) {
-            return Fail(ExitRequestFailed, "cannot write to standard output");
-        }
-        return ExitRequestFailed;
+    if (input != "-" && IsHttpFileName(input)) {
+        return SendHttpFile(options, requestText, variables);
     }
-    if (!WriteAll(STDOUT_FILENO, outcome.ResultHead) ||
-        !WriteAll(STDOUT_FILENO, outcome.BodyText()) || !WriteAll(STDOUT_FILENO, "\r\n")) {
+    const RequestOutcomeParts outcome = WithTimeLimit(options, [&](const CancelSignal* cancel) {
+        return ExecuteRequestParts(requestText, cancel, options.ConnectTimeout, &variables);
+    });
+    if (!WriteOutcome(outcome)) {
         return Fail(ExitRequestFailed, "cannot write to standard output");
     }
-    WriteAll(STDERR_FILENO, outcome.StatusText + "\r\n");
-    return ExitSuccess;
+    return Succeeded(outcome, options) ? ExitSuccess : ExitRequestFailed;
 }
 
 } // namespace

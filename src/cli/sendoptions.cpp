@@ -1,5 +1,7 @@
 #include "cli/sendoptions.h"
 
+#include "httpfile/httpfile.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -68,16 +70,24 @@ SendOptions ParseSendOptions(const std::vector<std::string>& arguments) {
             }
             continue;
         }
-        if (argument == "--env" || argument == "--env-file") {
+        if (argument == "--fail") {
+            options.FailOnErrorStatus = true;
+            continue;
+        }
+        if (argument == "--env" || argument == "--env-file" || argument == "--name") {
             if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
                 return UsageError(argument + (argument == "--env" ? " needs an environment name"
-                                                                  : " needs a file"));
+                                              : argument == "--env-file"
+                                                  ? " needs a file"
+                                                  : " needs a request name"));
             }
             ++i;
             if (argument == "--env") {
                 options.Environment = arguments[i];
-            } else {
+            } else if (argument == "--env-file") {
                 options.EnvironmentFiles.push_back(arguments[i]);
+            } else {
+                options.RequestName = arguments[i];
             }
             continue;
         }
@@ -89,6 +99,9 @@ SendOptions ParseSendOptions(const std::vector<std::string>& arguments) {
         }
         options.Input = argument;
         inputGiven = true;
+    }
+    if (options.RequestName && !IsHttpFileName(options.Input)) {
+        return UsageError("--name needs a .http file");
     }
     return options;
 }

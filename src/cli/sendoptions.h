@@ -22,6 +22,10 @@ struct SendOptions {
     // --env-file, in the order given; none looks for the environment files upwards from the
     // request file's folder.
     std::vector<std::string> EnvironmentFiles;
+    // --name: the one request of a .http file to send, with those it depends on.
+    std::optional<std::string> RequestName;
+    // --fail: an answer with status 400 or above counts as a failure.
+    bool FailOnErrorStatus = false;
     // For UsageError: the one-line message.
     std::string Problem;
 };

@@ -174,8 +174,11 @@ std::optional<std::string> PlaceholderValue(std::string_view inside,
     }
     const auto found = context.Named->find(std::string(words[0]));
     if (found == context.Named->end()) {
-        throw Failure("Variable \"" + std::string(words[0]) +
-                      "\" is not defined in environment \"" + context.EnvironmentName + "\"");
+        // Variables of a .http file may stand without any environment selected.
+        throw Failure("Variable \"" + std::string(words[0]) + "\" is not defined" +
+                      (context.EnvironmentName.empty()
+                           ? std::string()
+                           : " in environment \"" + context.EnvironmentName + "\""));
     }
     return found->second.Value;
 }

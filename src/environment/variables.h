@@ -12,6 +12,7 @@ struct VariableContext {
     // The selected environment's variables; null for "No environment", where named
     // placeholders stay as written.
     const VariableSet* Named = nullptr;
+    // Named in the message about an undefined variable; empty names none.
     std::string EnvironmentName;
     // Where {{$dotenv NAME}} looks for its .env file.
     std::filesystem::path ProjectFolder;

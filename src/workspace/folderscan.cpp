@@ -31,8 +31,8 @@ bool IsHidden(std::string_view name) {
     return !name.empty() && name.front() == '.';
 }
 
-bool HasRestExtension(std::string_view name) {
-    return EndsWithIgnoringAsciiCase(name, ".rest");
+bool HasRequestFileExtension(std::string_view name) {
+    return EndsWithIgnoringAsciiCase(name, ".rest") || EndsWithIgnoringAsciiCase(name, ".http");
 }
 
 // Fills folder with what lies in path; ancestors holds the folders from the scanned one
@@ -46,7 +46,7 @@ void ScanContents(const fs::path& path, ScannedFolder& folder, std::vector<Folde
             if (!IsHidden(name)) {
                 folder.Folders.push_back({std::move(name), {}, {}});
             }
-        } else if (HasRestExtension(name) && it->is_regular_file(typeError)) {
+        } else if (HasRequestFileExtension(name) && it->is_regular_file(typeError)) {
             // Pipes and other special files would block the reader: only regular files count.
             folder.RequestFiles.push_back(std::move(name));
         }

@@ -12,7 +12,7 @@ struct ScannedFolder {
     // Sub-folders, hidden ones (name starting with ".") left out, sorted by name ignoring case.
     std::vector<ScannedFolder> Folders;
     // Names of the request files: regular files (links followed) with the extension ".rest"
-    // in any case, hidden ones included, sorted by name ignoring case.
+    // or ".http" in any case, hidden ones included, sorted by name ignoring case.
     std::vector<std::string> RequestFiles;
 
     bool operator==(const ScannedFolder&) const = default;

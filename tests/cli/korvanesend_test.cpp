@@ -170,6 +170,12 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"UnknownEnvironment",
                   {"--env", "nowhere", "-"},
                   "korvane-send: unknown environment 'nowhere' (no environment files found)\n"},
+        UsageCase{"NameWithoutRequestName",
+                  {"--name"},
+                  "korvane-send: --name needs a request name (try --help)\n"},
+        UsageCase{"NameOfARestFile",
+                  {"--name", "login", "a.rest"},
+                  "korvane-send: --name needs a .http file (try --help)\n"},
         UsageCase{"TwoFiles",
                   {"a.rest", "b.rest"},
                   "korvane-send: only one request file can be sent at a time (try --help)\n"}),
@@ -190,6 +196,8 @@ TEST_F(KorvaneSendTest, Help) {
     EXPECT_NE(finished.Out.find("\n  --env-file PATH "), std::string::npos);
     EXPECT_NE(finished.Out.find("\n  --max-time SECONDS "), std::string::npos);
     EXPECT_NE(finished.Out.find("\n  --connect-timeout SECONDS "), std::string::npos);
+    EXPECT_NE(finished.Out.find("\n  --name NAME "), std::string::npos);
+    EXPECT_NE(finished.Out.find("\n  --fail "), std::string::npos);
     EXPECT_EQ(finished.Err, "");
 }
 
@@ -273,6 +281,101 @@ TEST_F(KorvaneSendTest, EnvironmentFilesNamedOnTheCommandLineWinInOrder) {
 
     EXPECT_EQ(sent.ExitStatus, 0) << sent.Out;
     EXPECT_EQ(server.Request(0).rfind("GET /a HTTP/1.1\r\n", 0), 0u);
+}
+
+const std::string NotFound = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
+const std::string NotFoundResult = ResultText("HTTP 404\r\n\r\nContent-Length: 0\r\n", "");
+
+// A login whose token the second request sends, and a third request that finds nothing.
+const char* const ChainedFile = "@base = http://{host}\n"
+                                 "### Log in\n"
+                                 "# @name login\n"
+                                 "POST {{base}}/login\n"
+                                 "\n"
+                                 "user=a\n"
+                                 "\n"
+                                 "###\n"
+                                 "# @name me\n"
+                                 "GET {{base}}/me\n"
+                                 "Authorization: Bearer {{login.response.headers.X-Token}}\n"
+                                 "\n"
+                                 "###\n"
+                                 "GET {{base}}/missing HTTP/1.1\n";
+
+TEST_F(KorvaneSendTest, HttpFileSendsEveryRequestInOrderUnderItsLine) {
+    const std::string login = OkAnswer("in", "X-Token: t0k\r\n");
+    LoopbackServer server({login, OkAnswer("me"), NotFound});
+    const std::string file = WriteFile("api.http", WithHost(ChainedFile, server)).string();
+
+    const Finished finished = Run({file});
+
+    EXPECT_EQ(finished.ExitStatus, 0) << "a 404 is an answer unless --fail";
+    EXPECT_EQ(finished.Out,
+              "### Log in\r\n" +
+                  ResultText("HTTP 200\r\n\r\nX-Token: t0k\r\nContent-Length: 2\r\n", "in") +
+                  "### me\r\n" + ResultText("HTTP 200\r\n\r\nContent-Length: 2\r\n", "me") +
+                  "### Request 3\r\n" + NotFoundResult);
+    EXPECT_EQ(finished.Err, "HTTP 200  |  POST {{base}}/login\r\n"
+                            "HTTP 200  |  GET {{base}}/me\r\n"
+                            "HTTP 404  |  GET {{base}}/missing\r\n")
+        << "the URLs as written";
+    EXPECT_TRUE(server.Request(0).ends_with("\r\n\r\nuser=a"));
+    EXPECT_NE(server.Request(1).find("\r\nAuthorization: Bearer t0k\r\n"), std::string::npos);
+}
+
+TEST_F(KorvaneSendTest, FailCountsAnErrorStatusAsAFailure) {
+    LoopbackServer server({OkAnswer("in", "X-Token: t0k\r\n"), OkAnswer("me"), NotFound});
+    const std::string file = WriteFile("api.http", WithHost(ChainedFile, server)).string();
+    const Finished httpFile = Run({"--fail", file});
+    EXPECT_EQ(httpFile.ExitStatus, 1);
+    EXPECT_TRUE(httpFile.Out.ends_with("### Request 3\r\n" + NotFoundResult)) << httpFile.Out;
+
+    const Finished restFile = Run({"--fail", "-"}, "GET " + server.Url("/missing"));
+    EXPECT_EQ(restFile.ExitStatus, 1);
+    EXPECT_EQ(restFile.Out, NotFoundResult);
+}
+
+TEST_F(KorvaneSendTest, NameSendsOneRequestAfterTheOneItDependsOn) {
+    LoopbackServer server({OkAnswer("in", "X-Token: t0k\r\n"), OkAnswer("me")});
+    const std::string file = WriteFile("api.HTTP", WithHost(ChainedFile, server)).string();
+
+    const Finished finished = Run({"--name", "me", file});
+
+    EXPECT_EQ(finished.ExitStatus, 0);
+    EXPECT_EQ(finished.Out,
+              "### me\r\n" + ResultText("HTTP 200\r\n\r\nContent-Length: 2\r\n", "me"));
+    EXPECT_NE(server.Request(1).find("\r\nAuthorization: Bearer t0k\r\n"), std::string::npos);
+    EXPECT_EQ(server.StopAndCountConnections(), 2u);
+
+    const Finished unknown = Run({"--name", "nobody", file});
+    EXPECT_EQ(unknown.ExitStatus, 2);
+    EXPECT_EQ(unknown.Err, "korvane-send: no request is named 'nobody' in '" + file + "'\n");
+}
+
+TEST_F(KorvaneSendTest, AFailedRequestOfAnHttpFileLeavesTheOthersToRun) {
+    LoopbackServer server({OkAnswer("ok")});
+    const std::string file =
+        WriteFile("api.http", WithHost("GET http://{host}/{{open\n###\nGET http://{host}/\n"
+                                       "###\nGET http://{host}/{{nobody.response.body}}\n",
+                                       server))
+            .string();
+
+    const Finished finished = Run({file});
+
+    EXPECT_EQ(finished.ExitStatus, 1);
+    EXPECT_EQ(finished.Out,
+              "### Request 1\r\nError: Line 1: a placeholder opened with {{ is not closed with "
+              "}}\r\n### Request 2\r\n" +
+                  ResultText("HTTP 200\r\n\r\nContent-Length: 2\r\n", "ok") +
+                  "### Request 3\r\nError: Line 5: no request is named \"nobody\" in this "
+                  "file\r\n");
+}
+
+TEST_F(KorvaneSendTest, AnHttpFileWithoutRequestsIsAUsageError) {
+    const std::string file = WriteFile("empty.http", "# only a comment\n@a = 1\n").string();
+    const Finished finished = Run({file});
+    EXPECT_EQ(finished.ExitStatus, 2);
+    EXPECT_EQ(finished.Err, "korvane-send: '" + file + "' holds no request\n");
 }
 
 } // namespace

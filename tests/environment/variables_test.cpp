@@ -51,6 +51,9 @@ TEST(ResolveVariables, UndefinedNamesAndLineBreaksInTheUrlOrHeadersFail) {
     const VariableContext dev{&Dev, "dev", {}};
     EXPECT_EQ(FailureOf("{{missing}}", VariablePlace::Body, dev),
               "Variable \"missing\" is not defined in environment \"dev\"");
+    EXPECT_EQ(FailureOf("{{missing}}", VariablePlace::Body, {&Dev, "", {}}),
+              "Variable \"missing\" is not defined")
+        << "a set of a file's own variables names no environment";
     EXPECT_EQ(FailureOf("http://{{multi}}", VariablePlace::Url, dev),
               "Variable \"multi\" holds a line break and cannot go into the URL");
     EXPECT_EQ(FailureOf("x {{ multi }}", VariablePlace::Header, dev),

@@ -65,6 +65,20 @@ TEST(ScanFolderTree, ShowsRestFilesInAnyCaseAndVisibleFoldersOnly) {
     EXPECT_EQ(scanned.RequestFiles, (Names{".hidden.rest", "a.b.rest", "Ping.Rest", "x.REST"}));
 }
 
+TEST(ScanFolderTree, ListsHttpFilesBesideRestFiles) {
+    TempFolder project;
+    for (const char* name :
+         {"b.rest", "a.http", "C.HTTP", "api.Http", "x.https", "http", "x.http.bak"}) {
+        project.Write(name, "");
+    }
+    project.MakeFolder("dir.http");
+
+    ScannedFolder scanned = ScanFolderTree(project.Path());
+
+    EXPECT_EQ(FolderNames(scanned), (Names{"dir.http"}));
+    EXPECT_EQ(scanned.RequestFiles, (Names{"a.http", "api.Http", "b.rest", "C.HTTP"}));
+}
+
 TEST(ScanFolderTree, ShowsOnlyRegularFilesAsRequestFiles) {
     TempFolder project;
     fs::path target = project.Write("target.rest", "GET http://x\r\n");
