@@ -1,11 +1,22 @@
 #include "request/requestthread.h"
 
+#include <memory>
+
 TRequestThread::TRequestThread(std::string requestText, const VariableContext& variables,
                                QObject* parent)
-    : QThread(parent), Request(std::move(requestText)),
-      Named(variables.Named != nullptr ? *variables.Named : VariableSet()), Variables(variables) {
-    Variables.Named = variables.Named != nullptr ? &Named : nullptr;
+    : QThread(parent), Request(std::move(requestText)) {
+    // The job keeps its own copy of the environment's variables.
+    auto named =
+        variables.Named != nullptr ? std::make_shared<VariableSet>(*variables.Named) : nullptr;
+    Work = [this, named, variables](const CancelSignal& cancel) {
+        VariableContext context = variables;
+        context.Named = named.get();
+        return ExecuteRequest(Request, &cancel, &context);
+    };
 }
+
+TRequestThread::TRequestThread(std::string requestText, Job job, QObject* parent)
+    : QThread(parent), Request(std::move(requestText)), Work(std::move(job)) {}
 
 void TRequestThread::Cancel() {
     Cancellation.Cancel();
@@ -16,5 +27,5 @@ void TRequestThread::run() {
 }
 
 void TRequestThread::Execute() {
-    Outcome = ExecuteRequest(Request, &Cancellation, &Variables);
+    Outcome = Work(Cancellation);
 }

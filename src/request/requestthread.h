@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QThread>
+#include <functional>
 #include <string>
 
 // Runs one request on a thread of its own. Created unstarted: the owner connects
@@ -15,6 +16,10 @@ public:
     // The {{variables}} of the text resolve against a copy of `variables`.
     explicit TRequestThread(std::string requestText, const VariableContext& variables = {},
                             QObject* parent = nullptr);
+    // Runs any other sending job, such as one request of a file of several; the job owns
+    // what it reads.
+    using Job = std::function<RequestOutcome(const CancelSignal&)>;
+    TRequestThread(std::string requestText, Job job, QObject* parent = nullptr);
 
     const std::string& RequestText() const { return Request; }
     const std::string& ResultText() const { return Outcome.ResultText; }
@@ -31,8 +36,7 @@ private:
     void Execute();
 
     const std::string Request;
-    VariableSet Named;
-    VariableContext Variables;
+    Job Work;
     RequestOutcome Outcome;
     CancelSignal Cancellation;
 };

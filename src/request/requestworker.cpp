@@ -62,8 +62,10 @@ RequestOutcomeParts ExecuteRequestParts(std::string_view requestText, const Canc
 
 RequestOutcome ExecuteRequest(std::string_view requestText, const CancelSignal* cancel,
                               const VariableContext* variables) {
-    RequestOutcomeParts parts =
-        ExecuteRequestParts(requestText, cancel, DefaultConnectTimeout, variables);
+    return JoinOutcome(ExecuteRequestParts(requestText, cancel, DefaultConnectTimeout, variables));
+}
+
+RequestOutcome JoinOutcome(RequestOutcomeParts parts) {
     RequestOutcome outcome;
     if (!parts.ErrorText.empty()) {
         outcome.ErrorText = std::move(parts.ErrorText);

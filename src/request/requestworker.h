@@ -35,6 +35,9 @@ struct RequestOutcomeParts {
     }
 };
 
+// The outcome with its result text joined, the body's memory handed over on the way.
+RequestOutcome JoinOutcome(RequestOutcomeParts parts);
+
 // The request as it goes out: the placeholders of its URL, header values and body filled in.
 // Throws Failure when a variable is undefined or cannot go where it stands.
 ParsedRequest ResolveRequestVariables(const ParsedRequest& written,

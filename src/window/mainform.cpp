@@ -95,6 +95,8 @@ void TForm1::CreateActions() {
     actCancel =
         MakeAction("Cancel", "Cancel the running request", QKeySequence(Qt::Key_Escape), 12, false);
     actNewFile = MakeAction("New .rest File", "Create new REST file", none, 5, false);
+    actNewHttpFile =
+        MakeAction("New .http File", "Create a file of several requests", none, -1, false);
     actCopyResult = MakeAction("Copy Result", "Copy result to clipboard",
                                QKeySequence(QStringLiteral("Ctrl+Shift+C")), 9, true);
     actFind =
@@ -264,6 +266,7 @@ void TForm1::CreateMenus() {
     PopupMenuTree = new QMenu(this);
     PopupMenuTree->addAction(actNewFolder);
     PopupMenuTree->addAction(actNewFile);
+    PopupMenuTree->addAction(actNewHttpFile);
     PopupMenuTree->addAction(actDuplicate);
     PopupMenuTree->addAction(actRename);
     PopupMenuTree->addAction(actDelete);

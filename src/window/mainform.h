@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@
 
 class CodeEditor;
 class EchoService;
+class HttpFileSession;
 class FindBar;
 class DialogSeam;
 class HighlighterLexer;
@@ -78,6 +80,7 @@ public:
     QAction* actSend = nullptr;
     QAction* actCancel = nullptr;
     QAction* actNewFile = nullptr;
+    QAction* actNewHttpFile = nullptr;
     QAction* actCopyResult = nullptr;
     QAction* actFind = nullptr;
     QAction* actLocalEchoService = nullptr;
@@ -134,6 +137,11 @@ public:
     void actFindNextExecute();
     void actFindPreviousExecute();
     void SendRequest();
+    // The worker for the request under the caret of a file of several requests; none when
+    // the caret is on no request.
+    TRequestThread* HttpFileRequestThread();
+    // The named answers of each file of several requests, for requests chained to them.
+    std::map<QString, std::shared_ptr<HttpFileSession>> HttpSessions;
     void SetBusy(bool busy);
     void OnRequestDone(TRequestThread* worker);
 
@@ -191,6 +199,8 @@ public:
     void PopupMenuTreePopup();
     void actNewFileExecute();
     void actNewFolderExecute();
+    // A new file of several requests; its requests are separated by "###" lines.
+    void actNewHttpFileExecute();
     void actRenameExecute();
     void actDeleteExecute();
     void actDuplicateExecute();
@@ -263,6 +273,7 @@ private:
     void SaveSettings();
     // File and folder commands.
     void ConnectFileCommands();
+    void NewRequestFile(const QString& caption, const QString& extension);
     // The path a project operation reached; none after its refusal has been shown.
     std::optional<QString> Accept(const ProjectChange& change);
     void RenameFileNode(QTreeWidgetItem* node, const QString& name);

@@ -8,6 +8,7 @@
 #include "workspace/projectmodel.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSignalBlocker>
@@ -95,6 +96,7 @@ bool SelectOnRightClick(QTreeWidget* tree, const QEvent* event) {
 void TForm1::ConnectFileCommands() {
     OpenInDesktop = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     Connect(actNewFile, &TForm1::actNewFileExecute);
+    Connect(actNewHttpFile, &TForm1::actNewHttpFileExecute);
     Connect(actNewFolder, &TForm1::actNewFolderExecute);
     Connect(actRename, &TForm1::actRenameExecute);
     Connect(actDelete, &TForm1::actDeleteExecute);
@@ -131,19 +133,26 @@ std::optional<QString> TForm1::Accept(const ProjectChange& change) {
 }
 
 void TForm1::actNewFileExecute() {
+    NewRequestFile(QStringLiteral("New REST File"), QStringLiteral(".rest"));
+}
+
+void TForm1::actNewHttpFileExecute() {
+    NewRequestFile(QStringLiteral("New HTTP File"), QStringLiteral(".http"));
+}
+
+void TForm1::NewRequestFile(const QString& caption, const QString& extension) {
     if (RootFolder.isEmpty()) {
         return;
     }
     const QString folder = GetSelectedFolder();
     QTreeWidgetItem* parent = ParentForNewNode(TreeView1);
-    const std::optional<QString> name =
-        AskForName(*Dialogs, QStringLiteral("New REST File"),
-                   QStringLiteral("File name (without .rest):"), QString());
+    const std::optional<QString> name = AskForName(
+        *Dialogs, caption, QStringLiteral("File name (without %1):").arg(extension), QString());
     if (!name) {
         return;
     }
     const std::optional<QString> path =
-        Accept(CreateRequestFile(ToPath(folder), name->toStdString()));
+        Accept(CreateRequestFile(ToPath(folder), name->toStdString(), extension.toStdString()));
     if (!path) {
         return;
     }
@@ -303,9 +312,11 @@ void TForm1::actDuplicateExecute() {
     if (node == nullptr || !IsFileNode(node)) {
         return;
     }
-    const std::optional<QString> name = AskForName(*Dialogs, QStringLiteral("Duplicate"),
-                                                   QStringLiteral("New file name (without .rest):"),
-                                                   node->text(0) + QStringLiteral("_copy"));
+    const QString extension = QStringLiteral(".") + QFileInfo(NodePath(node)).suffix();
+    const std::optional<QString> name =
+        AskForName(*Dialogs, QStringLiteral("Duplicate"),
+                   QStringLiteral("New file name (without %1):").arg(extension),
+                   node->text(0) + QStringLiteral("_copy"));
     if (!name) {
         return;
     }

@@ -2,6 +2,8 @@
 
 #include "editor/codeeditor.h"
 #include "editor/findbar.h"
+#include "httpfile/httpfile.h"
+#include "httpfile/httpfilesession.h"
 #include "request/curlcommand.h"
 #include "request/requesttext.h"
 #include "request/requestthread.h"
@@ -23,15 +25,56 @@ void TForm1::SendRequest() {
     if (RequestThread != nullptr) {
         return;
     }
+    // The worker gets its own copy: edits made while it runs do not reach it.
+    auto* worker = IsHttpFileName(CurrentFile.toStdString())
+                       ? HttpFileRequestThread()
+                       : new TRequestThread(SynEditSend->LinesWithCrLf(), SendVariables());
+    if (worker == nullptr) {
+        SetStatusText(QStringLiteral("No request under the caret"));
+        return;
+    }
     SetBusy(true);
     SetStatusText(QStringLiteral("Sending..."));
     SendingFile = CurrentFile;
-    // The worker gets its own copy: edits made while it runs do not reach it.
-    auto* worker = new TRequestThread(SynEditSend->LinesWithCrLf(), SendVariables());
     RequestThread = worker;
     connect(worker, &QThread::finished, this,
             [this, worker] { Guarded([this, worker] { OnRequestDone(worker); }); });
     worker->start();
+}
+
+TRequestThread* TForm1::HttpFileRequestThread() {
+    const std::string text = SynEditSend->LinesWithCrLf();
+    auto file = std::make_shared<HttpFile>(ParseHttpFile(text));
+    int line = 0;
+    int index = 0;
+    SynEditSend->getCursorPosition(&line, &index);
+    const std::optional<std::size_t> request = RequestAtLine(*file, line + 1);
+    if (!request) {
+        return nullptr;
+    }
+    std::shared_ptr<HttpFileSession>& session = HttpSessions[CurrentFile];
+    if (!session) {
+        session = std::make_shared<HttpFileSession>();
+    }
+    // The job owns copies of what it reads, so that the window may change them meanwhile.
+    const VariableContext variables = SendVariables();
+    auto named =
+        variables.Named != nullptr ? std::make_shared<VariableSet>(*variables.Named) : nullptr;
+    const HttpFileSendContext context{ToPath(CurrentFile).parent_path(), nullptr,
+                                      variables.EnvironmentName, variables.ProjectFolder};
+    return new TRequestThread(
+        text, [file, index = *request, session, named, context](const CancelSignal& cancel) {
+            HttpFileSendContext sending = context;
+            sending.Environment = named.get();
+            sending.Cancel = &cancel;
+            HttpFileOutcome outcome = SendHttpFileRequest(*file, index, *session, sending);
+            RequestOutcome joined = JoinOutcome(std::move(outcome.Parts));
+            // The status bar names the request of the file that answered.
+            if (joined.ErrorText.empty()) {
+                joined.StatusText = outcome.Label + "  |  " + joined.StatusText;
+            }
+            return joined;
+        });
 }
 
 void TForm1::SetBusy(bool busy) {

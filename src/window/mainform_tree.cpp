@@ -153,6 +153,7 @@ void TForm1::RebuildTree(const TreeShape& shape) {
     LoadProjectEnvironments();
     actRefresh->setEnabled(true);
     actNewFile->setEnabled(true);
+    actNewHttpFile->setEnabled(true);
 }
 
 void TForm1::RestoreTreeShape(const TreeShape& shape) {

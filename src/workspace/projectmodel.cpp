@@ -63,14 +63,16 @@ ProjectChange MoveFolderTo(const fs::path& folder, const fs::path& newPath,
     return MoveEntry(folder, newPath) ? Done(newPath) : Refused(messages.Failed);
 }
 
-fs::path RequestFileName(const std::string& name) {
-    return name + RequestFileExtension;
+// A name typed without extension, with the extension of the file it is for.
+fs::path WithExtensionOf(const std::string& name, const fs::path& file) {
+    return name + file.extension().string();
 }
 
 } // namespace
 
-ProjectChange CreateRequestFile(const fs::path& folder, const std::string& name) {
-    const fs::path path = folder / RequestFileName(name);
+ProjectChange CreateRequestFile(const fs::path& folder, const std::string& name,
+                                const std::string& extension) {
+    const fs::path path = folder / (name + extension);
     if (FileExists(path)) {
         return Refused("File already exists: " + path.string());
     }
@@ -91,7 +93,7 @@ ProjectChange CreateFolder(const fs::path& folder, const std::string& name) {
 }
 
 ProjectChange DuplicateRequestFile(const fs::path& file, const std::string& name) {
-    const fs::path copy = file.parent_path() / RequestFileName(name);
+    const fs::path copy = file.parent_path() / WithExtensionOf(name, file);
     if (FileExists(copy)) {
         return Refused("File already exists: " + copy.string());
     }
@@ -103,7 +105,7 @@ ProjectChange DuplicateRequestFile(const fs::path& file, const std::string& name
 }
 
 ProjectChange RenameRequestFile(const fs::path& file, const std::string& name) {
-    const fs::path newPath = file.parent_path() / RequestFileName(name);
+    const fs::path newPath = file.parent_path() / WithExtensionOf(name, file);
     return MoveFileTo(file, newPath,
                       {"File already exists: " + newPath.string(), "Could not rename file."});
 }

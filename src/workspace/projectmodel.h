@@ -17,19 +17,20 @@ struct ProjectChange {
     std::optional<std::string> Refusal;
 };
 
-// The extension of request files, as new files get it.
+// The extension of request files, as new files get it unless they are asked for another.
 inline constexpr char RequestFileExtension[] = ".rest";
 
-// An empty request file `name`.rest in folder.
-ProjectChange CreateRequestFile(const std::filesystem::path& folder, const std::string& name);
+// An empty request file `name` + extension in folder.
+ProjectChange CreateRequestFile(const std::filesystem::path& folder, const std::string& name,
+                                const std::string& extension = RequestFileExtension);
 
 // A folder `name` in folder.
 ProjectChange CreateFolder(const std::filesystem::path& folder, const std::string& name);
 
-// A copy of the request file, named `name`.rest, beside it.
+// A copy of the request file, named `name` with the file's own extension, beside it.
 ProjectChange DuplicateRequestFile(const std::filesystem::path& file, const std::string& name);
 
-// The request file renamed to `name`.rest in its folder.
+// The request file renamed to `name` with its own extension, in its folder.
 ProjectChange RenameRequestFile(const std::filesystem::path& file, const std::string& name);
 
 // Runs once a folder's new place is known to be free, just before the folder moves: the

@@ -128,8 +128,8 @@ TEST_F(MainForm, HasTheActionsMenusAndToolBarOfTheLayout) {
                            "New .rest File", "Recent Folders", "|", "&Exit"}));
     EXPECT_FALSE(form.MenuItemRecent->isEnabled());
     EXPECT_EQ(Captions(form.PopupMenuTree->actions()),
-              QStringList({"New Folder", "New .rest File", "Duplicate", "Rename", "Delete", "|",
-                           "Open in File Manager", "Refresh"}));
+              QStringList({"New Folder", "New .rest File", "New .http File", "Duplicate", "Rename",
+                           "Delete", "|", "Open in File Manager", "Refresh"}));
 
     QList<QAction*> buttons;
     for (QAction* action : form.ToolBar1->actions()) {

@@ -195,4 +195,13 @@ TEST_F(ProjectModelTest, ANewFileThatCannotBeWrittenThrowsTheFileSystemsMessage)
     }
 }
 
+TEST_F(ProjectModelTest, HttpFilesKeepTheirExtensionThroughRenameAndDuplicate) {
+    Project.Write("api.http", "### one\nGET http://127.0.0.1/");
+
+    EXPECT_EQ(CreateRequestFile(At("orders"), "batch", ".http").Path, At("orders/batch.http"));
+    EXPECT_EQ(DuplicateRequestFile(At("api.http"), "api2").Path, At("api2.http"));
+    EXPECT_EQ(RenameRequestFile(At("api.http"), "service").Path, At("service.http"));
+    EXPECT_EQ(ReadBytes(At("service.http")), "### one\nGET http://127.0.0.1/");
+}
+
 } // namespace
