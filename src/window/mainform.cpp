@@ -49,6 +49,7 @@ TForm1::TForm1(DialogSeam* dialogs) : Dialogs(dialogs) {
     CreateToolBar();
     ConnectFileCommands();
     ConnectDragDrop();
+    ConnectCurlPaste();
     Guarded([this] { FormCreate(); });
 }
 

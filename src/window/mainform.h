@@ -192,6 +192,7 @@ public:
     // A curl command from the clipboard becomes the request text.
     void actPasteCurlExecute();
     void PasteCurl(const QString& command);
+    void ConnectCurlPaste();
 
     // File and folder commands. OpenInDesktop shows a folder in the desktop's file manager
     // and reports whether that worked; tests put their own in its place.

@@ -9,11 +9,13 @@
 #include "request/requestthread.h"
 #include "request/requestworker.h"
 #include "text/failure.h"
+#include "window/eventhook.h"
 #include "window/nodepaths.h"
 
 #include <QClipboard>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QProgressBar>
 #include <QStatusBar>
 
@@ -168,6 +170,23 @@ void TForm1::actCopyAsCurlExecute() {
     } catch (const Failure& failure) {
         Dialogs->ShowMessage(QStringLiteral("Error: ") + QString::fromStdString(failure.Message()));
     }
+}
+
+void TForm1::ConnectCurlPaste() {
+    // Pasting a curl command into an empty request editor turns it into request text.
+    new EventHook(SynEditSend, [this](QEvent* event) {
+        if (event->type() != QEvent::KeyPress ||
+            !static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste) ||
+            !SynEditSend->IsEmpty()) {
+            return false;
+        }
+        const QString text = QGuiApplication::clipboard()->text();
+        if (!text.startsWith(QStringLiteral("curl "))) {
+            return false;
+        }
+        Guarded([this, &text] { PasteCurl(text); });
+        return true;
+    });
 }
 
 void TForm1::actPasteCurlExecute() {

@@ -1,11 +1,15 @@
 // The environment selector, its memory per project, the environment files opened from the
 // window and what a {{variable}} shows under the pointer.
+#include "request/requestworker.h"
 #include "support/loopbackserver.h"
 #include "window/projectwindow.h"
 
 #include <QDeadlineTimer>
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
 
 namespace fs = std::filesystem;
 
@@ -106,6 +110,48 @@ TEST_F(EnvironmentsWindowTest, SendFillsInTheSelectedEnvironmentAndShowsTheUrlAs
     EXPECT_EQ(server.Request(0).rfind("GET /items?id=4 HTTP/1.1\r\n", 0), 0u);
     EXPECT_EQ(ReadBytes(Project.Path() / "a.rest"),
               "GET {{baseUrl}}/items?id={{$randomInt 4 4}}\r\n");
+}
+
+TEST_F(EnvironmentsWindowTest, CurlCommandsGoOutWithTheEnvironmentAndComeBackAsRequestText) {
+    Project.Write("http-client.env.json", R"({"dev": {"baseUrl": "http://127.0.0.1:8080"}})");
+    Project.Write("a.rest",
+                  "POST {{baseUrl}}/items\r\nContent-Type: application/json\r\n\r\n{\"a\": 1}\r\n");
+    OpenProject();
+    Select(Node({"a"}));
+    Form->EnvironmentBox->setCurrentIndex(1);
+
+    Form->actCopyAsCurl->trigger();
+    const QString command = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(command.startsWith("curl ")) << command.toStdString();
+    EXPECT_TRUE(command.contains("http://127.0.0.1:8080/items")) << command.toStdString();
+
+    Form->SynEditSend->SetTextBytes({});
+    QGuiApplication::clipboard()->setText(command + " -o out.json");
+    QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+    QCoreApplication::sendEvent(Form->SynEditSend, &paste);
+    EXPECT_EQ(EditorText().rfind("POST http://127.0.0.1:8080/items\r\n", 0), 0u) << EditorText();
+    EXPECT_NE(EditorText().find("{\"a\": 1}"), std::string::npos);
+    ASSERT_EQ(Dialogs.Texts(ScriptedDialogs::Kind::Message).size(), 1u);
+    EXPECT_TRUE(Dialogs.Texts(ScriptedDialogs::Kind::Message)[0].contains("-o out.json"));
+}
+
+TEST_F(EnvironmentsWindowTest, TheLocalEchoServiceAnswersUntilItIsSwitchedOff) {
+    Form->actLocalEchoService->trigger();
+    ASSERT_TRUE(Form->actLocalEchoService->isChecked()) << Form->StatusText().toStdString();
+    const QString status = Form->StatusText();
+    ASSERT_TRUE(status.startsWith("Local echo service on http://127.0.0.1:"))
+        << status.toStdString();
+    const std::string url =
+        status.mid(QStringLiteral("Local echo service on ").size()).toStdString();
+
+    const RequestOutcome answer = ExecuteRequest("GET " + url + "get?x=1", nullptr);
+    EXPECT_EQ(answer.ErrorText, "");
+    EXPECT_EQ(answer.ResultText.rfind("HTTP 200", 0), 0u);
+
+    Form->actLocalEchoService->trigger();
+    EXPECT_FALSE(Form->actLocalEchoService->isChecked());
+    EXPECT_EQ(ExecuteRequest("GET " + url + "get", nullptr).ErrorText.rfind("Error: Connect to", 0),
+              0u);
 }
 
 } // namespace
