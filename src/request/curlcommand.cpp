@@ -1,5 +1,6 @@
 #include "request/curlcommand.h"
 
+#include "request/base64.h"
 #include "request/requestbytes.h"
 #include "request/url.h"
 #include "text/asciitext.h"
@@ -9,8 +10,6 @@
 #include <cctype>
 #include <optional>
 #include <utility>
-
-#include <openssl/evp.h>
 
 namespace {
 
@@ -354,14 +353,6 @@ const OptionInfo* FindOption(std::string_view longName, char shortName) {
 
 bool TakesValue(Kind kind) {
     return kind != Kind::Get && kind != Kind::Head && kind != Kind::Drop;
-}
-
-std::string Base64(std::string_view bytes) {
-    std::string encoded(4 * ((bytes.size() + 2) / 3), '\0');
-    EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
-                    reinterpret_cast<const unsigned char*>(bytes.data()),
-                    static_cast<int>(bytes.size()));
-    return encoded;
 }
 
 // As curl encodes --data-urlencode: letters, digits and -._~ stay, a blank becomes "+", every

@@ -1,18 +1,9 @@
 #include "request/requestbytes.h"
 
+#include "request/base64.h"
 #include "request/url.h"
 
-#include <openssl/evp.h>
-
 namespace {
-
-std::string Base64(std::string_view bytes) {
-    std::string encoded(4 * ((bytes.size() + 2) / 3), '\0');
-    EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
-                    reinterpret_cast<const unsigned char*>(bytes.data()),
-                    static_cast<int>(bytes.size()));
-    return encoded;
-}
 
 std::string RequestTarget(const Url& url) {
     std::string target = url.Path.starts_with('/') ? std::string() : std::string("/");
