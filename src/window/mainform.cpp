@@ -49,7 +49,7 @@ TForm1::TForm1(DialogSeam* dialogs) : Dialogs(dialogs) {
     CreateToolBar();
     ConnectFileCommands();
     ConnectDragDrop();
-    ConnectCurlPaste();
+    ConnectRequestEditor();
     Guarded([this] { FormCreate(); });
 }
 

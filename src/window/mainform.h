@@ -140,6 +140,12 @@ public:
     // The worker for the request under the caret of a file of several requests; none when
     // the caret is on no request.
     TRequestThread* HttpFileRequestThread();
+    // In a file of several requests, a marker beside each request line sends that request
+    // when clicked; other files show no markers.
+    void UpdateSendMarkers();
+    void SendMarkerClicked(int margin, int line);
+    static constexpr int SendMarginNumber = 2;
+    static constexpr int SendMarker = 2;
     // The named answers of each file of several requests, for requests chained to them.
     std::map<QString, std::shared_ptr<HttpFileSession>> HttpSessions;
     void SetBusy(bool busy);
@@ -192,7 +198,8 @@ public:
     // A curl command from the clipboard becomes the request text.
     void actPasteCurlExecute();
     void PasteCurl(const QString& command);
-    void ConnectCurlPaste();
+    // The request editor's send markers and its paste of curl commands.
+    void ConnectRequestEditor();
 
     // File and folder commands. OpenInDesktop shows a folder in the desktop's file manager
     // and reports whether that worked; tests put their own in its place.
@@ -307,6 +314,7 @@ private:
     void ShowStatusText();
     QFileSystemWatcher* ProjectWatcher = nullptr;
     QTimer* OutsideChangeTimer = nullptr;
+    QTimer* SendMarkerTimer = nullptr;
     // The folder the tree shows and what was scanned there last.
     QString TreeFolder;
     ScannedFolder TreeScan;

@@ -37,6 +37,7 @@ void TForm1::BindRequestEditor(const QString& path, const std::string& bytes) {
     SynEditSend->SetTextBytes(bytes);
     const AnswerStore::Answer* answer = Answers.Find(ToPath(path));
     SynEditResult->SetTextBytes(answer != nullptr ? answer->ResultText : std::string());
+    UpdateSendMarkers();
 }
 
 void TForm1::SaveCurrentFile() {

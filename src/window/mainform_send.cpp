@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QProgressBar>
 #include <QStatusBar>
+#include <QTimer>
 
 void TForm1::actSendExecute() {
     SendRequest();
@@ -172,7 +173,42 @@ void TForm1::actCopyAsCurlExecute() {
     }
 }
 
-void TForm1::ConnectCurlPaste() {
+void TForm1::UpdateSendMarkers() {
+    SynEditSend->markerDeleteAll(SendMarker);
+    if (!IsHttpFileName(CurrentFile.toStdString())) {
+        SynEditSend->setMarginWidth(SendMarginNumber, 0);
+        return;
+    }
+    SynEditSend->setMarginWidth(SendMarginNumber, 14);
+    for (const HttpFileRequest& request : ParseHttpFile(SynEditSend->TextBytes()).Requests) {
+        SynEditSend->markerAdd(request.RequestLine - 1, SendMarker);
+    }
+}
+
+void TForm1::SendMarkerClicked(int margin, int line) {
+    if (margin != SendMarginNumber || (SynEditSend->markersAtLine(line) & (1 << SendMarker)) == 0) {
+        return;
+    }
+    SynEditSend->setCursorPosition(line, 0);
+    SendRequest();
+}
+
+void TForm1::ConnectRequestEditor() {
+    SynEditSend->setMarginType(SendMarginNumber, QsciScintilla::SymbolMargin);
+    SynEditSend->setMarginMarkerMask(SendMarginNumber, 1 << SendMarker);
+    SynEditSend->setMarginSensitivity(SendMarginNumber, true);
+    SynEditSend->markerDefine(QsciScintilla::RightTriangle, SendMarker);
+    SynEditSend->setMarkerBackgroundColor(QColor(49, 106, 197), SendMarker);
+    connect(SynEditSend, &QsciScintilla::marginClicked, this,
+            [this](int margin, int line, Qt::KeyboardModifiers) {
+                Guarded([this, margin, line] { SendMarkerClicked(margin, line); });
+            });
+    // The markers follow edits once typing pauses.
+    SendMarkerTimer = new QTimer(this);
+    SendMarkerTimer->setSingleShot(true);
+    SendMarkerTimer->setInterval(300);
+    connect(SendMarkerTimer, &QTimer::timeout, this, [this] { UpdateSendMarkers(); });
+    connect(SynEditSend, &QsciScintilla::textChanged, SendMarkerTimer, qOverload<>(&QTimer::start));
     // Pasting a curl command into an empty request editor turns it into request text.
     new EventHook(SynEditSend, [this](QEvent* event) {
         if (event->type() != QEvent::KeyPress ||

@@ -56,4 +56,27 @@ TEST_F(HttpFileWindowTest, HttpFilesAreListedCreatedAndRenamedWithTheirExtension
     EXPECT_EQ(Form->CurrentFile, ProjectPath("jobs.http"));
 }
 
+TEST_F(HttpFileWindowTest, AMarkerBesideEachRequestLineSendsThatRequest) {
+    LoopbackServer server({"HTTP/1.1 204 No Content\r\nContent-Length: 0\r\n\r\n"});
+    Project.Write("service.http", "### First\r\nGET " + server.Url("/first") +
+                                      "\r\n\r\n### Second\r\n# a comment\r\nGET " +
+                                      server.Url("/second") + "\r\n");
+    Project.Write("plain.rest", "GET " + server.Url("/plain") + "\r\n");
+    OpenProject();
+    Select(Node({"service"}));
+    const auto marked = [this](int line) {
+        return (Form->SynEditSend->markersAtLine(line) & (1 << TForm1::SendMarker)) != 0;
+    };
+    EXPECT_TRUE(marked(1));
+    EXPECT_FALSE(marked(4));
+    EXPECT_TRUE(marked(5));
+
+    Form->SendMarkerClicked(TForm1::SendMarginNumber, 5);
+    WaitForAnswer(*Form);
+    EXPECT_EQ(server.Request(0).rfind("GET /second HTTP/1.1\r\n", 0), 0u);
+
+    Select(Node({"plain"}));
+    EXPECT_FALSE(marked(0)) << "a .rest file has one request and no markers";
+}
+
 } // namespace
