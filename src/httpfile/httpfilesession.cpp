@@ -105,7 +105,7 @@ private:
                    *request.BodyFile + "\"";
         }
         const std::set<std::string, std::less<>> used =
-            UsedVariables(*request.Variables, request.RequestText + body);
+            UsedVariables(*request.Variables, request.RequestText);
         std::vector<const ChainReference*> references;
         for (const ChainReference& reference : request.References) {
             references.push_back(&reference);
@@ -129,10 +129,7 @@ private:
             }
             values[reference->Placeholder] = std::move(value);
         }
-        std::string text = Fill(request.RequestText, values);
-        if (request.BodyFile) {
-            text.append("\r\n").append(body);
-        }
+        const std::string text = Fill(request.RequestText, values);
         VariableSet merged = Context.Environment ? *Context.Environment : VariableSet{};
         const VariableContext variables{&merged, Context.EnvironmentName, Context.ProjectFolder};
         for (const FileVariable& variable : *request.Variables) {
@@ -147,8 +144,8 @@ private:
                 return LinePrefix(variable.Line) + error.what();
             }
         }
-        outcome.Parts =
-            ExecuteRequestParts(text, Context.Cancel, Context.ConnectTimeout, &variables);
+        outcome.Parts = ExecuteRequestParts(text, Context.Cancel, Context.ConnectTimeout,
+                                            &variables, request.BodyFile ? &body : nullptr);
         if (!outcome.Parts.ErrorText.empty()) {
             outcome.Parts.ErrorText =
                 WithFileLine(std::move(outcome.Parts.ErrorText), request.TextLines);
@@ -305,7 +302,8 @@ int OutcomeStatusCode(const RequestOutcomeParts& outcome) {
     const std::string_view head = outcome.ResultHead;
     int code = 0;
     for (std::size_t at = StartMarker.size();
-         head.starts_with(StartMarker) && at < head.size() && head[at] >= '0' && head[at] <= '9'; ++at) {
+         head.starts_with(StartMarker) && at < head.size() && head[at] >= '0' && head[at] <= '9';
+         ++at) {
         code = code * 10 + (head[at] - '0');
     }
     return code;

@@ -34,7 +34,8 @@ std::string StatusLine(int statusCode, const ParsedRequest& request) {
 
 RequestOutcomeParts ExecuteRequestParts(std::string_view requestText, const CancelSignal* cancel,
                                         std::chrono::milliseconds connectTimeout,
-                                        const VariableContext* variables) {
+                                        const VariableContext* variables,
+                                        const std::string* exactBody) {
     RequestOutcomeParts outcome;
     std::variant<ParsedRequest, RequestTextError> parsed = ParseRequestText(requestText);
     if (const auto* error = std::get_if<RequestTextError>(&parsed)) {
@@ -43,9 +44,13 @@ RequestOutcomeParts ExecuteRequestParts(std::string_view requestText, const Canc
     }
     const ParsedRequest& request = std::get<ParsedRequest>(parsed);
     try {
-        ExchangeResponse response = PerformExchange(
-            variables != nullptr ? ResolveRequestVariables(request, *variables) : request, cancel,
-            connectTimeout);
+        ParsedRequest sent =
+            variables != nullptr ? ResolveRequestVariables(request, *variables) : request;
+        if (exactBody != nullptr) {
+            sent.HasBody = true;
+            sent.Body = *exactBody;
+        }
+        ExchangeResponse response = PerformExchange(sent, cancel, connectTimeout);
         outcome.ResultHead = ResultHead(response.StatusCode, response.HeaderLines);
         outcome.ResultBody = std::move(response.Body);
         outcome.FormattedBody = FormatJsonBody(outcome.ResultBody.View());

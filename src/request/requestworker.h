@@ -46,9 +46,11 @@ ParsedRequest ResolveRequestVariables(const ParsedRequest& written,
 // The worker body: parses the request text, fills in its {{variables}} when `variables` is
 // given, performs the exchange and lays out the result. `cancel` (may be null) ends a running
 // exchange with "Error: " and the signal's message. The status line shows the URL as written.
+// `exactBody` (may be null) is sent as the body byte for byte, in place of the text's body.
 RequestOutcome ExecuteRequest(std::string_view requestText, const CancelSignal* cancel,
                               const VariableContext* variables = nullptr);
 RequestOutcomeParts
 ExecuteRequestParts(std::string_view requestText, const CancelSignal* cancel,
                     std::chrono::milliseconds connectTimeout = DefaultConnectTimeout,
-                    const VariableContext* variables = nullptr);
+                    const VariableContext* variables = nullptr,
+                    const std::string* exactBody = nullptr);

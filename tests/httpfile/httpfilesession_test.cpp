@@ -112,15 +112,18 @@ TEST_F(HttpFileSessionTest, FileVariablesWinOverTheEnvironmentAndNeedNone) {
               "Error: Line 1: Variable \"nope\" is not defined");
 }
 
-TEST_F(HttpFileSessionTest, ABodyFileIsSentRelativeToTheFilesFolder) {
+TEST_F(HttpFileSessionTest, ABodyFileIsSentRelativeToTheFilesFolderByteForByte) {
     LoopbackServer server({OkAnswer("ok")});
-    Temp.Write("data/item.json", "{\"id\": 1}\n");
+    // A NUL, a byte that is no UTF-8, braces and line feeds all go out as they are.
+    const std::string bytes("{\"id\": 1}\n\0\xFF{{x}}\n\n", 19);
+    Temp.Write("data/item.json", bytes);
     const HttpFileOutcome sent =
         Send(WithHost("POST http://{host}/\nContent-Type: application/json\n\n< data/item.json\n",
                       server),
              0);
     EXPECT_EQ(sent.Parts.ErrorText, "");
-    EXPECT_TRUE(server.Request(0).ends_with("\r\n\r\n{\"id\": 1}")) << server.Request(0);
+    EXPECT_TRUE(server.Request(0).ends_with("\r\n\r\n" + bytes)) << server.Request(0);
+    EXPECT_NE(server.Request(0).find("Content-Length: 19\r\n"), std::string::npos);
 }
 
 struct BadCase {
