@@ -1,6 +1,7 @@
 #include "editor/highlighterlexer.h"
 
 #include "environment/variables.h"
+#include "text/asciitext.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -29,7 +30,7 @@ HighlighterLexer::HighlighterLexer(THTTPHighlighter& highlighter, QObject* paren
 
 void HighlighterLexer::setEditorFont(const QFont& font) {
     setDefaultFont(font);
-    for (int style = 0; style <= VariableStyle; ++style)
+    for (int style = 0; style <= SeparatorStyle; ++style)
         setFont(StyleFont(font, style), style);
 }
 
@@ -40,6 +41,10 @@ const char* HighlighterLexer::language() const {
 QString HighlighterLexer::description(int style) const {
     if (style == VariableStyle)
         return QStringLiteral("Variable");
+    if (style == CommentStyle)
+        return QStringLiteral("Comment");
+    if (style == SeparatorStyle)
+        return QStringLiteral("Request Separator");
     if (!IsKindStyle(style))
         return {};
     const std::string_view name = Highlighter.AttributeOfKind(style).DisplayName;
@@ -49,6 +54,10 @@ QString HighlighterLexer::description(int style) const {
 QColor HighlighterLexer::defaultColor(int style) const {
     if (style == VariableStyle)
         return QColor(136, 57, 154);
+    if (style == CommentStyle)
+        return QColor(106, 115, 125);
+    if (style == SeparatorStyle)
+        return QColor(196, 98, 16);
     if (!IsKindStyle(style))
         return QsciLexerCustom::defaultColor(style);
     const auto& foreground = Highlighter.AttributeOfKind(style).Foreground;
@@ -84,11 +93,11 @@ void HighlighterLexer::styleText(int start, int end) {
         const long nextLineStart = line < lastLine ? Send(QsciScintillaBase::SCI_POSITIONFROMLINE,
                                                           static_cast<unsigned long>(line + 1))
                                                    : rangeEnd;
-        AppendLineStyles(std::string_view(bytes + (lineStart - rangeStart),
-                                          static_cast<std::size_t>(nextLineStart - lineStart)),
-                         line, styles);
-        Send(QsciScintillaBase::SCI_SETLINESTATE, static_cast<unsigned long>(line),
-             Highlighter.GetState());
+        const int endState =
+            AppendLineStyles(std::string_view(bytes + (lineStart - rangeStart),
+                                              static_cast<std::size_t>(nextLineStart - lineStart)),
+                             line, styles);
+        Send(QsciScintillaBase::SCI_SETLINESTATE, static_cast<unsigned long>(line), endState);
         if (styles.size() >= StyleBlockSize)
             FlushStyles(styles);
         lineStart = nextLineStart;
@@ -101,36 +110,87 @@ bool HighlighterLexer::IsKindStyle(int style) const {
 }
 
 QFont HighlighterLexer::StyleFont(QFont font, int style) const {
-    font.setBold(IsKindStyle(style) && Highlighter.AttributeOfKind(style).Bold);
+    font.setBold((IsKindStyle(style) && Highlighter.AttributeOfKind(style).Bold) ||
+                 style == SeparatorStyle);
     return font;
 }
 
 // The shared highlighter may have just scanned another editor's text, so the state always
 // comes from this editor's own record of the line before.
 void HighlighterLexer::RestoreStateBefore(long line) {
-    if (line == 0)
+    if (line == 0) {
         Highlighter.ResetState();
-    else
-        Highlighter.SetState(static_cast<int>(
-            Send(QsciScintillaBase::SCI_GETLINESTATE, static_cast<unsigned long>(line - 1))));
+        LineStartState = SeveralRequests ? StateBeforeRequest : Highlighter.GetState();
+        return;
+    }
+    LineStartState = static_cast<int>(
+        Send(QsciScintillaBase::SCI_GETLINESTATE, static_cast<unsigned long>(line - 1)));
+    if (LineStartState != StateBeforeRequest)
+        Highlighter.SetState(LineStartState);
 }
 
 // Appends the styles of one line, line break included; the line break gets style 0.
-void HighlighterLexer::AppendLineStyles(std::string_view lineWithBreak, long line,
-                                        std::string& styles) {
+int HighlighterLexer::AppendLineStyles(std::string_view lineWithBreak, long line,
+                                       std::string& styles) {
     const std::size_t lineOffset = styles.size();
     styles.append(lineWithBreak.size(), THTTPHighlighter::KindDefault);
-    Highlighter.BeginLine(WithoutLineBreak(lineWithBreak), static_cast<int>(line));
+    const std::string_view text = WithoutLineBreak(lineWithBreak);
+    if (SeveralRequests) {
+        LineStartState = AppendSeveralRequestsLine(text, LineStartState, lineOffset, styles);
+    } else {
+        AppendTokens(text, static_cast<int>(line), lineOffset, styles);
+        LineStartState = Highlighter.GetState();
+    }
+    if (MarksVariables)
+        for (const PlaceholderSpan& span : FindPlaceholders(text))
+            std::fill_n(styles.begin() + static_cast<std::ptrdiff_t>(lineOffset + span.Start),
+                        span.Length, static_cast<char>(VariableStyle));
+    return LineStartState;
+}
+
+// One line of a file of several requests: a separator starts the next request, comments
+// stand before a request line and among the headers, and the request's own lines are
+// tokenized as in a one-request file, its request line as line 0.
+int HighlighterLexer::AppendSeveralRequestsLine(std::string_view line, int state,
+                                                std::size_t lineOffset, std::string& styles) {
+    const auto fill = [&](int style) {
+        std::fill_n(styles.begin() + static_cast<std::ptrdiff_t>(lineOffset), line.size(),
+                    static_cast<char>(style));
+    };
+    const std::string_view trimmed = TrimControls(line);
+    const bool comment = trimmed.starts_with('#') || trimmed.starts_with("//");
+    if (line.starts_with("###")) {
+        fill(SeparatorStyle);
+        return StateBeforeRequest;
+    }
+    if (state == StateBeforeRequest) {
+        if (trimmed.empty())
+            return StateBeforeRequest;
+        if (comment || trimmed.starts_with('@')) {
+            fill(comment ? CommentStyle : VariableStyle);
+            return StateBeforeRequest;
+        }
+        Highlighter.SetState(THTTPHighlighter::StateHeaderPart);
+        AppendTokens(line, 0, lineOffset, styles);
+        return Highlighter.GetState();
+    }
+    if (state == THTTPHighlighter::StateHeaderPart && comment) {
+        fill(CommentStyle);
+        return state;
+    }
+    Highlighter.SetState(state);
+    AppendTokens(line, 1, lineOffset, styles);
+    return Highlighter.GetState();
+}
+
+void HighlighterLexer::AppendTokens(std::string_view line, int lineIndex, std::size_t lineOffset,
+                                    std::string& styles) {
+    Highlighter.BeginLine(line, lineIndex);
     for (; !Highlighter.AtLineEnd(); Highlighter.NextToken()) {
         const auto extent = Highlighter.TokenExtent();
         std::fill_n(styles.begin() + static_cast<std::ptrdiff_t>(lineOffset + extent.Start),
                     extent.Length, static_cast<char>(Highlighter.TokenKind()));
     }
-    if (!MarksVariables)
-        return;
-    for (const PlaceholderSpan& span : FindPlaceholders(WithoutLineBreak(lineWithBreak)))
-        std::fill_n(styles.begin() + static_cast<std::ptrdiff_t>(lineOffset + span.Start),
-                    span.Length, static_cast<char>(VariableStyle));
 }
 
 void HighlighterLexer::FlushStyles(std::string& styles) {

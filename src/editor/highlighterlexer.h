@@ -34,6 +34,12 @@ public:
     static constexpr int VariableStyle = THTTPHighlighter::KindCount;
     void setMarksVariables(bool marks) { MarksVariables = marks; }
 
+    // A file of several requests: "###" separators and comment lines get styles of their own,
+    // and each request's lines are coloured the way a one-request file's are.
+    static constexpr int CommentStyle = VariableStyle + 1;
+    static constexpr int SeparatorStyle = VariableStyle + 2;
+    void setSeveralRequests(bool several) { SeveralRequests = several; }
+
     // The plain defaultColor() and defaultFont() stay visible beside the per-style overrides.
     using QsciLexerCustom::defaultColor;
     using QsciLexerCustom::defaultFont;
@@ -48,11 +54,20 @@ private:
     bool IsKindStyle(int style) const;
     QFont StyleFont(QFont font, int style) const;
     void RestoreStateBefore(long line);
-    void AppendLineStyles(std::string_view lineWithBreak, long line, std::string& styles);
+    // Appends the styles of one line and returns the state at its end.
+    int AppendLineStyles(std::string_view lineWithBreak, long line, std::string& styles);
+    int AppendSeveralRequestsLine(std::string_view line, int state, std::size_t lineOffset,
+                                  std::string& styles);
+    void AppendTokens(std::string_view line, int lineIndex, std::size_t lineOffset,
+                      std::string& styles);
     void FlushStyles(std::string& styles);
     long LineStart(long line) const;
     long Send(unsigned int message, unsigned long wParam = 0, long lParam = 0) const;
 
     THTTPHighlighter& Highlighter;
     bool MarksVariables = false;
+    bool SeveralRequests = false;
+    // The line state before a request line of a file of several requests.
+    static constexpr int StateBeforeRequest = 2;
+    int LineStartState = 0;
 };

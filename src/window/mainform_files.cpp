@@ -1,6 +1,8 @@
 #include "window/mainform.h"
 
 #include "editor/codeeditor.h"
+#include "editor/highlighterlexer.h"
+#include "httpfile/httpfile.h"
 #include "window/nodepaths.h"
 #include "window/treenodes.h"
 #include "workspace/requestfile.h"
@@ -34,6 +36,7 @@ void TForm1::LoadRequestFile(const QString& path) {
 void TForm1::BindRequestEditor(const QString& path, const std::string& bytes) {
     CurrentFile = path;
     CurrentFileStamp = StampOf(ToPath(path), bytes);
+    SendLexer->setSeveralRequests(IsHttpFileName(path.toStdString()));
     SynEditSend->SetTextBytes(bytes);
     const AnswerStore::Answer* answer = Answers.Find(ToPath(path));
     SynEditResult->SetTextBytes(answer != nullptr ? answer->ResultText : std::string());
@@ -134,6 +137,7 @@ void TForm1::AskToDiscardUnsavedText(const QString& file) {
 void TForm1::UnbindRequestEditor() {
     CurrentFile.clear();
     CurrentFileStamp.reset();
+    SendLexer->setSeveralRequests(false);
     SynEditSend->SetTextBytes({});
     SynEditResult->SetTextBytes({});
 }

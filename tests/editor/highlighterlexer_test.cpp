@@ -221,7 +221,32 @@ TEST_F(HighlighterLexerTest, StylesCarryTheAttributeColoursAndWeights) {
     EXPECT_EQ(weight(0), QFont::Normal);
     EXPECT_EQ(Coloured.Lexer->description(0), "Default");
     EXPECT_EQ(Coloured.Lexer->description(HighlighterLexer::VariableStyle), "Variable");
-    EXPECT_TRUE(Coloured.Lexer->description(HighlighterLexer::VariableStyle + 1).isEmpty());
+    EXPECT_EQ(Coloured.Lexer->description(HighlighterLexer::CommentStyle), "Comment");
+    EXPECT_EQ(Coloured.Lexer->description(HighlighterLexer::SeparatorStyle), "Request Separator");
+    EXPECT_TRUE(Coloured.Lexer->description(HighlighterLexer::SeparatorStyle + 1).isEmpty());
+}
+
+TEST_F(HighlighterLexerTest, AFileOfSeveralRequestsColoursEachRequestLikeAOneRequestFile) {
+    Coloured.Lexer->setSeveralRequests(true);
+    Coloured.SetText("@host = x\n"
+                     "### First\n"
+                     "# @name first\n"
+                     "GET /a\n"
+                     "# skipped\n"
+                     "Accept: b\n"
+                     "\n"
+                     "[1]\n"
+                     "### Second\n"
+                     "POST /c\n");
+    Coloured.StyleAll();
+    EXPECT_EQ(Coloured.LineStyles(0), "999999999") << "a file variable";
+    EXPECT_EQ(Coloured.LineStyles(1), std::string(9, ';')) << "the separator";
+    EXPECT_EQ(Coloured.LineStyles(2), std::string(13, ':')) << "a comment";
+    EXPECT_EQ(Coloured.LineStyles(3), "111022") << "the request line";
+    EXPECT_EQ(Coloured.LineStyles(4), std::string(9, ':')) << "a comment among the headers";
+    EXPECT_EQ(Coloured.LineStyles(5), "333333044") << "a header";
+    EXPECT_EQ(Coloured.LineStyles(7), "878") << "the body";
+    EXPECT_EQ(Coloured.LineStyles(9), "1111022") << "the next request's line";
 }
 
 TEST_F(HighlighterLexerTest, TheRequestEditorMarksVariablesOverTheirTokens) {

@@ -1,5 +1,6 @@
 // Files of several requests in the window: listed in the tree, created from the menu, and F5
 // sends the request under the caret, chained requests included.
+#include "editor/highlighterlexer.h"
 #include "support/loopbackserver.h"
 #include "window/commandwindow.h"
 
@@ -70,6 +71,12 @@ TEST_F(HttpFileWindowTest, AMarkerBesideEachRequestLineSendsThatRequest) {
     EXPECT_TRUE(marked(1));
     EXPECT_FALSE(marked(4));
     EXPECT_TRUE(marked(5));
+
+    Form->SynEditSend->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0, -1);
+    EXPECT_EQ(Form->SynEditSend->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT,
+                                               Form->SynEditSend->positionFromLineIndex(0, 0)),
+              HighlighterLexer::SeparatorStyle)
+        << "the .http colours";
 
     Form->SendMarkerClicked(TForm1::SendMarginNumber, 5);
     WaitForAnswer(*Form);
