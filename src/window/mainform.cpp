@@ -379,7 +379,10 @@ void TForm1::showEvent(QShowEvent* event) {
 
 void TForm1::FormShow() {
     UpdateRecentMenu();
-    if (!Settings->RecentFolders.empty()) {
+    if (!StartPath.isEmpty() && !OpenStartPath()) {
+        Dialogs->ShowMessage(QStringLiteral("No such folder or request file: ") + StartPath);
+    }
+    if (RootFolder.isEmpty() && !Settings->RecentFolders.empty()) {
         const QString mostRecent = QString::fromStdString(Settings->RecentFolders.front());
         if (QFileInfo(mostRecent).isDir()) {
             OpenFolder(mostRecent);

@@ -176,6 +176,10 @@ public:
     // ProgramFolder is the executable's folder, where demo/, help/ and the update checker
     // lie; tests may point it elsewhere before the window is first shown.
     QString ProgramFolder;
+    // A folder or request file named on the command line, opened in place of the last project.
+    QString StartPath;
+    // Opens StartPath; false when it names nothing that can be opened.
+    bool OpenStartPath();
     std::unique_ptr<TAppSettings> Settings;
     void UpdateRecentMenu();
     void RecentFolderClick(int index);

@@ -5,6 +5,7 @@
 #include "window/treenodes.h"
 #include "workspace/folderscan.h"
 
+#include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -267,4 +268,23 @@ void TForm1::actOpenFolderExecute() {
 void TForm1::actRefreshExecute() {
     SaveCurrentFile();
     ReloadTree();
+}
+
+bool TForm1::OpenStartPath() {
+    const QFileInfo start(StartPath);
+    if (start.isDir()) {
+        const QString folder = start.absoluteFilePath();
+        OpenFolder(folder);
+        RememberRecentFolder(folder);
+        return true;
+    }
+    if (!start.isFile()) {
+        return false;
+    }
+    const QString folder = start.absolutePath();
+    OpenFolder(folder);
+    RememberRecentFolder(folder);
+    LoadRequestFile(start.absoluteFilePath());
+    SelectCurrentFileNode();
+    return true;
 }

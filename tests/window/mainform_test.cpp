@@ -211,4 +211,37 @@ TEST_F(MainForm, FindOpensTheFindBarForTheResultUnlessTheRequestHasTheKeyboard) 
     EXPECT_EQ(form.SynEditResult->selectedText(), "needle");
 }
 
+TEST_F(MainForm, APathFromTheCommandLineOpensItsFolderAndSelectsARequestFile) {
+    const std::filesystem::path project = Folder("project");
+    WriteFile(project / "users" / "list.rest", "GET http://127.0.0.1/users\r\n");
+    struct Case {
+        std::filesystem::path start;
+        QString root;
+        QString file;
+        std::vector<QString> messages;
+    };
+    const Case cases[] = {
+        {project, Q(project), "", {}},
+        {project / "users" / "list.rest",
+         Q(project / "users"),
+         Q(project / "users" / "list.rest"),
+         {}},
+        // The window starts as usual: with the most recent folder, opened by the case before.
+        {project / "missing.rest",
+         Q(project / "users"),
+         "",
+         {"No such folder or request file: " + Q(project / "missing.rest")}},
+    };
+    for (const Case& c : cases) {
+        Dialogs.Log.clear();
+        CreateWindow().StartPath = Q(c.start);
+        Form->show();
+
+        EXPECT_EQ(Form->RootFolder, c.root) << c.start;
+        EXPECT_EQ(Form->CurrentFile, c.file) << c.start;
+        EXPECT_EQ(Dialogs.Texts(ScriptedDialogs::Kind::Message), c.messages) << c.start;
+        CloseWindow();
+    }
+}
+
 } // namespace
