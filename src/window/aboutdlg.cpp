@@ -8,7 +8,6 @@
 namespace {
 
 constexpr char Copyright[] = "Copyright \u00A9 2026 The Korvane developers";
-constexpr char MakerUrl[] = "https://korvane.example";
 
 QLabel* NewLabel(QWidget* parent, int top, int height, const QString& text) {
     auto* label = new QLabel(text, parent);
@@ -48,13 +47,10 @@ void TAboutForm::CreateLayout() {
     LabelAppName->setFont(nameFont);
     LabelVersion = NewLabel(PanelRight, 50, 16, QString());
     LabelCopyright = NewLabel(PanelRight, 72, 16, QString::fromUtf8(Copyright));
-    // Drawn like a link, but it opens nothing.
-    LabelURL = NewLabel(PanelRight, 94, 16, QString::fromUtf8(MakerUrl));
-    QFont urlFont = LabelURL->font();
-    urlFont.setUnderline(true);
-    LabelURL->setFont(urlFont);
-    LabelURL->setStyleSheet(QStringLiteral("color: blue;"));
-    LabelURL->setCursor(Qt::PointingHandCursor);
+    // The project has no public web address yet, and the box shows none rather than a
+    // made-up one.
+    LabelURL = NewLabel(PanelRight, 94, 16, QString());
+    LabelURL->hide();
 
     PanelBottom = new QWidget(this);
     PanelBottom->setGeometry(0, 160, 420, 40);

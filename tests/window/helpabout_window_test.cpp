@@ -63,7 +63,8 @@ TEST_F(HelpAboutWindow, TheAboutBoxShowsTheFullFourPartVersion) {
     EXPECT_EQ(about.LabelAppName->text(), "Korvane");
     EXPECT_EQ(about.LabelVersion->text(), "Version 1.0.0.0");
     EXPECT_FALSE(about.ImageIcon->pixmap().isNull());
-    EXPECT_EQ(about.LabelURL->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_TRUE(about.LabelURL->text().isEmpty()) << "no made-up web address";
+    EXPECT_TRUE(about.LabelURL->isHidden());
     EXPECT_TRUE(about.ButtonClose->isDefault()) << "Enter presses Close";
 }
 
