@@ -6,6 +6,7 @@
 #include "httpfile/httpfilesession.h"
 #include "request/cancelsignal.h"
 #include "request/canceltimer.h"
+#include "request/exchangetext.h"
 #include "request/requestworker.h"
 
 #include <cerrno>
@@ -50,6 +51,9 @@ constexpr std::string_view HelpText =
     "                             (\"# @name NAME\"), after the requests it takes values from\n"
     "  --fail                     count an answer with status 400 or above as a failure:\n"
     "                             the result is written, exit status 1\n"
+    "  -v, --verbose              also write what went over the wire to standard error:\n"
+    "                             request lines after \"> \", answer lines after \"< \",\n"
+    "                             sizes and timings after \"* \" (credentials masked)\n"
     "  --help                     show this help and exit\n"
     "  --version                  show the version and exit\n"
     "SECONDS may have a fraction, such as 0.5.\n";
@@ -108,7 +112,10 @@ auto WithTimeLimit(const SendOptions& options, SendOne send) -> decltype(send(nu
 
 // The result text on standard output and the status line on standard error, or the error
 // text on standard output; false when standard output cannot be written.
-bool WriteOutcome(const RequestOutcomeParts& outcome) {
+bool WriteOutcome(const RequestOutcomeParts& outcome, const SendOptions& options) {
+    if (options.Verbose && !outcome.Hops.empty()) {
+        WriteAll(STDERR_FILENO, ExchangeText(outcome.Hops, outcome.Total, false));
+    }
     if (!outcome.ErrorText.empty()) {
         return WriteAll(STDOUT_FILENO, outcome.ErrorText + "\r\n");
     }
@@ -138,7 +145,7 @@ int SendHttpFile(const SendOptions& options, std::string_view text,
         const std::optional<std::size_t> named = FindRequest(file, *options.RequestName);
         if (!named) {
             return Fail(ExitUsageError, "no request is named '" + *options.RequestName + "' in '" +
-                                         options.Input + "'");
+                                            options.Input + "'");
         }
         chosen.push_back(*named);
     } else {
@@ -161,7 +168,7 @@ int SendHttpFile(const SendOptions& options, std::string_view text,
             return SendHttpFileRequest(file, index, session, context);
         });
         if (!WriteAll(STDOUT_FILENO, "### " + outcome.Label + "\r\n") ||
-            !WriteOutcome(outcome.Parts)) {
+            !WriteOutcome(outcome.Parts, options)) {
             return Fail(ExitRequestFailed, "cannot write to standard output");
         }
         allSucceeded = allSucceeded && Succeeded(outcome.Parts, options);
@@ -219,7 +226,7 @@ int Send(const SendOptions& options) {
     const RequestOutcomeParts outcome = WithTimeLimit(options, [&](const CancelSignal* cancel) {
         return ExecuteRequestParts(requestText, cancel, options.ConnectTimeout, &variables);
     });
-    if (!WriteOutcome(outcome)) {
+    if (!WriteOutcome(outcome, options)) {
         return Fail(ExitRequestFailed, "cannot write to standard output");
     }
     return Succeeded(outcome, options) ? ExitSuccess : ExitRequestFailed;

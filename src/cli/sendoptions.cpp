@@ -70,6 +70,10 @@ SendOptions ParseSendOptions(const std::vector<std::string>& arguments) {
             }
             continue;
         }
+        if (argument == "-v" || argument == "--verbose") {
+            options.Verbose = true;
+            continue;
+        }
         if (argument == "--fail") {
             options.FailOnErrorStatus = true;
             continue;

@@ -26,6 +26,8 @@ struct SendOptions {
     std::optional<std::string> RequestName;
     // --fail: an answer with status 400 or above counts as a failure.
     bool FailOnErrorStatus = false;
+    // -v, --verbose: what went over the wire, on standard error.
+    bool Verbose = false;
     // For UsageError: the one-line message.
     std::string Problem;
 };

@@ -61,14 +61,28 @@ Endpoint EndpointOf(const Url& url) {
 }
 
 // Connecting, the TLS handshake included, ends within `timeout`.
+std::chrono::microseconds Since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                 start);
+}
+
 std::unique_ptr<Connection> Open(const Url& url, const CancelSignal* cancel,
-                                 std::chrono::milliseconds timeout) {
+                                 std::chrono::milliseconds timeout, HopTimings& timings) {
     const Endpoint endpoint = EndpointOf(url);
-    std::unique_ptr<TcpSocket> socket = TcpSocket::Connect(endpoint, cancel, timeout);
+    std::unique_ptr<TcpSocket> socket = TcpSocket::Connect(endpoint, cancel, timeout, &timings);
     if (IsHttps(url)) {
-        return std::make_unique<TlsConnection>(std::move(socket), endpoint);
+        const auto handshake = std::chrono::steady_clock::now();
+        auto tls = std::make_unique<TlsConnection>(std::move(socket), endpoint);
+        timings.Tls = Since(handshake);
+        return tls;
     }
     return socket;
+}
+
+// The head of the request bytes: everything up to and with the empty line.
+std::string RequestHeadOf(const std::string& bytes) {
+    const std::size_t end = bytes.find("\r\n\r\n");
+    return end == std::string::npos ? bytes : bytes.substr(0, end + 2);
 }
 
 // A server may answer before it has taken the whole request (a 413 for a body too large) and
@@ -150,19 +164,31 @@ ExchangeResponse PerformExchange(const ParsedRequest& request, const CancelSigna
     HeaderList chainHeaders = request.Headers;
     const std::string* body = request.HasBody ? &request.Body : nullptr;
     std::string cookies;
+    std::vector<ExchangeHop> hops;
 
     for (int redirects = 0;;) {
         const HeaderList headers = StepHeaders(chainHeaders, origin, target, body);
-        const std::unique_ptr<Connection> connection = Open(target, cancel, connectTimeout);
-        const bool sent =
-            connection->WriteAll(BuildRequestBytes({method, target, headers, cookies, body}));
+        ExchangeHop& hop = hops.emplace_back();
+        const std::unique_ptr<Connection> connection =
+            Open(target, cancel, connectTimeout, hop.Timings);
+        const std::string bytes = BuildRequestBytes({method, target, headers, cookies, body});
+        hop.RequestHead = RequestHeadOf(bytes);
+        hop.RequestBodyBytes = bytes.size() - hop.RequestHead.size() - 2;
+        const auto written = std::chrono::steady_clock::now();
+        const bool sent = connection->WriteAll(bytes);
 
         ResponseReader reader(*connection);
         ResponseHead head = sent ? reader.ReadHead() : ReadEarlyAnswer(reader);
+        hop.Timings.FirstByte = Since(written);
+        hop.StatusLine = head.StatusLine;
+        hop.ResponseHeaders = head.HeaderLines;
         const std::string_view location = head.HeaderLines.Value("Location");
         if (!IsRedirect(head.StatusCode) || location.empty()) {
+            const auto download = std::chrono::steady_clock::now();
             ByteBuffer responseBody = reader.ReadBody(head, method);
-            return {head.StatusCode, std::move(head.HeaderLines), std::move(responseBody)};
+            hop.Timings.Download = Since(download);
+            return {head.StatusCode, std::move(head.HeaderLines), std::move(responseBody),
+                    std::move(hops)};
         }
 
         if (++redirects > MaxRedirects) {

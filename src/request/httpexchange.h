@@ -1,6 +1,7 @@
 #pragma once
 
 #include "request/bytebuffer.h"
+#include "request/exchangehop.h"
 #include "request/headerlist.h"
 #include "request/parsedrequest.h"
 
@@ -17,6 +18,8 @@ struct ExchangeResponse {
     // The final response's header lines, exactly as received and in order.
     HeaderList HeaderLines;
     ByteBuffer Body;
+    // Every request of the chain, redirects included, as it went over the wire.
+    std::vector<ExchangeHop> Hops;
 };
 
 // Sends the request over HTTP/1.1 or HTTPS, one connection per request, and follows up to 16

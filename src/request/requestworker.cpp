@@ -50,7 +50,11 @@ RequestOutcomeParts ExecuteRequestParts(std::string_view requestText, const Canc
             sent.HasBody = true;
             sent.Body = *exactBody;
         }
+        const auto start = std::chrono::steady_clock::now();
         ExchangeResponse response = PerformExchange(sent, cancel, connectTimeout);
+        outcome.Total = std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now() - start);
+        outcome.Hops = std::move(response.Hops);
         outcome.ResultHead = ResultHead(response.StatusCode, response.HeaderLines);
         outcome.ResultBody = std::move(response.Body);
         outcome.FormattedBody = FormatJsonBody(outcome.ResultBody.View());
@@ -76,6 +80,9 @@ RequestOutcome JoinOutcome(RequestOutcomeParts parts) {
         outcome.ErrorText = std::move(parts.ErrorText);
         return outcome;
     }
+    outcome.Hops = std::move(parts.Hops);
+    outcome.BodyBytes = parts.ResultBody.View().size();
+    outcome.Total = parts.Total;
     try {
         outcome.ResultText.reserve(parts.ResultHead.size() + parts.BodyText().size() + 2);
         outcome.ResultText.append(parts.ResultHead);

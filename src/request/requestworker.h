@@ -5,9 +5,11 @@
 #include "request/httpexchange.h"
 #include "request/parsedrequest.h"
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CancelSignal;
 
@@ -16,6 +18,11 @@ struct RequestOutcome {
     std::string ResultText;
     std::string StatusText;
     std::string ErrorText;
+    // What went over the wire, hop by hop, and the answer at a glance; empty after an error.
+    std::vector<ExchangeHop> Hops;
+    std::size_t BodyBytes = 0;
+    // From the start of sending to the last byte of the answer.
+    std::chrono::microseconds Total{0};
 };
 
 // The same outcome with the result text in pieces, for a caller that only writes it out and
@@ -28,6 +35,8 @@ struct RequestOutcomeParts {
     std::optional<std::string> FormattedBody;
     std::string StatusText;
     std::string ErrorText;
+    std::vector<ExchangeHop> Hops;
+    std::chrono::microseconds Total{0};
 
     // The body as the result shows it.
     std::string_view BodyText() const {

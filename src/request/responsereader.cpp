@@ -118,6 +118,7 @@ ResponseHead ResponseReader::ReadOneHead() {
     }
     const bool complete = LastLineEnded;
     head.StatusCode = ParseStatusLine(line);
+    head.StatusLine = line;
     head.Received = true;
     StatusLineArrived = complete;
     while (ReadHeadLine(line) && !line.empty()) {

@@ -14,6 +14,8 @@ struct ResponseHead {
     // False when the connection ended before a status line arrived.
     bool Received = false;
     int StatusCode = 0;
+    // The status line as received, without its line end.
+    std::string StatusLine;
     // Exactly as received, without their line ends.
     HeaderList HeaderLines;
 };

@@ -68,8 +68,15 @@ std::string Endpoint::BareHost() const {
 }
 
 std::unique_ptr<TcpSocket> TcpSocket::Connect(const Endpoint& endpoint, const CancelSignal* cancel,
-                                              std::chrono::milliseconds timeout) {
+                                              std::chrono::milliseconds timeout,
+                                              HopTimings* timings) {
+    const auto lookupStart = std::chrono::steady_clock::now();
     const std::vector<in_addr> addresses = LookUpIPv4(endpoint.BareHost(), cancel);
+    const auto connectStart = std::chrono::steady_clock::now();
+    if (timings != nullptr) {
+        timings->Lookup =
+            std::chrono::duration_cast<std::chrono::microseconds>(connectStart - lookupStart);
+    }
     if (addresses.empty()) {
         throw Failure("Host name resolution for \"" + endpoint.Host + "\" failed.");
     }
@@ -82,6 +89,10 @@ std::unique_ptr<TcpSocket> TcpSocket::Connect(const Endpoint& endpoint, const Ca
             // The request goes out in one write; no reason to hold back its last segment.
             const int on = 1;
             setsockopt(socket->Socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+            if (timings != nullptr) {
+                timings->Connect = std::chrono::duration_cast<std::chrono::microseconds>(
+                    std::chrono::steady_clock::now() - connectStart);
+            }
             return socket;
         }
         if (result == ConnectResult::TimedOut) {

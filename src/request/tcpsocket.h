@@ -1,6 +1,7 @@
 #pragma once
 
 #include "request/connection.h"
+#include "request/exchangehop.h"
 
 #include <chrono>
 #include <cstdint>
@@ -23,9 +24,11 @@ struct Endpoint {
 // cancel signal.
 class TcpSocket : public Connection {
 public:
-    // Resolves the host and connects, trying its addresses in order within `timeout`.
+    // Resolves the host and connects, trying its addresses in order within `timeout`;
+    // `timings` (may be null) gets how long the lookup and the connect took.
     static std::unique_ptr<TcpSocket> Connect(const Endpoint& endpoint, const CancelSignal* cancel,
-                                              std::chrono::milliseconds timeout);
+                                              std::chrono::milliseconds timeout,
+                                              HopTimings* timings = nullptr);
     ~TcpSocket() override;
     TcpSocket(const TcpSocket&) = delete;
     TcpSocket& operator=(const TcpSocket&) = delete;

@@ -193,6 +193,7 @@ TEST_F(KorvaneSendTest, Help) {
     EXPECT_EQ(finished.ExitStatus, 0);
     EXPECT_TRUE(finished.Out.starts_with("Usage: korvane-send [OPTIONS] [FILE|-]\n"));
     EXPECT_NE(finished.Out.find("\n  --env NAME "), std::string::npos);
+    EXPECT_NE(finished.Out.find("\n  -v, --verbose "), std::string::npos);
     EXPECT_NE(finished.Out.find("\n  --env-file PATH "), std::string::npos);
     EXPECT_NE(finished.Out.find("\n  --max-time SECONDS "), std::string::npos);
     EXPECT_NE(finished.Out.find("\n  --connect-timeout SECONDS "), std::string::npos);
@@ -288,19 +289,19 @@ const std::string NotFoundResult = ResultText("HTTP 404\r\n\r\nContent-Length: 0
 
 // A login whose token the second request sends, and a third request that finds nothing.
 const char* const ChainedFile = "@base = http://{host}\n"
-                                 "### Log in\n"
-                                 "# @name login\n"
-                                 "POST {{base}}/login\n"
-                                 "\n"
-                                 "user=a\n"
-                                 "\n"
-                                 "###\n"
-                                 "# @name me\n"
-                                 "GET {{base}}/me\n"
-                                 "Authorization: Bearer {{login.response.headers.X-Token}}\n"
-                                 "\n"
-                                 "###\n"
-                                 "GET {{base}}/missing HTTP/1.1\n";
+                                "### Log in\n"
+                                "# @name login\n"
+                                "POST {{base}}/login\n"
+                                "\n"
+                                "user=a\n"
+                                "\n"
+                                "###\n"
+                                "# @name me\n"
+                                "GET {{base}}/me\n"
+                                "Authorization: Bearer {{login.response.headers.X-Token}}\n"
+                                "\n"
+                                "###\n"
+                                "GET {{base}}/missing HTTP/1.1\n";
 
 TEST_F(KorvaneSendTest, HttpFileSendsEveryRequestInOrderUnderItsLine) {
     const std::string login = OkAnswer("in", "X-Token: t0k\r\n");
@@ -376,6 +377,25 @@ TEST_F(KorvaneSendTest, AnHttpFileWithoutRequestsIsAUsageError) {
     const Finished finished = Run({file});
     EXPECT_EQ(finished.ExitStatus, 2);
     EXPECT_EQ(finished.Err, "korvane-send: '" + file + "' holds no request\n");
+}
+
+TEST_F(KorvaneSendTest, VerboseWritesTheExchangeToStandardErrorOnly) {
+    LoopbackServer server({OkAnswer("body")});
+    const std::string request =
+        WithHost("GET http://{host}/a\nAuthorization: Bearer t0k3n", server);
+
+    const Finished quiet = Run({"-"}, request);
+    const Finished verbose = Run({"-v", "-"}, request);
+
+    EXPECT_EQ(verbose.ExitStatus, 0);
+    EXPECT_EQ(verbose.Out, quiet.Out) << "standard output unchanged";
+    EXPECT_EQ(verbose.Err.rfind("> GET /a HTTP/1.1\r\n", 0), 0u) << verbose.Err;
+    EXPECT_NE(verbose.Err.find("> Authorization: Bearer ***\r\n"), std::string::npos);
+    EXPECT_EQ(verbose.Err.find("t0k3n"), std::string::npos) << "the secret stays out";
+    EXPECT_NE(verbose.Err.find("< HTTP/1.1 200 OK\r\n< Content-Length: 4\r\n* lookup "),
+              std::string::npos);
+    EXPECT_NE(verbose.Err.find("* total "), std::string::npos);
+    EXPECT_TRUE(verbose.Err.ends_with(WithHost("HTTP 200  |  GET http://{host}/a\r\n", server)));
 }
 
 } // namespace

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "request/headerlist.h"
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+// How long each stage of one request of a chain took.
+struct HopTimings {
+    std::chrono::microseconds Lookup{0};
+    std::chrono::microseconds Connect{0};
+    std::chrono::microseconds Tls{0};
+    // From the request written to the answer's head read.
+    std::chrono::microseconds FirstByte{0};
+    std::chrono::microseconds Download{0};
+};
+
+// One request of a chain and its answer, exactly as they went over the wire.
+struct ExchangeHop {
+    // The request line and the header lines as sent, each ended by CR LF.
+    std::string RequestHead;
+    std::size_t RequestBodyBytes = 0;
+    // The answer's status line and header lines as received.
+    std::string StatusLine;
+    HeaderList ResponseHeaders;
+    HopTimings Timings;
+};

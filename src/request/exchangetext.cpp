@@ -1,0 +1,91 @@
+#include "request/exchangetext.h"
+
+#include "text/asciitext.h"
+
+#include <cstdio>
+#include <string_view>
+
+namespace {
+
+// A credential header keeps its scheme word ("Basic", "Bearer"); the secret after it goes.
+std::string Masked(std::string_view line) {
+    if (!IsHeaderNamed(line, "Authorization") && !IsHeaderNamed(line, "Proxy-Authorization")) {
+        return std::string(line);
+    }
+    const std::size_t colon = line.find(':');
+    const std::string_view value = TrimControls(line.substr(colon + 1));
+    const std::size_t blank = value.find(' ');
+    const std::string_view scheme = blank == std::string_view::npos ? "" : value.substr(0, blank);
+    return std::string(line.substr(0, colon + 1)) + " " +
+           (scheme.empty() ? std::string() : std::string(scheme) + " ") + "***";
+}
+
+void AppendLines(std::string& text, std::string_view prefix, std::string_view lines) {
+    for (const std::string_view line : SplitLines(lines)) {
+        text.append(prefix).append(line).append("\r\n");
+    }
+}
+
+std::string Milliseconds(std::chrono::microseconds duration) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.1f ms", static_cast<double>(duration.count()) / 1000);
+    return buffer;
+}
+
+} // namespace
+
+std::string ExchangeText(const std::vector<ExchangeHop>& hops, std::chrono::microseconds total,
+                         bool revealSecrets) {
+    std::string text;
+    for (const ExchangeHop& hop : hops) {
+        for (const std::string_view line : SplitLines(hop.RequestHead)) {
+            text.append("> ")
+                .append(revealSecrets ? std::string(line) : Masked(line))
+                .append("\r\n");
+        }
+        if (hop.RequestBodyBytes > 0) {
+            text.append("* ")
+                .append(std::to_string(hop.RequestBodyBytes))
+                .append(" body bytes sent\r\n");
+        }
+        AppendLines(text, "< ", hop.StatusLine);
+        for (const std::string& line : hop.ResponseHeaders) {
+            text.append("< ").append(line).append("\r\n");
+        }
+        const HopTimings& t = hop.Timings;
+        text.append("* lookup ").append(Milliseconds(t.Lookup));
+        text.append(", connect ").append(Milliseconds(t.Connect));
+        if (t.Tls.count() > 0) {
+            text.append(", TLS ").append(Milliseconds(t.Tls));
+        }
+        text.append(", first byte ").append(Milliseconds(t.FirstByte));
+        text.append(", download ").append(Milliseconds(t.Download)).append("\r\n");
+    }
+    text.append("* total ").append(Milliseconds(total)).append("\r\n");
+    return text;
+}
+
+std::string DurationText(std::chrono::microseconds duration) {
+    char buffer[32];
+    const double milliseconds = static_cast<double>(duration.count()) / 1000;
+    if (milliseconds >= 1000) {
+        std::snprintf(buffer, sizeof buffer, "%.1f s", milliseconds / 1000);
+    } else if (milliseconds >= 10) {
+        std::snprintf(buffer, sizeof buffer, "%.0f ms", milliseconds);
+    } else {
+        std::snprintf(buffer, sizeof buffer, "%.1f ms", milliseconds);
+    }
+    return buffer;
+}
+
+std::string SizeText(std::size_t bytes) {
+    char buffer[32];
+    if (bytes < 1024) {
+        std::snprintf(buffer, sizeof buffer, "%zu B", bytes);
+    } else if (bytes < 1024 * 1024) {
+        std::snprintf(buffer, sizeof buffer, "%.1f KB", static_cast<double>(bytes) / 1024);
+    } else {
+        std::snprintf(buffer, sizeof buffer, "%.1f MB", static_cast<double>(bytes) / (1024 * 1024));
+    }
+    return buffer;
+}
