@@ -25,6 +25,8 @@ public:
     const std::string& ResultText() const { return Outcome.ResultText; }
     const std::string& StatusText() const { return Outcome.StatusText; }
     const std::string& ErrorText() const { return Outcome.ErrorText; }
+    // The whole outcome: the hops as they went over the wire, the body's size, the total time.
+    const RequestOutcome& Result() const { return Outcome; }
 
     // Safe from any thread: a running exchange ends at once with "Error: Request cancelled".
     void Cancel();

@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -100,6 +101,13 @@ void TForm1::CreateActions() {
         MakeAction("New .http File", "Create a file of several requests", none, -1, false);
     actCopyResult = MakeAction("Copy Result", "Copy result to clipboard",
                                QKeySequence(QStringLiteral("Ctrl+Shift+C")), 9, true);
+    actShowExchange =
+        MakeAction("Exchange", "Show the last request and answer as they went over the wire",
+                   QKeySequence(QStringLiteral("Ctrl+E")), -1, true);
+    actRevealSecrets = MakeAction("Show Credentials in Exchange",
+                                  "Show Authorization values in the exchange unmasked", none, -1,
+                                  true);
+    actRevealSecrets->setCheckable(true);
     actFind =
         MakeAction("Find...", "Find in the request or the result", QKeySequence::Find, -1, true);
     actFindNext = MakeAction("Find Next", "Next match", QKeySequence(Qt::Key_F3), -1, true);
@@ -146,6 +154,8 @@ void TForm1::CreateActions() {
     Connect(actCancel, &TForm1::actCancelExecute);
     Connect(actCopyResult, &TForm1::actCopyResultExecute);
     Connect(actFind, &TForm1::actFindExecute);
+    Connect(actShowExchange, &TForm1::actShowExchangeExecute);
+    Connect(actRevealSecrets, &TForm1::ShowExchange);
     Connect(actFindNext, &TForm1::actFindNextExecute);
     Connect(actFindPrevious, &TForm1::actFindPreviousExecute);
     Connect(actOpenDemoProject, &TForm1::actOpenDemoProjectExecute);
@@ -180,12 +190,18 @@ void TForm1::CreateLayout() {
 
     SynEditSend = new CodeEditor;
     SynEditResult = new CodeEditor;
+    SynEditExchange = new CodeEditor;
+    SynEditExchange->setReadOnly(true);
+    ResultTabs = new QTabWidget;
+    ResultTabs->setDocumentMode(true);
+    ResultTabs->addTab(SynEditResult, QStringLiteral("Result"));
+    ResultTabs->addTab(SynEditExchange, QStringLiteral("Exchange"));
 
     SplitterRight = new QSplitter(Qt::Vertical);
     SplitterRight->setHandleWidth(5);
     SplitterRight->setChildrenCollapsible(false);
     SplitterRight->addWidget(SynEditSend);
-    SplitterRight->addWidget(SynEditResult);
+    SplitterRight->addWidget(ResultTabs);
     SplitterRight->setStretchFactor(1, 1);
     SplitterRight->setSizes({340, 750 - 340});
 
@@ -215,6 +231,11 @@ void TForm1::CreateLayout() {
     StatusLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     StatusLabel->installEventFilter(this);
     StatusBar1->addWidget(StatusLabel, 1);
+    OutcomeLabel = new QLabel;
+    OutcomeLabel->setTextFormat(Qt::PlainText);
+    // The busy indicator takes the last 128 pixels.
+    OutcomeLabel->setContentsMargins(0, 0, 136, 0);
+    StatusBar1->addPermanentWidget(OutcomeLabel);
     SetStatusText(QStringLiteral("Ready"));
     StatusBar1->installEventFilter(this);
     setStatusBar(StatusBar1);
@@ -241,6 +262,9 @@ void TForm1::CreateMenus() {
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     view->addAction(actRefresh);
+    view->addSeparator();
+    view->addAction(actShowExchange);
+    view->addAction(actRevealSecrets);
     view->addSeparator();
     view->addAction(actFind);
     view->addAction(actFindNext);

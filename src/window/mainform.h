@@ -2,6 +2,7 @@
 
 #include "environment/environments.h"
 #include "environment/variables.h"
+#include "request/requestworker.h"
 #include "settings/settings.h"
 #include "window/dialogseam.h"
 #include "workspace/answerstore.h"
@@ -9,6 +10,7 @@
 #include "workspace/requestfile.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
 #include <functional>
@@ -30,6 +32,7 @@ class QLabel;
 class QMenu;
 class QProgressBar;
 class QSplitter;
+class QTabWidget;
 class QTimer;
 class QStatusBar;
 class QToolBar;
@@ -64,6 +67,11 @@ public:
     QSplitter* SplitterRight = nullptr;
     CodeEditor* SynEditSend = nullptr;
     CodeEditor* SynEditResult = nullptr;
+    // Beside the result: every hop of the last request as it went over the wire.
+    CodeEditor* SynEditExchange = nullptr;
+    QTabWidget* ResultTabs = nullptr;
+    // At the right of the status bar: "200 OK · 184 ms · 12.4 KB" for the last answer.
+    QLabel* OutcomeLabel = nullptr;
     QStatusBar* StatusBar1 = nullptr;
     QMenu* PopupMenuTree = nullptr;
     QMenu* MenuItemRecent = nullptr;
@@ -83,6 +91,8 @@ public:
     QAction* actNewHttpFile = nullptr;
     QAction* actCopyResult = nullptr;
     QAction* actFind = nullptr;
+    QAction* actShowExchange = nullptr;
+    QAction* actRevealSecrets = nullptr;
     QAction* actLocalEchoService = nullptr;
     QAction* actCopyAsCurl = nullptr;
     QAction* actPasteCurl = nullptr;
@@ -132,6 +142,11 @@ public:
     void actSendExecute();
     void actCancelExecute();
     void actCopyResultExecute();
+    void actShowExchangeExecute();
+    // Shows the last exchange, its credentials masked unless the user asked to see them.
+    void ShowExchange();
+    // The status bar's outcome field for a finished request.
+    void ShowOutcome(const RequestOutcome& outcome);
     // The find bar, for the editor that has the keyboard (the result when neither has).
     void actFindExecute();
     void actFindNextExecute();
@@ -319,6 +334,11 @@ private:
     QFileSystemWatcher* ProjectWatcher = nullptr;
     QTimer* OutsideChangeTimer = nullptr;
     QTimer* SendMarkerTimer = nullptr;
+    // While a request runs the outcome field counts the seconds.
+    QTimer* SendingClock = nullptr;
+    QElapsedTimer SendingSince;
+    std::vector<ExchangeHop> LastHops;
+    std::chrono::microseconds LastTotal{0};
     // The folder the tree shows and what was scanned there last.
     QString TreeFolder;
     ScannedFolder TreeScan;

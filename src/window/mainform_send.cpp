@@ -5,6 +5,7 @@
 #include "httpfile/httpfile.h"
 #include "httpfile/httpfilesession.h"
 #include "request/curlcommand.h"
+#include "request/exchangetext.h"
 #include "request/requesttext.h"
 #include "request/requestthread.h"
 #include "request/requestworker.h"
@@ -16,8 +17,10 @@
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QProgressBar>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTimer>
 
 void TForm1::actSendExecute() {
@@ -39,6 +42,7 @@ void TForm1::SendRequest() {
     SetBusy(true);
     SetStatusText(QStringLiteral("Sending..."));
     SendingFile = CurrentFile;
+    SendingSince.start();
     RequestThread = worker;
     connect(worker, &QThread::finished, this,
             [this, worker] { Guarded([this, worker] { OnRequestDone(worker); }); });
@@ -84,6 +88,22 @@ void TForm1::SetBusy(bool busy) {
     actSend->setEnabled(!busy);
     actCancel->setEnabled(busy);
     ProgressBar->setVisible(busy);
+    if (SendingClock == nullptr) {
+        // A few updates a second are enough for a clock the user reads.
+        SendingClock = new QTimer(this);
+        SendingClock->setInterval(250);
+        connect(SendingClock, &QTimer::timeout, this, [this] {
+            OutcomeLabel->setStyleSheet(QString());
+            OutcomeLabel->setText(QStringLiteral("sending\u2026 ") +
+                                  QString::fromStdString(DurationText(
+                                      std::chrono::milliseconds(SendingSince.elapsed()))));
+        });
+    }
+    if (busy) {
+        SendingClock->start();
+    } else {
+        SendingClock->stop();
+    }
     if (busy) {
         PlaceProgressBar();
     }
@@ -91,6 +111,10 @@ void TForm1::SetBusy(bool busy) {
 
 void TForm1::OnRequestDone(TRequestThread* worker) {
     SetBusy(false);
+    ShowOutcome(worker->Result());
+    LastHops = worker->Result().Hops;
+    LastTotal = worker->Result().Total;
+    ShowExchange();
     RequestThread = nullptr;
     worker->deleteLater();
     const bool failed = !worker->ErrorText().empty();
@@ -116,6 +140,41 @@ void TForm1::actCancelExecute() {
     if (RequestThread != nullptr) {
         RequestThread->Cancel();
     }
+}
+
+void TForm1::ShowOutcome(const RequestOutcome& outcome) {
+    QString text;
+    QString colour = QStringLiteral("#cc0000");
+    if (!outcome.ErrorText.empty()) {
+        text =
+            QStringLiteral("failed \u00B7 ") +
+            QString::fromStdString(DurationText(std::chrono::milliseconds(SendingSince.elapsed())));
+    } else {
+        // "HTTP/1.1 200 OK" shows as "200 OK".
+        const QString statusLine = QString::fromStdString(
+            outcome.Hops.empty() ? std::string() : outcome.Hops.back().StatusLine);
+        const QString status = statusLine.mid(statusLine.indexOf(QLatin1Char(' ')) + 1);
+        text = status + QStringLiteral(" \u00B7 ") +
+               QString::fromStdString(DurationText(outcome.Total)) + QStringLiteral(" \u00B7 ") +
+               QString::fromStdString(SizeText(outcome.BodyBytes));
+        const int code = status.left(3).toInt();
+        colour = code < 300   ? QStringLiteral("#2e7d32")
+                 : code < 400 ? QStringLiteral("#1565c0")
+                 : code < 500 ? QStringLiteral("#e65100")
+                              : QStringLiteral("#cc0000");
+    }
+    OutcomeLabel->setStyleSheet(QStringLiteral("color: %1;").arg(colour));
+    OutcomeLabel->setText(text);
+}
+
+void TForm1::ShowExchange() {
+    SynEditExchange->SetTextBytes(
+        LastHops.empty() ? std::string()
+                         : ExchangeText(LastHops, LastTotal, actRevealSecrets->isChecked()));
+}
+
+void TForm1::actShowExchangeExecute() {
+    ResultTabs->setCurrentWidget(SynEditExchange);
 }
 
 void TForm1::actFindExecute() {

@@ -143,8 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, KorvaneSendUsageTest,
     testing::Values(
         UsageCase{"UnknownOption",
-                  {"--verbose"},
-                  "korvane-send: unknown option '--verbose' (try --help)\n"},
+                  {"--frobnicate"},
+                  "korvane-send: unknown option '--frobnicate' (try --help)\n"},
         UsageCase{
             "MissingFile",
             {"/nonexistent/request.rest"},

@@ -3,7 +3,9 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QLabel>
 #include <QProgressBar>
+#include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -108,6 +110,37 @@ TEST_F(SendCommand, ClosingDuringARequestNeitherWaitsForItNorReceivesIt) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // The request was given up: its connection ended without an answer.
     EXPECT_EQ(server->Request(0).rfind("GET /never HTTP/1.1\r\n", 0), 0u);
+}
+
+TEST_F(SendCommand, TheOutcomeFieldAndTheExchangeShowTheLastRequestAtAGlance) {
+    LoopbackServer server({"HTTP/1.1 302 Found\r\nLocation: /b\r\nContent-Length: 0\r\n\r\n",
+                           "HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\nnope"});
+    TForm1& form = StartWindow();
+    form.SynEditSend->SetTextBytes("GET " + Url(server, "/a") + "\nAuthorization: Bearer t0k3n");
+
+    form.actSend->trigger();
+    EXPECT_TRUE(form.OutcomeLabel->text().isEmpty() ||
+                form.OutcomeLabel->text().startsWith(QString::fromUtf8("sending\u2026")));
+    WaitForCompletion();
+
+    const QString outcome = form.OutcomeLabel->text();
+    EXPECT_TRUE(outcome.startsWith(QString::fromUtf8("404 Not Found \u00B7 ")))
+        << outcome.toStdString();
+    EXPECT_TRUE(outcome.endsWith(QString::fromUtf8(" \u00B7 4 B"))) << outcome.toStdString();
+    EXPECT_TRUE(form.OutcomeLabel->styleSheet().contains("#e65100")) << "4xx is orange";
+
+    const std::string exchange(form.SynEditExchange->TextBytes());
+    EXPECT_EQ(exchange.rfind("> GET /a HTTP/1.1\r\n", 0), 0u) << exchange;
+    EXPECT_NE(exchange.find("< HTTP/1.1 302 Found\r\n"), std::string::npos);
+    EXPECT_NE(exchange.find("> GET /b HTTP/1.1\r\n"), std::string::npos) << "every hop";
+    EXPECT_NE(exchange.find("> Authorization: Bearer ***\r\n"), std::string::npos);
+    EXPECT_EQ(exchange.find("t0k3n"), std::string::npos);
+
+    form.actRevealSecrets->trigger();
+    EXPECT_NE(std::string(form.SynEditExchange->TextBytes()).find("Bearer t0k3n"),
+              std::string::npos);
+    form.actShowExchange->trigger();
+    EXPECT_EQ(form.ResultTabs->currentWidget(), form.SynEditExchange);
 }
 
 } // namespace
