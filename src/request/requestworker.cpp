@@ -86,8 +86,14 @@ RequestOutcome JoinOutcome(RequestOutcomeParts parts) {
     try {
         outcome.ResultText.reserve(parts.ResultHead.size() + parts.BodyText().size() + 2);
         outcome.ResultText.append(parts.ResultHead);
+        outcome.HeadBytes = parts.ResultHead.size();
+        outcome.BodyReformatted = parts.FormattedBody.has_value();
         if (parts.FormattedBody) {
-            // The body as received is no longer needed; free it before the result is joined.
+            // The body as received is kept for saving it when that costs little; otherwise it
+            // is freed before the result is joined.
+            if (outcome.BodyBytes <= RequestOutcome::KeptOriginalBody) {
+                outcome.OriginalBody = std::string(parts.ResultBody.View());
+            }
             parts.ResultBody = ByteBuffer();
             outcome.ResultText.append(*parts.FormattedBody);
         } else {
@@ -116,4 +122,41 @@ ParsedRequest ResolveRequestVariables(const ParsedRequest& written,
     request.Headers = std::move(headers);
     request.Body = ResolveVariables(written.Body, variables, VariablePlace::Body);
     return request;
+}
+
+std::optional<std::string_view> BodyAsReceived(const RequestOutcome& outcome) {
+    if (outcome.OriginalBody) {
+        return std::string_view(*outcome.OriginalBody);
+    }
+    if (outcome.BodyReformatted ||
+        outcome.HeadBytes + outcome.BodyBytes > outcome.ResultText.size()) {
+        return std::nullopt;
+    }
+    return std::string_view(outcome.ResultText).substr(outcome.HeadBytes, outcome.BodyBytes);
+}
+
+std::string SuggestedFileName(const std::vector<ExchangeHop>& hops) {
+    if (hops.empty()) {
+        return "answer";
+    }
+    const ExchangeHop& last = hops.back();
+    const std::string_view disposition = last.ResponseHeaders.Value("Content-Disposition");
+    if (const std::size_t at = disposition.find("filename="); at != std::string_view::npos) {
+        std::string_view name = disposition.substr(at + 9);
+        name = name.substr(0, name.find(';'));
+        if (name.size() >= 2 && name.front() == '"') {
+            name = name.substr(1, name.find('"', 1) - 1);
+        }
+        name = name.substr(name.find_last_of("/\\") + 1);
+        if (!name.empty() && name != "." && name != "..") {
+            return std::string(name);
+        }
+    }
+    // "GET /files/report.pdf?x=1 HTTP/1.1": the last part of the path.
+    const std::string_view head = last.RequestHead;
+    const std::size_t pathStart = head.find(' ') + 1;
+    std::string_view path = head.substr(pathStart, head.find(' ', pathStart) - pathStart);
+    path = path.substr(0, path.find_first_of("?#"));
+    path = path.substr(path.rfind('/') + 1);
+    return path.empty() || path == "." || path == ".." ? "answer" : std::string(path);
 }

@@ -21,6 +21,12 @@ struct RequestOutcome {
     // What went over the wire, hop by hop, and the answer at a glance; empty after an error.
     std::vector<ExchangeHop> Hops;
     std::size_t BodyBytes = 0;
+    // Where the body starts in ResultText when it is shown as received; when it was
+    // re-indented, the bytes as received, kept up to KeptOriginalBody bytes.
+    std::size_t HeadBytes = 0;
+    bool BodyReformatted = false;
+    std::optional<std::string> OriginalBody;
+    static constexpr std::size_t KeptOriginalBody = 64 * 1024 * 1024;
     // From the start of sending to the last byte of the answer.
     std::chrono::microseconds Total{0};
 };
@@ -46,6 +52,14 @@ struct RequestOutcomeParts {
 
 // The outcome with its result text joined, the body's memory handed over on the way.
 RequestOutcome JoinOutcome(RequestOutcomeParts parts);
+
+// The body exactly as it was received, for saving it; none when it was re-indented and too
+// large to be kept as well.
+std::optional<std::string_view> BodyAsReceived(const RequestOutcome& outcome);
+
+// A file name for saving the body: the one Content-Disposition gives, else the last part of
+// the URL's path, else "answer".
+std::string SuggestedFileName(const std::vector<ExchangeHop>& hops);
 
 // The request as it goes out: the placeholders of its URL, header values and body filled in.
 // Throws Failure when a variable is undefined or cannot go where it stands.

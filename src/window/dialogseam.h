@@ -22,6 +22,9 @@ public:
     // One-line input dialog; empty when the user cancels.
     virtual std::optional<QString> InputQuery(const QString& caption, const QString& prompt,
                                               const QString& initialText) = 0;
+    // File chooser for saving, starting at the proposed path; empty when the user cancels.
+    virtual std::optional<QString> ChooseFileToSave(const QString& title,
+                                                    const QString& proposedPath) = 0;
     // Folder chooser; empty when the user cancels.
     virtual std::optional<QString> ChooseFolder(const QString& title) = 0;
     // The box of the general error handler with OK and Abort; true when the user chose Abort.

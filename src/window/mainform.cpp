@@ -104,10 +104,12 @@ void TForm1::CreateActions() {
     actShowExchange =
         MakeAction("Exchange", "Show the last request and answer as they went over the wire",
                    QKeySequence(QStringLiteral("Ctrl+E")), -1, true);
-    actRevealSecrets = MakeAction("Show Credentials in Exchange",
-                                  "Show Authorization values in the exchange unmasked", none, -1,
-                                  true);
+    actRevealSecrets =
+        MakeAction("Show Credentials in Exchange",
+                   "Show Authorization values in the exchange unmasked", none, -1, true);
     actRevealSecrets->setCheckable(true);
+    actSaveAnswer = MakeAction("Save Answer As...", "Save the answer's body exactly as received",
+                               QKeySequence::SaveAs, -1, true);
     actFind =
         MakeAction("Find...", "Find in the request or the result", QKeySequence::Find, -1, true);
     actFindNext = MakeAction("Find Next", "Next match", QKeySequence(Qt::Key_F3), -1, true);
@@ -155,6 +157,7 @@ void TForm1::CreateActions() {
     Connect(actCopyResult, &TForm1::actCopyResultExecute);
     Connect(actFind, &TForm1::actFindExecute);
     Connect(actShowExchange, &TForm1::actShowExchangeExecute);
+    Connect(actSaveAnswer, &TForm1::actSaveAnswerExecute);
     Connect(actRevealSecrets, &TForm1::ShowExchange);
     Connect(actFindNext, &TForm1::actFindNextExecute);
     Connect(actFindPrevious, &TForm1::actFindPreviousExecute);
@@ -277,6 +280,7 @@ void TForm1::CreateMenus() {
     request->addAction(actSend);
     request->addAction(actCancel);
     request->addAction(actCopyResult);
+    request->addAction(actSaveAnswer);
     request->addSeparator();
     request->addAction(actCopyAsCurl);
     request->addAction(actPasteCurl);

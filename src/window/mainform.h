@@ -92,6 +92,7 @@ public:
     QAction* actCopyResult = nullptr;
     QAction* actFind = nullptr;
     QAction* actShowExchange = nullptr;
+    QAction* actSaveAnswer = nullptr;
     QAction* actRevealSecrets = nullptr;
     QAction* actLocalEchoService = nullptr;
     QAction* actCopyAsCurl = nullptr;
@@ -143,6 +144,8 @@ public:
     void actCancelExecute();
     void actCopyResultExecute();
     void actShowExchangeExecute();
+    // Writes the open file's last answer body, exactly as received, to a file the user picks.
+    void actSaveAnswerExecute();
     // Shows the last exchange, its credentials masked unless the user asked to see them.
     void ShowExchange();
     // The status bar's outcome field for a finished request.

@@ -15,6 +15,7 @@
 
 #include <QClipboard>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -118,8 +119,15 @@ void TForm1::OnRequestDone(TRequestThread* worker) {
     RequestThread = nullptr;
     worker->deleteLater();
     const bool failed = !worker->ErrorText().empty();
+    const RequestOutcome& result = worker->Result();
     AnswerStore::Answer answer{failed ? worker->ErrorText() : worker->ResultText(),
-                               failed ? worker->ErrorText() : worker->StatusText()};
+                               failed ? worker->ErrorText() : worker->StatusText(),
+                               failed,
+                               result.HeadBytes,
+                               result.BodyBytes,
+                               result.BodyReformatted,
+                               result.OriginalBody,
+                               SuggestedFileName(result.Hops)};
     // The answer belongs to the file whose request was sent, whatever is open now.
     if (SendingFile == CurrentFile) {
         SynEditResult->SetTextBytes(answer.ResultText);
@@ -131,9 +139,8 @@ void TForm1::OnRequestDone(TRequestThread* worker) {
                                                      : RelativePath(RootFolder, SendingFile),
                                status.left(status.indexOf(QStringLiteral("  |  ")))));
     }
-    if (!SendingFile.isEmpty()) {
-        Answers.Put(ToPath(SendingFile), std::move(answer));
-    }
+    // An answer to a request of no file is kept under no file, so that it can be saved.
+    Answers.Put(ToPath(SendingFile), std::move(answer));
 }
 
 void TForm1::actCancelExecute() {
@@ -175,6 +182,34 @@ void TForm1::ShowExchange() {
 
 void TForm1::actShowExchangeExecute() {
     ResultTabs->setCurrentWidget(SynEditExchange);
+}
+
+void TForm1::actSaveAnswerExecute() {
+    const AnswerStore::Answer* answer = Answers.Find(ToPath(CurrentFile));
+    if (answer == nullptr || answer->Failed) {
+        Dialogs->ShowMessage(QStringLiteral("There is no answer to save yet."));
+        return;
+    }
+    const std::optional<std::string_view> body = answer->BodyAsReceived();
+    if (!body) {
+        Dialogs->ShowMessage(QStringLiteral(
+            "This answer was re-indented and is too large to keep as received as well; "
+            "korvane-send writes its body exactly."));
+        return;
+    }
+    const QString folder = CurrentFile.isEmpty() ? QDir::homePath() : ParentFolderOf(CurrentFile);
+    const std::optional<QString> file =
+        Dialogs->ChooseFileToSave(QStringLiteral("Save Answer As"),
+                                  ChildPath(folder, QString::fromStdString(answer->SuggestedName)));
+    if (!file) {
+        return;
+    }
+    if (const std::error_code error = WriteFileSafely(ToPath(*file), *body)) {
+        Dialogs->ShowError(QStringLiteral("Could not save the answer:\r\n%1: %2")
+                               .arg(*file, QString::fromStdString(error.message())));
+        return;
+    }
+    SetStatusText(QStringLiteral("Answer saved to ") + *file);
 }
 
 void TForm1::actFindExecute() {

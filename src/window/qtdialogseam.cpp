@@ -90,6 +90,16 @@ std::optional<QString> QtDialogSeam::ChooseFolder(const QString& title) {
     return folder;
 }
 
+std::optional<QString> QtDialogSeam::ChooseFileToSave(const QString& title,
+                                                      const QString& proposedPath) {
+    const auto restore = RestoreFocusAfterDialog(Parent);
+    QString file = QFileDialog::getSaveFileName(Parent, title, proposedPath);
+    if (file.isEmpty()) {
+        return std::nullopt;
+    }
+    return file;
+}
+
 bool QtDialogSeam::AskAbortAfterError(const QString& title, const QString& text) {
     return Ask(QMessageBox::Critical, title, text, QMessageBox::Ok | QMessageBox::Abort,
                QMessageBox::Ok) == QMessageBox::Abort;

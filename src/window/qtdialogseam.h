@@ -18,6 +18,8 @@ public:
     std::optional<QString> InputQuery(const QString& caption, const QString& prompt,
                                       const QString& initialText) override;
     std::optional<QString> ChooseFolder(const QString& title) override;
+    std::optional<QString> ChooseFileToSave(const QString& title,
+                                            const QString& proposedPath) override;
     bool AskAbortAfterError(const QString& title, const QString& text) override;
     void KillProgram() override;
 

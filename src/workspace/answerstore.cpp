@@ -7,7 +7,8 @@ namespace fs = std::filesystem;
 namespace {
 
 std::size_t SizeOf(const AnswerStore::Answer& answer) {
-    return answer.ResultText.size() + answer.StatusText.size();
+    return answer.ResultText.size() + answer.StatusText.size() +
+           (answer.OriginalBody ? answer.OriginalBody->size() : 0);
 }
 
 // Whether path is the entry itself or lies below it.
@@ -17,6 +18,19 @@ bool IsAtOrBelow(const fs::path& path, const fs::path& entry) {
 }
 
 } // namespace
+
+std::optional<std::string_view> AnswerStore::Answer::BodyAsReceived() const {
+    if (Failed) {
+        return std::nullopt;
+    }
+    if (OriginalBody) {
+        return std::string_view(*OriginalBody);
+    }
+    if (BodyReformatted || HeadBytes + BodyBytes > ResultText.size()) {
+        return std::nullopt;
+    }
+    return std::string_view(ResultText).substr(HeadBytes, BodyBytes);
+}
 
 void AnswerStore::Put(const fs::path& file, Answer answer) {
     Forget(file);

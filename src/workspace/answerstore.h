@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <filesystem>
 #include <list>
+#include <optional>
 #include <string>
+#include <string_view>
 
 // The last answer of each request file, kept for the session so that selecting a file
 // shows what its request last got. Memory stays bounded: at most MaxAnswers files, and of
@@ -13,6 +15,17 @@ public:
     struct Answer {
         std::string ResultText;
         std::string StatusText;
+        // For saving the body exactly as received: where it stands in ResultText, or, when
+        // it was re-indented, its original bytes if they were kept; and a name for the file.
+        bool Failed = false;
+        std::size_t HeadBytes = 0;
+        std::size_t BodyBytes = 0;
+        bool BodyReformatted = false;
+        std::optional<std::string> OriginalBody = std::nullopt;
+        std::string SuggestedName = {};
+
+        // The body as received; none when there is none or it was not kept.
+        std::optional<std::string_view> BodyAsReceived() const;
     };
 
     static constexpr std::size_t MaxAnswers = 20;

@@ -73,4 +73,25 @@ TEST(ExchangeHops, DurationsAndSizesReadAtAGlance) {
     }
 }
 
+TEST(ExchangeHops, ASavedAnswerIsNamedByContentDispositionElseByTheUrl) {
+    const auto hopOf = [](std::string requestLine, HeaderList headers) {
+        ExchangeHop hop;
+        hop.RequestHead = std::move(requestLine) + "\r\nHost: h\r\n";
+        hop.ResponseHeaders = std::move(headers);
+        return hop;
+    };
+    const std::pair<ExchangeHop, const char*> cases[] = {
+        {hopOf("GET /files/report.pdf?x=1 HTTP/1.1", {}), "report.pdf"},
+        {hopOf("GET / HTTP/1.1", {}), "answer"},
+        {hopOf("GET /a HTTP/1.1", {"Content-Disposition: attachment; filename=\"q 1.csv\""}),
+         "q 1.csv"},
+        {hopOf("GET /a HTTP/1.1", {"Content-Disposition: attachment; filename=../../evil"}),
+         "evil"},
+    };
+    for (const auto& [hop, name] : cases) {
+        EXPECT_EQ(SuggestedFileName({hop}), name) << hop.RequestHead;
+    }
+    EXPECT_EQ(SuggestedFileName({}), "answer");
+}
+
 } // namespace

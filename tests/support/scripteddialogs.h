@@ -12,7 +12,7 @@
 // scripted queues. A dialog with no scripted answer fails the test and is cancelled.
 class ScriptedDialogs : public DialogSeam {
 public:
-    enum class Kind { Error, Message, Confirm, Choose, Input, Folder, UncaughtError };
+    enum class Kind { Error, Message, Confirm, Choose, Input, Folder, SaveFile, UncaughtError };
     struct Shown {
         Kind kind;
         QString title;
@@ -25,6 +25,7 @@ public:
     std::deque<Choice> ChooseAnswers;
     std::deque<std::optional<QString>> InputAnswers;
     std::deque<std::optional<QString>> FolderAnswers;
+    std::deque<std::optional<QString>> SaveFileAnswers;
     std::deque<bool> AbortAnswers;
     int KillCount = 0;
 
@@ -48,6 +49,11 @@ public:
     std::optional<QString> ChooseFolder(const QString& title) override {
         Log.push_back({Kind::Folder, title, {}, {}});
         return Next(FolderAnswers, std::optional<QString>());
+    }
+    std::optional<QString> ChooseFileToSave(const QString& title,
+                                            const QString& proposedPath) override {
+        Log.push_back({Kind::SaveFile, title, {}, proposedPath});
+        return Next(SaveFileAnswers, std::optional<QString>());
     }
     bool AskAbortAfterError(const QString& title, const QString& text) override {
         Log.push_back({Kind::UncaughtError, title, text, {}});

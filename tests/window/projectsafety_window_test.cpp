@@ -189,4 +189,36 @@ TEST_F(ProjectSafetyTest, RenameAndDeleteNeverLeaveAGonePathInTheStatusLine) {
     EXPECT_EQ(Form->StatusText(), "Ready");
 }
 
+TEST_F(ProjectSafetyTest, SaveAnswerAsWritesTheBodyExactlyAsReceived) {
+    const std::string binary("\x89PNG\r\n\x1A\n\0\xFF\r\nend", 16);
+    LoopbackServer server(
+        {"HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 16\r\n\r\n" + binary,
+         "HTTP/1.1 200 OK\r\nContent-Disposition: attachment; filename=\"data.json\"\r\n"
+         "Content-Length: 9\r\n\r\n{\"a\":[1]}"});
+    Project.Write("logo.rest", "GET " + server.Url("/images/logo.png?size=2") + "\r\n");
+    Project.Write("data.rest", "GET " + server.Url("/export") + "\r\n");
+    OpenProject();
+    struct Case {
+        const char* file;
+        const char* suggested;
+        std::string saved;
+    };
+    const Case cases[] = {{"logo", "logo.png", binary}, {"data", "data.json", "{\"a\":[1]}"}};
+    for (const Case& c : cases) {
+        Select(Node({c.file}));
+        Form->actSend->trigger();
+        WaitForAnswer();
+        const fs::path target = Project.Path() / "saved" / c.suggested;
+        fs::create_directories(target.parent_path());
+        Dialogs.Log.clear();
+        Dialogs.SaveFileAnswers = {QString::fromStdString(target.string())};
+
+        Form->actSaveAnswer->trigger();
+
+        ASSERT_EQ(Dialogs.Log.size(), 1u);
+        EXPECT_EQ(Dialogs.Log[0].initialText, ProjectPath(c.suggested));
+        EXPECT_EQ(ReadBytes(target), c.saved) << c.file << ": as received, not as shown";
+    }
+}
+
 } // namespace
