@@ -7,6 +7,7 @@
 #
 #   bench/echo_vs_nginx.sh [BUILD_DIR]     (default build/bench: a Release build is made there)
 set -euo pipefail
+source "$(dirname "$0")/benchlib.sh"
 cd "$(dirname "$0")/.."
 
 build=${1:-build/bench}
@@ -36,17 +37,6 @@ stop() {
     rm -rf "$work"
 }
 trap stop EXIT
-
-free_port() {
-    local port
-    while true; do
-        port=$((20000 + RANDOM % 20000))
-        if ! (exec 3<> "/dev/tcp/127.0.0.1/$port") 2> /dev/null; then
-            echo "$port"
-            return
-        fi
-    done
-}
 
 # nginx workers run as another user and must read the files.
 chmod 755 "$work"
@@ -95,10 +85,6 @@ measure() {
     "$@" > /dev/null 2>&1
     end=$(date +%s%N)
     echo "$((end - start))"
-}
-
-median() {
-    sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
 # Checks that the request is answered with 200 before any time is taken.

@@ -6,6 +6,7 @@
 #
 #   bench/send_vs_curl.sh [BUILD_DIR]     (default build/bench: a Release build is made there)
 set -euo pipefail
+source "$(dirname "$0")/benchlib.sh"
 cd "$(dirname "$0")/.."
 
 build=${1:-build/bench}
@@ -35,17 +36,6 @@ stop() {
     rm -rf "$work"
 }
 trap stop EXIT
-
-free_port() {
-    local port
-    while true; do
-        port=$((20000 + RANDOM % 20000))
-        if ! (exec 3<> "/dev/tcp/127.0.0.1/$port") 2> /dev/null; then
-            echo "$port"
-            return
-        fi
-    done
-}
 
 # nginx workers run as another user and must read the files.
 chmod 755 "$work"
@@ -104,10 +94,6 @@ measure() {
     /usr/bin/time -f %M -o "$work/rss" "$@" > /dev/null 2>&1
     end=$(date +%s%N)
     echo "$((end - start)) $(cat "$work/rss")"
-}
-
-median() {
-    sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
 # Checks that korvane-send got the whole body before any time is taken.

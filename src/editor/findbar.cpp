@@ -161,18 +161,18 @@ int FindBar::Flags() const {
 }
 
 long FindBar::Search(long from, long to, long& matchEnd) const {
-    const QByteArray pattern = Pattern->text().toUtf8();
     Target->SendScintilla(Sci::SCI_SETSEARCHFLAGS, Flags());
     Target->SendScintilla(Sci::SCI_SETTARGETSTART, from);
     Target->SendScintilla(Sci::SCI_SETTARGETEND, to);
-    const long found =
-        Target->SendScintilla(Sci::SCI_SEARCHINTARGET, pattern.size(), pattern.constData());
+    const long found = Target->SendScintilla(Sci::SCI_SEARCHINTARGET, PatternBytes.size(),
+                                             PatternBytes.constData());
     matchEnd = found >= 0 ? Target->SendScintilla(Sci::SCI_GETTARGETEND) : -1;
     return found;
 }
 
 void FindBar::Restart() {
     Slicer->stop();
+    PatternBytes = Pattern->text().toUtf8();
     Found = 0;
     CountedTo = 0;
     MatchStarts.clear();
@@ -205,8 +205,7 @@ void FindBar::Restart() {
 
 void FindBar::CountSlice() {
     const long length = Target->SendScintilla(Sci::SCI_GETLENGTH);
-    const long overlap =
-        Regex->isChecked() ? 0 : std::max<long>(Pattern->text().toUtf8().size() - 1, 0);
+    const long overlap = Regex->isChecked() ? 0 : std::max<long>(PatternBytes.size() - 1, 0);
     QElapsedTimer clock;
     clock.start();
     Target->SendScintilla(Sci::SCI_SETINDICATORCURRENT, MatchIndicator);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QWidget>
 #include <vector>
 
@@ -58,6 +59,8 @@ private:
     QCheckBox* Regex = nullptr;
     QLabel* Count = nullptr;
     QTimer* Slicer = nullptr;
+    // The pattern as the editor's bytes search for it, taken once per search.
+    QByteArray PatternBytes;
     // Counting state: matches found so far, where the next slice goes on, whether done.
     long Found = 0;
     long CountedTo = 0;

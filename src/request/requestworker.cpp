@@ -124,17 +124,6 @@ ParsedRequest ResolveRequestVariables(const ParsedRequest& written,
     return request;
 }
 
-std::optional<std::string_view> BodyAsReceived(const RequestOutcome& outcome) {
-    if (outcome.OriginalBody) {
-        return std::string_view(*outcome.OriginalBody);
-    }
-    if (outcome.BodyReformatted ||
-        outcome.HeadBytes + outcome.BodyBytes > outcome.ResultText.size()) {
-        return std::nullopt;
-    }
-    return std::string_view(outcome.ResultText).substr(outcome.HeadBytes, outcome.BodyBytes);
-}
-
 std::string SuggestedFileName(const std::vector<ExchangeHop>& hops) {
     if (hops.empty()) {
         return "answer";

@@ -53,10 +53,6 @@ struct RequestOutcomeParts {
 // The outcome with its result text joined, the body's memory handed over on the way.
 RequestOutcome JoinOutcome(RequestOutcomeParts parts);
 
-// The body exactly as it was received, for saving it; none when it was re-indented and too
-// large to be kept as well.
-std::optional<std::string_view> BodyAsReceived(const RequestOutcome& outcome);
-
 // A file name for saving the body: the one Content-Disposition gives, else the last part of
 // the URL's path, else "answer".
 std::string SuggestedFileName(const std::vector<ExchangeHop>& hops);

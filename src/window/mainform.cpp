@@ -5,6 +5,7 @@
 #include "editor/findbar.h"
 #include "editor/highlighterlexer.h"
 #include "editor/httphighlighter.h"
+#include "request/exchangetext.h"
 #include "request/requestthread.h"
 #include "text/asciitext.h"
 #include "window/appinfo.h"
@@ -22,6 +23,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -239,6 +241,15 @@ void TForm1::CreateLayout() {
     // The busy indicator takes the last 128 pixels.
     OutcomeLabel->setContentsMargins(0, 0, 136, 0);
     StatusBar1->addPermanentWidget(OutcomeLabel);
+    // A few updates a second are enough for a clock the user reads.
+    SendingClock = new QTimer(this);
+    SendingClock->setInterval(250);
+    connect(SendingClock, &QTimer::timeout, this, [this] {
+        OutcomeLabel->setStyleSheet(QString());
+        OutcomeLabel->setText(QStringLiteral("sending\u2026 ") +
+                              QString::fromStdString(
+                                  DurationText(std::chrono::milliseconds(SendingSince.elapsed()))));
+    });
     SetStatusText(QStringLiteral("Ready"));
     StatusBar1->installEventFilter(this);
     setStatusBar(StatusBar1);

@@ -284,7 +284,8 @@ private:
     TreeShape CaptureTreeShape() const;
     // Reads the tree again after a folder moved; what was open in it stays open there.
     void ReloadTreeAfterFolderMove(const QString& from, const QString& to);
-    void RebuildTree(const TreeShape& shape);
+    // Builds the tree from a scan of RootFolder and gives it the shape.
+    void RebuildTree(const TreeShape& shape, ScannedFolder scan);
     void RestoreTreeShape(const TreeShape& shape);
     void WatchProject();
     QTreeWidgetItem* FindNode(const QString& path) const;

@@ -54,11 +54,13 @@ void TForm1::LoadProjectEnvironments() {
     }
     ReportedEnvironmentProblems = problems;
 
-    const std::string remembered =
-        Settings != nullptr ? Settings->ProjectEnvironments.count(RootFolder.toStdString())
-                                  ? Settings->ProjectEnvironments.at(RootFolder.toStdString())
-                                  : std::string()
-                            : std::string();
+    std::string remembered;
+    if (Settings != nullptr) {
+        const auto found = Settings->ProjectEnvironments.find(RootFolder.toStdString());
+        if (found != Settings->ProjectEnvironments.end()) {
+            remembered = found->second;
+        }
+    }
     const QSignalBlocker blocker(EnvironmentBox);
     EnvironmentBox->clear();
     EnvironmentBox->addItem(NoEnvironment);

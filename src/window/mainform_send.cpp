@@ -89,24 +89,11 @@ void TForm1::SetBusy(bool busy) {
     actSend->setEnabled(!busy);
     actCancel->setEnabled(busy);
     ProgressBar->setVisible(busy);
-    if (SendingClock == nullptr) {
-        // A few updates a second are enough for a clock the user reads.
-        SendingClock = new QTimer(this);
-        SendingClock->setInterval(250);
-        connect(SendingClock, &QTimer::timeout, this, [this] {
-            OutcomeLabel->setStyleSheet(QString());
-            OutcomeLabel->setText(QStringLiteral("sending\u2026 ") +
-                                  QString::fromStdString(DurationText(
-                                      std::chrono::milliseconds(SendingSince.elapsed()))));
-        });
-    }
     if (busy) {
         SendingClock->start();
+        PlaceProgressBar();
     } else {
         SendingClock->stop();
-    }
-    if (busy) {
-        PlaceProgressBar();
     }
 }
 

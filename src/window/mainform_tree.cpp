@@ -107,13 +107,14 @@ void TForm1::ReloadTree() {
     if (RootFolder.isEmpty()) {
         return;
     }
-    RebuildTree(TreeFolder == RootFolder ? CaptureTreeShape() : TreeShape());
+    RebuildTree(TreeFolder == RootFolder ? CaptureTreeShape() : TreeShape(),
+                ScanFolderTree(ToPath(RootFolder)));
 }
 
 void TForm1::ReloadTreeAfterFolderMove(const QString& from, const QString& to) {
     TreeShape shape = CaptureTreeShape();
     shape.Move(from, to);
-    RebuildTree(shape);
+    RebuildTree(shape, ScanFolderTree(ToPath(RootFolder)));
 }
 
 TForm1::TreeShape TForm1::CaptureTreeShape() const {
@@ -131,14 +132,14 @@ TForm1::TreeShape TForm1::CaptureTreeShape() const {
     return shape;
 }
 
-void TForm1::RebuildTree(const TreeShape& shape) {
+void TForm1::RebuildTree(const TreeShape& shape, ScannedFolder scan) {
     {
         // No selection change is reported for the rebuild, and the tree repaints once.
         const QSignalBlocker blocker(TreeView1);
         TreeView1->setUpdatesEnabled(false);
         const auto resume = qScopeGuard([this] { TreeView1->setUpdatesEnabled(true); });
         TreeView1->clear();
-        TreeScan = ScanFolderTree(ToPath(RootFolder));
+        TreeScan = std::move(scan);
         TreeFolder = RootFolder;
         // The nodes are put together before the root joins the tree, which then takes them
         // in one step.
@@ -218,8 +219,10 @@ void TForm1::ProjectChangedOutside() {
             TakeDiskVersion(change);
         }
     }
-    if (ScanFolderTree(ToPath(RootFolder)) != TreeScan) {
-        ReloadTree();
+    // The scan that finds a change is the one the tree is rebuilt from.
+    ScannedFolder scan = ScanFolderTree(ToPath(RootFolder));
+    if (scan != TreeScan) {
+        RebuildTree(CaptureTreeShape(), std::move(scan));
     } else {
         LoadProjectEnvironments();
     }

@@ -1,14 +1,24 @@
 #pragma once
 
 #include "editor/codeeditor.h"
-#include "window/mainform.h"
-#include "support/tempfolder.h"
 #include "support/scripteddialogs.h"
+#include "support/tempfolder.h"
+#include "window/mainform.h"
 
 #include <QMenu>
+#include <QTreeWidgetItem>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+
+// The captions of a tree node's children, in tree order.
+inline QStringList ChildCaptions(const QTreeWidgetItem* node) {
+    QStringList captions;
+    for (int index = 0; index < node->childCount(); ++index) {
+        captions << node->child(index)->text(0);
+    }
+    return captions;
+}
 
 // A window started the way the program starts it, with its per-user folder (APPDATA) and
 // its program folder inside a temporary folder, and scripted dialogs.

@@ -30,14 +30,6 @@ protected:
         Form->TreeView1->setCurrentItem(node);
     }
 
-    static QStringList ChildCaptions(const QTreeWidgetItem* node) {
-        QStringList captions;
-        for (int index = 0; index < node->childCount(); ++index) {
-            captions << node->child(index)->text(0);
-        }
-        return captions;
-    }
-
     // Every node below the root as a path of captions, in tree order.
     QStringList TreeShape() const {
         QStringList shape;

@@ -8,14 +8,6 @@ namespace {
 
 using DemoProjectWindow = WindowTest;
 
-QStringList ChildCaptions(const QTreeWidgetItem* node) {
-    QStringList captions;
-    for (int index = 0; index < node->childCount(); ++index) {
-        captions << node->child(index)->text(0);
-    }
-    return captions;
-}
-
 TEST_F(DemoProjectWindow, FirstStartOpensTheDemoCopyAndListsIt) {
     WriteDemoTemplate();
     TForm1& form = StartWindow();

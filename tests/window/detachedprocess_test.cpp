@@ -30,7 +30,8 @@ TEST_F(DetachedProcessTest, AFailedStartGivesTheSystemErrorCode) {
     const fs::path notExecutable =
         Script("updater", fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(StartDetachedProcess(notExecutable.string(), Temp.Path().string()), EACCES);
-    EXPECT_EQ(StartDetachedProcess((Temp.Path() / "missing").string(), Temp.Path().string()), ENOENT);
+    EXPECT_EQ(StartDetachedProcess((Temp.Path() / "missing").string(), Temp.Path().string()),
+              ENOENT);
 
     const fs::path executable = Script("runs", fs::perms::owner_all);
     EXPECT_EQ(StartDetachedProcess(executable.string(), (Temp.Path() / "no-such-folder").string()),

@@ -6,14 +6,6 @@
 
 namespace {
 
-QStringList ChildCaptions(const QTreeWidgetItem* node) {
-    QStringList captions;
-    for (int index = 0; index < node->childCount(); ++index) {
-        captions << node->child(index)->text(0);
-    }
-    return captions;
-}
-
 bool HasIcon(const QTreeWidgetItem* node, const QIcon& icon) {
     return node->icon(0).cacheKey() == icon.cacheKey();
 }
