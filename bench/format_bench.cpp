@@ -16,7 +16,7 @@ void BM_FormatResponseBody(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
 }
 
-BENCHMARK(BM_FormatResponseBody)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::Millisecond);
+BENCHMARK(BM_FormatResponseBody)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

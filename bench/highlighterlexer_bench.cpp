@@ -78,9 +78,9 @@ void BM_LexerStylesWholeText(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_LexerStylesFirstScreen)->Unit(benchmark::Microsecond);
-BENCHMARK(BM_LexerStylesMiddleScreen)->Unit(benchmark::Microsecond);
-BENCHMARK(BM_LexerStylesWholeText)->Unit(benchmark::Millisecond)->Iterations(3);
+BENCHMARK(BM_LexerStylesFirstScreen)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LexerStylesMiddleScreen)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LexerStylesWholeText)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -51,9 +51,9 @@ void BM_TokenizeLargeResultText(benchmark::State& state) {
         benchmark::DoNotOptimize(TokenizeText(highlighter, text));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
     state.counters["MB"] = benchmark::Counter(static_cast<double>(text.size()) / 1e6,
-                                              benchmark::Counter::IsIterationInvariantRate);
+                                              benchmark::Counter::kIsIterationInvariantRate);
 }
 
 } // namespace
 
-BENCHMARK(BM_TokenizeLargeResultText)->Unit(benchmark::Millisecond)->MinTime(3.0);
+BENCHMARK(BM_TokenizeLargeResultText)->Unit(benchmark::kMillisecond)->MinTime(3.0);

@@ -27,7 +27,7 @@ void BM_ShowLargeResult(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * result.size()));
 }
-BENCHMARK(BM_ShowLargeResult)->Arg(50)->Unit(benchmark::Millisecond)->UseRealTime();
+BENCHMARK(BM_ShowLargeResult)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -12,7 +12,13 @@ public:
     void ShowError(const QString&) override {}
     void ShowMessage(const QString&) override {}
     bool Confirm(const QString&) override { return false; }
+    Choice Choose(const QString&, const QString&, const QString&) override {
+        return Choice::Cancel;
+    }
     std::optional<QString> InputQuery(const QString&, const QString&, const QString&) override {
+        return std::nullopt;
+    }
+    std::optional<QString> ChooseFileToSave(const QString&, const QString&) override {
         return std::nullopt;
     }
     std::optional<QString> ChooseFolder(const QString&) override { return std::nullopt; }
@@ -43,8 +49,8 @@ int main(int argc, char** argv) {
     window.OpenFolder(QString::fromStdString(project));
     Window = &window;
 
-    benchmark::RegisterBenchmark("ReloadTree", BM_ReloadTree)->Unit(benchmark::Millisecond);
-    benchmark::RegisterBenchmark("find", BM_Find, &project)->Unit(benchmark::Millisecond);
+    benchmark::RegisterBenchmark("ReloadTree", BM_ReloadTree)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("find", BM_Find, &project)->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

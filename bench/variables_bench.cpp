@@ -26,7 +26,7 @@ void ResolveOneMegabyte(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
 }
-BENCHMARK(ResolveOneMegabyte)->Unit(benchmark::Millisecond);
+BENCHMARK(ResolveOneMegabyte)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
