@@ -16,3 +16,46 @@ free_port() {
 median() {
     sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
+
+# Starts nginx in the background serving WORK/www on 127.0.0.1:HTTP_PORT, and on HTTPS_PORT
+# with WORK/server.pem and WORK/server.key when that port is given; returns once it
+# listens and leaves its process id in nginx_pid. WORK must be readable by nginx's workers.
+start_nginx() {
+    local work=$1 http_port=$2 https_port=${3:-}
+    local tls=""
+    if [ -n "$https_port" ]; then
+        tls="listen 127.0.0.1:$https_port ssl;
+        ssl_certificate $work/server.pem;
+        ssl_certificate_key $work/server.key;"
+    fi
+    mkdir -p "$work/temp" "$work/logs"
+    cat > "$work/nginx.conf" << CONF
+daemon off;
+worker_processes 1;
+pid $work/nginx.pid;
+error_log $work/logs/error.log;
+events { worker_connections 64; }
+http {
+    access_log off;
+    sendfile on;
+    client_body_temp_path $work/temp;
+    proxy_temp_path $work/temp;
+    fastcgi_temp_path $work/temp;
+    uwsgi_temp_path $work/temp;
+    scgi_temp_path $work/temp;
+    default_type application/octet-stream;
+    types { application/json json; }
+    server {
+        listen 127.0.0.1:$http_port;
+        $tls
+        root $work/www;
+    }
+}
+CONF
+    nginx -c "$work/nginx.conf" -p "$work" &
+    nginx_pid=$!
+    until (exec 3<> "/dev/tcp/127.0.0.1/${https_port:-$http_port}") 2> /dev/null; do
+        kill -0 "$nginx_pid" || { cat "$work/logs/error.log" >&2; exit 1; }
+        sleep 0.1
+    done
+}

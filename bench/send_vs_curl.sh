@@ -39,7 +39,7 @@ trap stop EXIT
 
 # nginx workers run as another user and must read the files.
 chmod 755 "$work"
-mkdir -p "$work/www" "$work/temp" "$work/logs"
+mkdir -p "$work/www"
 head -c 1000 /dev/urandom > "$work/www/1kb.bin"
 head -c 100000000 /dev/urandom > "$work/www/100mb.bin"
 
@@ -54,36 +54,7 @@ openssl x509 -req -in "$work/server.csr" -CA "$work/ca.pem" -CAkey "$work/ca.key
 
 http_port=$(free_port)
 https_port=$(free_port)
-cat > "$work/nginx.conf" << CONF
-daemon off;
-worker_processes 1;
-pid $work/nginx.pid;
-error_log $work/logs/error.log;
-events { worker_connections 64; }
-http {
-    access_log off;
-    sendfile on;
-    client_body_temp_path $work/temp;
-    proxy_temp_path $work/temp;
-    fastcgi_temp_path $work/temp;
-    uwsgi_temp_path $work/temp;
-    scgi_temp_path $work/temp;
-    default_type application/octet-stream;
-    server {
-        listen 127.0.0.1:$http_port;
-        listen 127.0.0.1:$https_port ssl;
-        ssl_certificate $work/server.pem;
-        ssl_certificate_key $work/server.key;
-        root $work/www;
-    }
-}
-CONF
-nginx -c "$work/nginx.conf" -p "$work" &
-nginx_pid=$!
-until (exec 3<> "/dev/tcp/127.0.0.1/$https_port") 2> /dev/null; do
-    kill -0 "$nginx_pid" || { cat "$work/logs/error.log" >&2; exit 1; }
-    sleep 0.1
-done
+start_nginx "$work" "$http_port" "$https_port"
 
 export SSL_CERT_FILE="$work/ca.pem"
 

@@ -6,4 +6,7 @@ if(KORVANE_GUI)
     ${CMAKE_CURRENT_LIST_DIR}/largeresult_bench.cpp
     ${CMAKE_CURRENT_LIST_DIR}/largeresulttext.cpp)
   target_link_libraries(korvane_largeresult_bench PRIVATE korvane_window benchmark::benchmark)
+
+  add_executable(korvane_answerwindow_probe ${CMAKE_CURRENT_LIST_DIR}/answerwindow_probe.cpp)
+  target_link_libraries(korvane_answerwindow_probe PRIVATE korvane_window)
 endif()

@@ -1,0 +1,100 @@
+// Sends one GET from the real window as a user would with F5, and reports how long it took
+// until the answer was painted, the longest the GUI thread went without running a 10 ms
+// heartbeat meanwhile, and the process's peak memory. bench/answer_window.sh runs it.
+//   korvane_answerwindow_probe URL
+// Prints: shown_ms <ms> longest_gap_ms <ms> peak_kb <KB> result_bytes <bytes>
+#include "editor/codeeditor.h"
+#include "quietdialogs.h"
+#include "window/mainform.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+
+// Notes the first paint of the result pane once the answer is in it; the paint itself ends
+// before the next turn of the event loop, where the time is taken.
+class PaintWatch : public QObject {
+public:
+    PaintWatch(CodeEditor* result, std::function<void()> painted)
+        : Result(result), Painted(std::move(painted)) {
+        result->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !Done && !Result->IsEmpty()) {
+            Done = true;
+            QTimer::singleShot(0, this, Painted);
+        }
+        return false;
+    }
+
+private:
+    CodeEditor* Result;
+    std::function<void()> Painted;
+    bool Done = false;
+};
+
+long PeakKilobytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s URL\n", argv[0]);
+        return 2;
+    }
+    // Settings of its own and a project of one request, so that start-up asks nothing.
+    QTemporaryDir appData;
+    QTemporaryDir project;
+    qputenv("APPDATA", appData.path().toLocal8Bit());
+    QFile request(project.filePath(QStringLiteral("answer.rest")));
+    if (!request.open(QIODevice::WriteOnly) || request.write("GET ") < 0 ||
+        request.write(argv[1]) < 0 || !request.flush()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(request.fileName()));
+        return 1;
+    }
+    QApplication application(argc, argv);
+    QuietDialogs dialogs;
+    TForm1 form(&dialogs);
+    form.StartPath = request.fileName();
+    form.resize(1200, 800);
+    form.show();
+    QApplication::processEvents();
+
+    QElapsedTimer sinceSend;
+    QElapsedTimer sinceBeat;
+    qint64 longestGap = 0;
+    QTimer heartbeat;
+    heartbeat.setTimerType(Qt::PreciseTimer);
+    heartbeat.setInterval(10);
+    QObject::connect(&heartbeat, &QTimer::timeout,
+                     [&] { longestGap = std::max(longestGap, sinceBeat.restart()); });
+    PaintWatch watch(form.SynEditResult, [&] {
+        const qint64 shown = sinceSend.elapsed();
+        longestGap = std::max(longestGap, sinceBeat.elapsed());
+        std::printf("shown_ms %lld longest_gap_ms %lld peak_kb %ld result_bytes %zu\n",
+                    static_cast<long long>(shown), static_cast<long long>(longestGap),
+                    PeakKilobytes(), form.SynEditResult->TextBytes().size());
+        QApplication::quit();
+    });
+    QTimer::singleShot(0, [&] {
+        sinceSend.start();
+        sinceBeat.start();
+        heartbeat.start();
+        form.actSend->trigger();
+    });
+    return application.exec();
+}
