@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the Debian package with scripts/package in a Release build folder of its own, checks
-# its fields and files, unpacks it into a temporary folder and runs the programs from there.
+# its fields and files, unpacks it into a temporary folder, validates the metainfo there with
+# the desktop entry it names, and runs the programs from there.
 # The window, started for the first time, must find the demo project under share/korvane and
 # copy it into the per-user folder; the window tests show that help is found the same way.
 set -euo pipefail
@@ -9,7 +10,7 @@ usage="usage: debianpackage_test.sh SOURCE_FOLDER BUILD_FOLDER VERSION"
 sources=${1:?$usage}
 build=${2:?$usage}
 version=${3:?$usage}
-needs dpkg-deb dpkg-shlibdeps
+needs dpkg-deb dpkg-shlibdeps appstreamcli
 
 "$sources/scripts/package" "$build"
 package=$build/korvane_${version}_amd64.deb
@@ -58,6 +59,8 @@ for file in bin/korvane bin/korvane-send bin/korvane-echo \
         exit 1
     fi
 done
+# The metainfo as installed, with the desktop entry it names.
+appstreamcli validate-tree --no-net "$root"
 
 expect "korvane-send --version" "$("$root/usr/bin/korvane-send" --version)" "korvane-send $version"
 expect "korvane --version" "$("$root/usr/bin/korvane" --version)" "korvane $version"
