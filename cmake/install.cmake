@@ -1,19 +1,22 @@
-# Lays the programs out beside what they read at run time, demo/ and help/: in the build
-# tree, refreshed whenever a file there changes, and on install. Installed, everything lies
-# in <prefix>/lib/korvane (the window looks for demo/, help/ and updater beside its own
-# executable) and <prefix>/bin holds links to the programs.
+# Lays the programs out beside what they read at run time, demo/ and help/, in the build tree,
+# refreshed whenever a file there changes. Installed, the programs go to <prefix>/bin and
+# demo/ and help/ to <prefix>/share/korvane, where the window finds them from its own folder
+# (see ProgramDataPath); the desktop entry, the icon, the AppStream metainfo, the MIME type of
+# request files and the manual pages go where the desktop and man look for them.
 include(GNUInstallDirs)
 
-set(KORVANE_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/korvane)
-file(RELATIVE_PATH KORVANE_BIN_TO_INSTALL_DIR "/${CMAKE_INSTALL_BINDIR}" "/${KORVANE_INSTALL_DIR}")
+set(KORVANE_DATA_DIR ${CMAKE_INSTALL_DATADIR}/korvane)
 
-# Installs a program into the install folder and a relative link to it into bin/.
-function(korvane_install_program target)
-  install(TARGETS ${target} RUNTIME DESTINATION ${KORVANE_INSTALL_DIR})
-  set(link ${CMAKE_BINARY_DIR}/install-links/${target})
-  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/install-links)
-  file(CREATE_LINK ${KORVANE_BIN_TO_INSTALL_DIR}/${target} ${link} SYMBOLIC)
-  install(FILES ${link} DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Installs the manual page man/<name>.1 compressed, as Debian wants manual pages. Not
+# VERBATIM, so that the shell sends gzip's output into the file.
+function(korvane_install_manual_page name)
+  set(page ${CMAKE_BINARY_DIR}/man/${name}.1.gz)
+  add_custom_command(OUTPUT ${page}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+    COMMAND gzip -9 -n -c ${CMAKE_SOURCE_DIR}/man/${name}.1 > ${page}
+    DEPENDS ${CMAKE_SOURCE_DIR}/man/${name}.1)
+  add_custom_target(${name}_manual_page ALL DEPENDS ${page})
+  install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endfunction()
 
 if(TARGET korvane)
@@ -33,14 +36,24 @@ if(TARGET korvane)
   add_custom_target(korvane_content DEPENDS ${stamp})
   add_dependencies(korvane korvane_content)
 
-  korvane_install_program(korvane)
+  install(TARGETS korvane)
   install(DIRECTORY ${CMAKE_SOURCE_DIR}/demo ${CMAKE_SOURCE_DIR}/help
-    DESTINATION ${KORVANE_INSTALL_DIR})
+    DESTINATION ${KORVANE_DATA_DIR})
+  install(FILES ${CMAKE_SOURCE_DIR}/desktop/korvane.desktop
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${CMAKE_SOURCE_DIR}/desktop/local.korvane.Korvane.metainfo.xml
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+  install(FILES ${CMAKE_SOURCE_DIR}/desktop/korvane-mime.xml
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME korvane.xml)
+  install(FILES ${CMAKE_SOURCE_DIR}/resources/korvane.svg
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+  korvane_install_manual_page(korvane)
 endif()
 
 if(TARGET korvane-send)
-  korvane_install_program(korvane-send)
+  install(TARGETS korvane-send)
+  korvane_install_manual_page(korvane-send)
 endif()
 if(TARGET korvane-echo)
-  korvane_install_program(korvane-echo)
+  install(TARGETS korvane-echo)
 endif()

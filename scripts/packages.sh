@@ -1,9 +1,11 @@
-# Debian packages the build, the tests and the window need; sourced by the other scripts.
+# Debian packages the build, the tests, the window and the Debian package need; sourced by
+# the other scripts.
 KORVANE_PACKAGES=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins libqscintilla2-qt6-dev
     libssl-dev nlohmann-json3-dev googletest libgtest-dev libbenchmark-dev
     fonts-dejavu-core curl
+    dpkg-dev desktop-file-utils appstream shared-mime-info libxml2-utils groff-base
 )
 
 # Installs whatever of the given packages is missing, with one apt-get update first.

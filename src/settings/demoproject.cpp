@@ -37,16 +37,6 @@ void ResetDemoFolder(const fs::path& templateFolder, const fs::path& demoFolder)
 
 } // namespace
 
-fs::path DemoTemplateFolder(const fs::path& programFolder) {
-    const fs::path beside = programFolder / "demo";
-    if (IsFolder(beside)) {
-        return beside;
-    }
-    const fs::path twoLevelsUp =
-        fs::absolute(programFolder / ".." / ".." / "demo").lexically_normal();
-    return IsFolder(twoLevelsUp) ? twoLevelsUp : beside;
-}
-
 fs::path DemoProjectFolder() {
     return GetUserFolder() / "Demo Project";
 }

@@ -3,10 +3,6 @@
 #include <filesystem>
 #include <string>
 
-// The template of the demo project: "demo" in the program folder, else "demo" two levels
-// above it when that exists (a build tree); when neither exists, the first.
-std::filesystem::path DemoTemplateFolder(const std::filesystem::path& programFolder);
-
 // The writable copy of the demo project in the per-user folder.
 std::filesystem::path DemoProjectFolder();
 

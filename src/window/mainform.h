@@ -191,8 +191,9 @@ public:
     void SaveCurrentFile();
 
     // Settings and recent folders, the demo project, help, update checker and About.
-    // ProgramFolder is the executable's folder, where demo/, help/ and the update checker
-    // lie; tests may point it elsewhere before the window is first shown.
+    // ProgramFolder is the executable's folder: the update checker lies beside it, demo/ and
+    // help/ where ProgramDataPath finds them; tests may point it elsewhere before the window
+    // is first shown.
     QString ProgramFolder;
     // A folder or request file named on the command line, opened in place of the last project.
     QString StartPath;
@@ -223,8 +224,9 @@ public:
     // The request editor's send markers and its paste of curl commands.
     void ConnectRequestEditor();
 
-    // File and folder commands. OpenInDesktop shows a folder in the desktop's file manager
-    // and reports whether that worked; tests put their own in its place.
+    // File and folder commands. OpenInDesktop hands a folder or the help page to the desktop
+    // (file manager, browser) and reports whether that worked; tests put their own in its
+    // place.
     std::function<bool(const QUrl&)> OpenInDesktop;
     void PopupMenuTreePopup();
     void actNewFileExecute();

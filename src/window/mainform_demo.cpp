@@ -1,6 +1,7 @@
 #include "window/mainform.h"
 
 #include "settings/demoproject.h"
+#include "settings/programdata.h"
 #include "text/failure.h"
 #include "window/nodepaths.h"
 
@@ -18,7 +19,7 @@ QString CleanAbsolutePath(const QString& path) {
 } // namespace
 
 QString TForm1::GetDemoTemplateFolder() const {
-    return FromPath(DemoTemplateFolder(ToPath(ProgramFolder)));
+    return FromPath(ProgramDataPath(ToPath(ProgramFolder), "demo"));
 }
 
 QString TForm1::GetDemoProjectFolder() const {

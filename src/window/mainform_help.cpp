@@ -1,22 +1,26 @@
 #include "window/mainform.h"
 
 #include "echo/echoservice.h"
+#include "settings/programdata.h"
 #include "text/failure.h"
 #include "window/aboutdlg.h"
 #include "window/detachedprocess.h"
+#include "window/nodepaths.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
 
+namespace fs = std::filesystem;
+
 void TForm1::actHelpContentsExecute() {
-    const QString helpPage = QDir(ProgramFolder).filePath(QStringLiteral("help/index.html"));
+    const QString helpPage =
+        FromPath(ProgramDataPath(ToPath(ProgramFolder), fs::path("help") / "index.html"));
     if (!QFileInfo(helpPage).isFile()) {
         Dialogs->ShowError(QStringLiteral("Help file not found:\r\n") + helpPage);
         return;
     }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(helpPage))) {
+    if (!OpenInDesktop(QUrl::fromLocalFile(helpPage))) {
         Dialogs->ShowError(QStringLiteral("Could not open the help file."));
     }
 }

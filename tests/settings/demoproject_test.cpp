@@ -12,19 +12,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TEST(DemoTemplateFolder, LiesBesideTheProgramElseTwoLevelsUp) {
-    TempFolder temp;
-    const fs::path program = temp.Path() / "build" / "debug" / "bin";
-    fs::create_directories(program);
-    EXPECT_EQ(DemoTemplateFolder(program), program / "demo") << "neither exists";
-
-    fs::create_directories(temp.Path() / "build" / "demo");
-    EXPECT_EQ(DemoTemplateFolder(program), temp.Path() / "build" / "demo");
-
-    fs::create_directories(program / "demo");
-    EXPECT_EQ(DemoTemplateFolder(program), program / "demo");
-}
-
 TEST(DemoProjectFolder, LiesInThePerUserFolder) {
     ScopedEnvironment appData("APPDATA", "/data/app/");
     EXPECT_EQ(DemoProjectFolder(), "/data/app/Korvane/Demo Project");

@@ -73,7 +73,9 @@ protected:
     TempFolder Temp;
     ScopedEnvironment AppData{"APPDATA", (Temp.Path() / "appdata").string()};
     // Deep enough that "two levels up" stays inside the temporary folder.
-    std::filesystem::path ProgramFolder = Temp.Path() / "install" / "lib" / "korvane";
+    std::filesystem::path ProgramFolder = Temp.Path() / "prefix" / "bin";
+    // Where an installed program's demo/ and help/ lie.
+    std::filesystem::path InstalledDataFolder = Temp.Path() / "prefix" / "share" / "korvane";
     std::filesystem::path DemoFolder = Temp.Path() / "appdata" / "Korvane" / "Demo Project";
     ScriptedDialogs Dialogs;
     std::unique_ptr<TForm1> Form;

@@ -49,8 +49,8 @@ TEST_F(DemoProjectWindow, AMissingTemplateShowsOneErrorThenTheExampleRequest) {
     EXPECT_FALSE(fs::exists(DemoFolder));
 }
 
-TEST_F(DemoProjectWindow, TheTemplateTwoLevelsAboveTheProgramServesToo) {
-    WriteFile(ProgramFolder / ".." / ".." / "demo" / "up.rest", "GET https://example.test/up\r\n");
+TEST_F(DemoProjectWindow, TheTemplateOfTheInstalledDataFolderServesToo) {
+    WriteFile(InstalledDataFolder / "demo" / "up.rest", "GET https://example.test/up\r\n");
     TForm1& form = StartWindow();
     EXPECT_TRUE(Dialogs.Log.empty());
     EXPECT_EQ(form.RootFolder, Q(DemoFolder));

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QUrl>
 
 namespace fs = std::filesystem;
 
@@ -27,6 +28,26 @@ TEST_F(HelpAboutWindow, AMissingHelpPageIsNamed) {
     EXPECT_EQ(Dialogs.Texts(ScriptedDialogs::Kind::Error),
               std::vector<QString>{"Help file not found:\r\n" +
                                    Q(ProgramFolder / "help" / "index.html")});
+}
+
+TEST_F(HelpAboutWindow, TheHelpPageOfTheInstalledDataFolderGoesToTheDesktop) {
+    const fs::path page = InstalledDataFolder / "help" / "index.html";
+    WriteFile(page, "<html></html>");
+    std::vector<QUrl> opened;
+    bool opens = true;
+    Form->OpenInDesktop = [&](const QUrl& url) {
+        opened.push_back(url);
+        return opens;
+    };
+
+    Form->actHelpContents->trigger();
+    EXPECT_TRUE(Dialogs.Log.empty());
+    opens = false;
+    Form->actHelpContents->trigger();
+
+    EXPECT_EQ(opened, std::vector<QUrl>(2, QUrl::fromLocalFile(Q(page))));
+    EXPECT_EQ(Dialogs.Texts(ScriptedDialogs::Kind::Error),
+              std::vector<QString>{"Could not open the help file."});
 }
 
 TEST_F(HelpAboutWindow, AMissingUpdateCheckerIsNamedAndAFolderOfThatNameDoesNotCount) {
