@@ -6,6 +6,19 @@
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
 
+// The editor component's interface for filling a document away from its editor. Its header
+// is not installed with the component, so it is declared here as the component declares it,
+// under the same name, in the global namespace, so that it is the same type.
+class ILoader {
+public:
+    virtual int Release() = 0;
+    virtual int AddData(const char* data, std::ptrdiff_t length) = 0;
+    virtual void* ConvertToDocument() = 0;
+
+protected:
+    ~ILoader() = default;
+};
+
 namespace {
 
 QFont EditorFont() {
@@ -35,7 +48,7 @@ CodeEditor::CodeEditor(QWidget* parent) : QsciScintilla(parent) {
 }
 
 void CodeEditor::ApplyFixedSettings() {
-    setUtf8(true);
+    ApplyDocumentSettings(false);
     QFont font = EditorFont();
     setFont(font);
     setMarginsFont(font);
@@ -60,11 +73,8 @@ void CodeEditor::ApplyFixedSettings() {
     SendScintilla(SCI_STYLESETBOLD, STYLE_BRACELIGHT, 1L);
     SendScintilla(SCI_STYLESETBOLD, STYLE_BRACEBAD, 1L);
     setAutoIndent(true);
-    setIndentationsUseTabs(false);
     setTabIndents(true);
     setBackspaceUnindents(true);
-    setTabWidth(8);
-    setEolMode(QsciScintilla::EolWindows);
     setEolVisibility(false);
     setWhitespaceVisibility(QsciScintilla::WsInvisible);
     setCaretLineVisible(false);
@@ -82,8 +92,48 @@ void CodeEditor::ApplyFixedSettings() {
     SendScintilla(SCI_SETVIRTUALSPACEOPTIONS, 0L);
 }
 
+void CodeEditor::ApplyDocumentSettings(bool readOnly) {
+    setUtf8(true);
+    setIndentationsUseTabs(false);
+    setTabWidth(8);
+    setEolMode(QsciScintilla::EolWindows);
+    setReadOnly(readOnly);
+}
+
+EditorDocument CodeEditor::MakeDocument(std::string_view text) const {
+    // One byte more than the text, so that it fits in the first allocation: the document
+    // grows, copying everything, when a text fills its free space exactly.
+    auto* loader = reinterpret_cast<ILoader*>(SendScintilla(
+        SCI_CREATELOADER, static_cast<unsigned long>(text.size() + 1), SC_DOCUMENTOPTION_DEFAULT));
+    if (loader == nullptr) {
+        throw std::bad_alloc();
+    }
+    if (!text.empty() &&
+        loader->AddData(text.data(), static_cast<std::ptrdiff_t>(text.size())) != SC_STATUS_OK) {
+        loader->Release();
+        throw std::bad_alloc();
+    }
+    return EditorDocument(this, loader->ConvertToDocument(), text.size());
+}
+
+void CodeEditor::ShowDocument(const EditorDocument& document) {
+    const bool readOnly = isReadOnly();
+    SendScintilla(SCI_SETDOCPOINTER, 0UL, document.Document);
+    ShowsSharedDocument = true;
+    ApplyDocumentSettings(readOnly);
+    UpdateLineNumberWidth();
+    setCursorPosition(0, 0);
+    CaretLine = 0;
+}
+
 void CodeEditor::SetTextBytes(std::string_view text) {
     bool wasReadOnly = isReadOnly();
+    if (ShowsSharedDocument) {
+        // A document of its own, empty: the shared one keeps its text for its other holders.
+        SendScintilla(SCI_SETDOCPOINTER, 0UL, static_cast<void*>(nullptr));
+        ShowsSharedDocument = false;
+        ApplyDocumentSettings(wasReadOnly);
+    }
     setReadOnly(false);
     // No change notifications while the text is replaced: listeners of the editor component
     // would otherwise copy and convert the whole text, which costs seconds for a large result.

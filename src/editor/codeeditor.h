@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/editordocument.h"
+
 #include <Qsci/qsciscintilla.h>
 #include <string>
 #include <string_view>
@@ -16,6 +18,14 @@ public:
     // Replaces the whole text; the change bar and the undo history start afresh and the
     // caret goes to line 1, column 1. Works on a read-only editor too.
     void SetTextBytes(std::string_view text);
+    // A document holding `text`, to be shown with ShowDocument. Safe to call from any thread:
+    // it makes and fills a new document of its own and touches nothing of this editor.
+    // Throws std::bad_alloc when the text does not fit in memory.
+    EditorDocument MakeDocument(std::string_view text) const;
+    // Shows the document in place of the current text, in one step whatever its size; the
+    // caret goes to line 1, column 1. The editor keeps its own reference to it, and a later
+    // SetTextBytes changes a document of its own, never this one.
+    void ShowDocument(const EditorDocument& document);
     // The text as the editor holds it; valid until the next change.
     std::string_view TextBytes() const;
     // Every line followed by CR LF; blanks left at the end of an edited caret line are
@@ -32,6 +42,8 @@ public:
 
 private:
     void ApplyFixedSettings();
+    // The settings the editor component keeps per document, applied to the one shown.
+    void ApplyDocumentSettings(bool readOnly);
     void OnTextModified(int position, int modificationType, int linesAdded);
     void OnCursorMoved(int line);
     void TrimTrailingBlanks(int line);
@@ -39,4 +51,6 @@ private:
     bool IsLineModified(int line) const;
 
     int CaretLine = 0;
+    // Whether the document shown came from ShowDocument and may be held elsewhere too.
+    bool ShowsSharedDocument = false;
 };

@@ -28,4 +28,7 @@ void TRequestThread::run() {
 
 void TRequestThread::Execute() {
     Outcome = Work(Cancellation);
+    if (Prepare) {
+        Prepare(Outcome);
+    }
 }

@@ -28,6 +28,11 @@ public:
     // The whole outcome: the hops as they went over the wire, the body's size, the total time.
     const RequestOutcome& Result() const { return Outcome; }
 
+    // Runs on the worker's thread once the outcome is there, before finished: lets the owner
+    // prepare what it will show, such as a large text, without holding up its own thread.
+    using Finish = std::function<void(RequestOutcome&)>;
+    void SetFinish(Finish finish) { Prepare = std::move(finish); }
+
     // Safe from any thread: a running exchange ends at once with "Error: Request cancelled".
     void Cancel();
 
@@ -39,6 +44,7 @@ private:
 
     const std::string Request;
     Job Work;
+    Finish Prepare;
     RequestOutcome Outcome;
     CancelSignal Cancellation;
 };

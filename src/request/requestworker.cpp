@@ -12,9 +12,6 @@
 
 namespace {
 
-// Memory is the one failure from outside that the language reports with a type of its own.
-constexpr const char* OutOfMemory = "Error: Out of memory";
-
 std::string ResultHead(int statusCode, const HeaderList& headerLines) {
     std::string head = "HTTP " + std::to_string(statusCode) + "\r\n\r\n";
     for (const std::string& line : headerLines) {
@@ -64,7 +61,7 @@ RequestOutcomeParts ExecuteRequestParts(std::string_view requestText, const Canc
         outcome.ErrorText = "Error: " + error.Message();
     } catch (const std::bad_alloc&) {
         outcome = RequestOutcomeParts{};
-        outcome.ErrorText = OutOfMemory;
+        outcome.ErrorText = OutOfMemoryError;
     }
     return outcome;
 }
@@ -103,7 +100,7 @@ RequestOutcome JoinOutcome(RequestOutcomeParts parts) {
         outcome.StatusText = std::move(parts.StatusText);
     } catch (const std::bad_alloc&) {
         outcome = RequestOutcome{};
-        outcome.ErrorText = OutOfMemory;
+        outcome.ErrorText = OutOfMemoryError;
     }
     return outcome;
 }

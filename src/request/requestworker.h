@@ -13,6 +13,9 @@
 
 class CancelSignal;
 
+// What a request leaves behind when its answer did not fit in memory.
+constexpr std::string_view OutOfMemoryError = "Error: Out of memory";
+
 // What one request leaves behind: either ErrorText, or ResultText and StatusText.
 struct RequestOutcome {
     std::string ResultText;

@@ -43,6 +43,7 @@ class QWidget;
 struct ProjectChange;
 class THTTPHighlighter;
 class TRequestThread;
+class PreparedResult;
 
 // Thrown when the user cancels a step (for example the save before loading another file):
 // the step ends without a word.
@@ -121,6 +122,8 @@ public:
     QString SendingFile;
     AnswerStore Answers;
     TRequestThread* RequestThread = nullptr;
+    // The running request's result, made into a document on its thread.
+    std::shared_ptr<PreparedResult> SendingResult;
     QString AppTitle;
     QString AppVersion;
 
@@ -298,6 +301,8 @@ private:
     void TakeDiskVersion(DiskChange change);
     // Binds the request editor to the file with these bytes and shows the file's last answer.
     void BindRequestEditor(const QString& path, const std::string& bytes);
+    // Shows the file's last answer in the result pane, or nothing.
+    void ShowAnswerOf(const QString& path);
     void OfferToDiscardUnsavedText();
     void AskToDiscardUnsavedText(const QString& file);
     // Binds the request editor to no file and empties both editors.

@@ -38,8 +38,7 @@ void TForm1::BindRequestEditor(const QString& path, const std::string& bytes) {
     CurrentFileStamp = StampOf(ToPath(path), bytes);
     SendLexer->setSeveralRequests(IsHttpFileName(path.toStdString()));
     SynEditSend->SetTextBytes(bytes);
-    const AnswerStore::Answer* answer = Answers.Find(ToPath(path));
-    SynEditResult->SetTextBytes(answer != nullptr ? answer->ResultText : std::string());
+    ShowAnswerOf(path);
     UpdateSendMarkers();
 }
 

@@ -12,6 +12,7 @@
 #include "text/failure.h"
 #include "window/eventhook.h"
 #include "window/nodepaths.h"
+#include "window/preparedresult.h"
 
 #include <QClipboard>
 #include <QDeadlineTimer>
@@ -44,6 +45,9 @@ void TForm1::SendRequest() {
     SetStatusText(QStringLiteral("Sending..."));
     SendingFile = CurrentFile;
     SendingSince.start();
+    SendingResult = std::make_shared<PreparedResult>(*SynEditResult);
+    worker->SetFinish(
+        [prepared = SendingResult](RequestOutcome& outcome) { prepared->Prepare(outcome); });
     RequestThread = worker;
     connect(worker, &QThread::finished, this,
             [this, worker] { Guarded([this, worker] { OnRequestDone(worker); }); });
@@ -99,16 +103,22 @@ void TForm1::SetBusy(bool busy) {
 
 void TForm1::OnRequestDone(TRequestThread* worker) {
     SetBusy(false);
-    ShowOutcome(worker->Result());
-    LastHops = worker->Result().Hops;
-    LastTotal = worker->Result().Total;
+    const RequestOutcome& result = worker->Result();
+    ShowOutcome(result);
+    LastHops = result.Hops;
+    LastTotal = result.Total;
     ShowExchange();
     RequestThread = nullptr;
     worker->deleteLater();
-    const bool failed = !worker->ErrorText().empty();
-    const RequestOutcome& result = worker->Result();
-    AnswerStore::Answer answer{failed ? worker->ErrorText() : worker->ResultText(),
-                               failed ? worker->ErrorText() : worker->StatusText(),
+    const bool failed = !result.ErrorText.empty();
+    EditorDocument shown = SendingResult->Take();
+    SendingResult.reset();
+    if (!shown.IsValid()) {
+        shown = SynEditResult->MakeDocument(result.ErrorText);
+    }
+    auto kept = std::make_shared<AnswerDocument>(std::move(shown));
+    AnswerStore::Answer answer{kept,
+                               failed ? result.ErrorText : result.StatusText,
                                failed,
                                result.HeadBytes,
                                result.BodyBytes,
@@ -117,7 +127,7 @@ void TForm1::OnRequestDone(TRequestThread* worker) {
                                SuggestedFileName(result.Hops)};
     // The answer belongs to the file whose request was sent, whatever is open now.
     if (SendingFile == CurrentFile) {
-        SynEditResult->SetTextBytes(answer.ResultText);
+        SynEditResult->ShowDocument(kept->Document);
         SetStatusText(QString::fromStdString(answer.StatusText));
     } else {
         const QString status = QString::fromStdString(answer.StatusText);
@@ -128,6 +138,16 @@ void TForm1::OnRequestDone(TRequestThread* worker) {
     }
     // An answer to a request of no file is kept under no file, so that it can be saved.
     Answers.Put(ToPath(SendingFile), std::move(answer));
+}
+
+void TForm1::ShowAnswerOf(const QString& path) {
+    const AnswerStore::Answer* answer = Answers.Find(ToPath(path));
+    if (answer == nullptr) {
+        SynEditResult->SetTextBytes({});
+        return;
+    }
+    // Every answer this window keeps is held in a document of its result editor.
+    SynEditResult->ShowDocument(static_cast<const AnswerDocument&>(*answer->Result).Document);
 }
 
 void TForm1::actCancelExecute() {
@@ -177,7 +197,7 @@ void TForm1::actSaveAnswerExecute() {
         Dialogs->ShowMessage(QStringLiteral("There is no answer to save yet."));
         return;
     }
-    const std::optional<std::string_view> body = answer->BodyAsReceived();
+    const std::optional<std::string_view> body = answer->BodyAsReceived(SynEditResult->TextBytes());
     if (!body) {
         Dialogs->ShowMessage(QStringLiteral(
             "This answer was re-indented and is too large to keep as received as well; "
@@ -229,6 +249,8 @@ void TForm1::DetachRunningRequest() {
     }
     RequestThread = nullptr;
     disconnect(worker, nullptr, this, nullptr);
+    SendingResult->Abandon();
+    SendingResult.reset();
     worker->Cancel();
     if (worker->wait(QDeadlineTimer(2000))) {
         delete worker;

@@ -7,7 +7,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::size_t SizeOf(const AnswerStore::Answer& answer) {
-    return answer.ResultText.size() + answer.StatusText.size() +
+    return (answer.Result ? answer.Result->Bytes() : 0) + answer.StatusText.size() +
            (answer.OriginalBody ? answer.OriginalBody->size() : 0);
 }
 
@@ -19,17 +19,18 @@ bool IsAtOrBelow(const fs::path& path, const fs::path& entry) {
 
 } // namespace
 
-std::optional<std::string_view> AnswerStore::Answer::BodyAsReceived() const {
+std::optional<std::string_view>
+AnswerStore::Answer::BodyAsReceived(std::string_view resultText) const {
     if (Failed) {
         return std::nullopt;
     }
     if (OriginalBody) {
         return std::string_view(*OriginalBody);
     }
-    if (BodyReformatted || HeadBytes + BodyBytes > ResultText.size()) {
+    if (BodyReformatted || HeadBytes + BodyBytes > resultText.size()) {
         return std::nullopt;
     }
-    return std::string_view(ResultText).substr(HeadBytes, BodyBytes);
+    return resultText.substr(HeadBytes, BodyBytes);
 }
 
 void AnswerStore::Put(const fs::path& file, Answer answer) {

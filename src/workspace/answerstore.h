@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,11 +13,20 @@
 // the answers larger than LargeAnswer bytes only the newest.
 class AnswerStore {
 public:
+    // Where an answer's result text is kept: the window keeps it in the document that shows
+    // it, so that a large answer is held once. The store only weighs it.
+    class KeptResult {
+    public:
+        virtual ~KeptResult() = default;
+        virtual std::size_t Bytes() const = 0;
+    };
+
     struct Answer {
-        std::string ResultText;
+        std::shared_ptr<const KeptResult> Result;
         std::string StatusText;
-        // For saving the body exactly as received: where it stands in ResultText, or, when
-        // it was re-indented, its original bytes if they were kept; and a name for the file.
+        // For saving the body exactly as received: where it stands in the result text, or,
+        // when it was re-indented, its original bytes if they were kept; and a name for the
+        // file.
         bool Failed = false;
         std::size_t HeadBytes = 0;
         std::size_t BodyBytes = 0;
@@ -24,8 +34,9 @@ public:
         std::optional<std::string> OriginalBody = std::nullopt;
         std::string SuggestedName = {};
 
-        // The body as received; none when there is none or it was not kept.
-        std::optional<std::string_view> BodyAsReceived() const;
+        // The body as received, given the answer's result text; none when there is none or
+        // it was not kept.
+        std::optional<std::string_view> BodyAsReceived(std::string_view resultText) const;
     };
 
     static constexpr std::size_t MaxAnswers = 20;

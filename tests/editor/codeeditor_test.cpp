@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -30,6 +31,32 @@ TEST(CodeEditor, TakesAndGivesBytesUnchanged) {
     EXPECT_EQ(editor.LinesWithCrLf(), "caf\xC3\xA9\r\nnul \0 inside\r\nlast\r\n"s);
     EXPECT_FALSE(editor.HasModifiedLines());
     EXPECT_TRUE(editor.isReadOnly());
+}
+
+TEST(CodeEditor, ShowsADocumentMadeOnAnotherThreadAndLeavesItToItsHolder) {
+    CodeEditor editor;
+    editor.setReadOnly(true);
+    const std::string text =
+        "HTTP 200\r\n\r\n--- Body ---\r\n\r\n{\r\n  \"caf\xC3\xA9\" : 1\r\n}\r\n";
+    EditorDocument document;
+    std::thread([&] { document = editor.MakeDocument(text); }).join();
+    ASSERT_TRUE(document.IsValid());
+    EXPECT_EQ(document.Size(), text.size());
+
+    editor.ShowDocument(document);
+    EXPECT_EQ(std::string(editor.TextBytes()), text);
+    EXPECT_EQ(editor.lines(), 8);
+    EXPECT_TRUE(editor.isReadOnly());
+    EXPECT_TRUE(editor.isUtf8());
+
+    // Other text goes into a document of the editor's own; the shown one keeps its text.
+    editor.SetTextBytes("Error: Request cancelled");
+    EXPECT_EQ(editor.TextBytes(), "Error: Request cancelled");
+    EXPECT_TRUE(editor.isReadOnly());
+    editor.ShowDocument(document);
+    EXPECT_EQ(std::string(editor.TextBytes()), text);
+    editor.SetTextBytes({});
+    EXPECT_TRUE(editor.IsEmpty());
 }
 
 TEST(CodeEditor, MarksEditedLinesAndTrimsTheirTrailingBlanks) {

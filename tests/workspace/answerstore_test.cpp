@@ -7,37 +7,47 @@
 
 namespace {
 
+// A result of the given size, told apart by its status text.
+struct KeptSize : AnswerStore::KeptResult {
+    explicit KeptSize(std::size_t bytes) : Size(bytes) {}
+    std::size_t Bytes() const override { return Size; }
+    std::size_t Size;
+};
+
 AnswerStore::Answer Sized(std::size_t bytes, const std::string& status = "HTTP 200") {
-    return {std::string(bytes, 'x'), status};
+    return {std::make_shared<KeptSize>(bytes), status};
+}
+
+AnswerStore::Answer Labelled(const std::string& status) {
+    return Sized(status.size(), status);
 }
 
 TEST(AnswerStore, KeepsTheLastAnswerOfEachFile) {
     AnswerStore store;
     EXPECT_EQ(store.Find("/p/a.rest"), nullptr);
-    store.Put("/p/a.rest", {"first", "HTTP 200"});
-    store.Put("/p/b.rest", {"other", "HTTP 404"});
-    store.Put("/p/a.rest", {"second", "HTTP 201"});
+    store.Put("/p/a.rest", Labelled("first"));
+    store.Put("/p/b.rest", Labelled("other"));
+    store.Put("/p/a.rest", Labelled("second"));
 
     ASSERT_NE(store.Find("/p/a.rest"), nullptr);
-    EXPECT_EQ(store.Find("/p/a.rest")->ResultText, "second");
-    EXPECT_EQ(store.Find("/p/a.rest")->StatusText, "HTTP 201");
-    EXPECT_EQ(store.Find("/p/b.rest")->ResultText, "other");
+    EXPECT_EQ(store.Find("/p/a.rest")->StatusText, "second");
+    EXPECT_EQ(store.Find("/p/b.rest")->StatusText, "other");
 }
 
 TEST(AnswerStore, AnswersFollowMovedFilesAndFoldersAndGoWithDeletedOnes) {
     AnswerStore store;
-    store.Put("/p/users/list.rest", {"list", ""});
-    store.Put("/p/users/admin/roles.rest", {"roles", ""});
-    store.Put("/p/users-old/x.rest", {"not below users", ""});
-    store.Put("/p/health.rest", {"health", ""});
+    store.Put("/p/users/list.rest", Labelled("list"));
+    store.Put("/p/users/admin/roles.rest", Labelled("roles"));
+    store.Put("/p/users-old/x.rest", Labelled("not below users"));
+    store.Put("/p/health.rest", Labelled("health"));
 
     store.Move("/p/users", "/p/people");
     store.Move("/p/health.rest", "/p/status.rest");
     EXPECT_EQ(store.Find("/p/users/list.rest"), nullptr);
-    EXPECT_EQ(store.Find("/p/people/list.rest")->ResultText, "list");
-    EXPECT_EQ(store.Find("/p/people/admin/roles.rest")->ResultText, "roles");
-    EXPECT_EQ(store.Find("/p/users-old/x.rest")->ResultText, "not below users");
-    EXPECT_EQ(store.Find("/p/status.rest")->ResultText, "health");
+    EXPECT_EQ(store.Find("/p/people/list.rest")->StatusText, "list");
+    EXPECT_EQ(store.Find("/p/people/admin/roles.rest")->StatusText, "roles");
+    EXPECT_EQ(store.Find("/p/users-old/x.rest")->StatusText, "not below users");
+    EXPECT_EQ(store.Find("/p/status.rest")->StatusText, "health");
 
     store.Forget("/p/people");
     store.Forget("/p/status.rest");
