@@ -85,6 +85,8 @@ void CodeEditor::ApplyFixedSettings() {
     if (QsciCommand* cancel = standardCommands()->boundTo(Qt::Key_Escape)) {
         cancel->setKey(0);
     }
+    // No annotations: with them shown, every switch of document walks all of its lines.
+    setAnnotationDisplay(QsciScintilla::AnnotationHidden);
     // The horizontal scroll bar follows the longest line shown instead of a fixed width.
     SendScintilla(SCI_SETSCROLLWIDTH, 1L);
     SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1L);

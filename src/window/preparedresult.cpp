@@ -13,7 +13,8 @@ void PreparedResult::Prepare(RequestOutcome& outcome) {
     try {
         Document = Editor->MakeDocument(outcome.ErrorText.empty() ? outcome.ResultText
                                                                   : outcome.ErrorText);
-        outcome.ResultText = std::string();
+        // Freed here, on the request's thread: assigning an empty string would keep the memory.
+        std::string().swap(outcome.ResultText);
     } catch (const std::bad_alloc&) {
         outcome = RequestOutcome{};
         outcome.ErrorText = OutOfMemoryError;
