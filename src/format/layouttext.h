@@ -39,6 +39,12 @@ public:
         size_ += piece.size();
     }
 
+    // For writers that copy a whole block and then keep only its first bytes: the room
+    // ahead of the text, which the text does not grow into until advance() says so.
+    std::size_t roomLeft() const { return text_.size() - size_; }
+    char* roomStart() { return text_.data() + size_; }
+    void advance(std::size_t bytes) { size_ += bytes; }
+
     // The text written so far; the object is left empty.
     std::string take();
 
