@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 namespace {
 
-// CR LF and the blanks of the deepest indentation, to be written in one piece.
+// CR LF and the blanks of the deepest indentation, to be written in one piece; " : " between
+// a member's name and value, padded so that it can be copied as a small piece.
 constexpr std::array<char, 2 + 2 * MaxJsonNesting> LineBreakAndIndent = [] {
     std::array<char, 2 + 2 * MaxJsonNesting> text{};
     text.fill(' ');
@@ -19,6 +21,7 @@ constexpr std::array<char, 2 + 2 * MaxJsonNesting> LineBreakAndIndent = [] {
     text[1] = '\n';
     return text;
 }();
+constexpr char NameValueSeparator[32] = " : ";
 
 bool IsWordStart(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
@@ -205,7 +208,7 @@ private:
             return false;
         }
         ++pos_;
-        out_.append(" : ");
+        writeSmall(std::string_view(NameValueSeparator, 3));
         skipWhitespace();
         return writeValue();
     }
@@ -256,8 +259,21 @@ private:
             exceeded_ = true;
             return false;
         }
-        out_.append(std::string_view(LineBreakAndIndent.data(), length));
+        writeSmall(std::string_view(LineBreakAndIndent.data(), length));
         return true;
+    }
+
+    // Most pieces the layout adds are a few bytes long, and there is one per line: such a
+    // piece goes out as one fixed-size copy, which compiles to a few moves instead of a copy
+    // call. The source is read whole, so it must hold SmallPiece bytes from its start.
+    static constexpr std::size_t SmallPiece = 32;
+    void writeSmall(std::string_view piece) {
+        if (piece.size() <= SmallPiece && out_.roomLeft() >= SmallPiece) {
+            std::memcpy(out_.roomStart(), piece.data(), SmallPiece);
+            out_.advance(piece.size());
+        } else {
+            out_.append(piece);
+        }
     }
 
     std::string_view readWord() {
