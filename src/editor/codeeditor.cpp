@@ -102,11 +102,14 @@ void CodeEditor::ApplyDocumentSettings(bool readOnly) {
     setReadOnly(readOnly);
 }
 
-EditorDocument CodeEditor::MakeDocument(std::string_view text) const {
-    // One byte more than the text, so that it fits in the first allocation: the document
-    // grows, copying everything, when a text fills its free space exactly.
-    auto* loader = reinterpret_cast<ILoader*>(SendScintilla(
-        SCI_CREATELOADER, static_cast<unsigned long>(text.size() + 1), SC_DOCUMENTOPTION_DEFAULT));
+EditorDocument CodeEditor::MakeDocument(std::string_view text, std::size_t styledUpTo) const {
+    const bool styled = text.size() <= styledUpTo;
+    // Two bytes more than the text: the document grows, copying everything, when a text
+    // fills its free space exactly, and again when TextBytes asks for a terminating byte
+    // with no free byte left.
+    auto* loader = reinterpret_cast<ILoader*>(
+        SendScintilla(SCI_CREATELOADER, static_cast<unsigned long>(text.size() + 2),
+                      styled ? SC_DOCUMENTOPTION_DEFAULT : SC_DOCUMENTOPTION_STYLES_NONE));
     if (loader == nullptr) {
         throw std::bad_alloc();
     }
@@ -115,7 +118,7 @@ EditorDocument CodeEditor::MakeDocument(std::string_view text) const {
         loader->Release();
         throw std::bad_alloc();
     }
-    return EditorDocument(this, loader->ConvertToDocument(), text.size());
+    return EditorDocument(this, loader->ConvertToDocument(), text.size(), styled);
 }
 
 void CodeEditor::ShowDocument(const EditorDocument& document) {

@@ -18,10 +18,13 @@ public:
     // Replaces the whole text; the change bar and the undo history start afresh and the
     // caret goes to line 1, column 1. Works on a read-only editor too.
     void SetTextBytes(std::string_view text);
-    // A document holding `text`, to be shown with ShowDocument. Safe to call from any thread:
-    // it makes and fills a new document of its own and touches nothing of this editor.
-    // Throws std::bad_alloc when the text does not fit in memory.
-    EditorDocument MakeDocument(std::string_view text) const;
+    // A document holding `text`, to be shown with ShowDocument; a text longer than
+    // `styledUpTo` bytes gets a document without styles (see EditorDocument::HasStyles).
+    // Safe to call from any thread: it makes and fills a new document of its own and touches
+    // nothing of this editor. Throws std::bad_alloc when the text does not fit in memory.
+    static constexpr std::size_t StyledTextLimit = std::size_t{16} << 20;
+    EditorDocument MakeDocument(std::string_view text,
+                                std::size_t styledUpTo = StyledTextLimit) const;
     // Shows the document in place of the current text, in one step whatever its size; the
     // caret goes to line 1, column 1. The editor keeps its own reference to it, and a later
     // SetTextBytes changes a document of its own, never this one.

@@ -75,6 +75,10 @@ QFont HighlighterLexer::defaultFont(int style) const {
 void HighlighterLexer::styleText(int start, int end) {
     if (!editor() || end <= start)
         return;
+    if (!DocumentHasStyles()) {
+        ColourShownLines();
+        return;
+    }
     const long firstLine =
         Send(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(start));
     const long lastLine =
@@ -103,6 +107,108 @@ void HighlighterLexer::styleText(int start, int end) {
         lineStart = nextLineStart;
     }
     FlushStyles(styles);
+}
+
+void HighlighterLexer::setEditor(QsciScintilla* editor) {
+    QsciLexerCustom::setEditor(editor);
+    if (editor == nullptr)
+        return;
+    for (int kind = 0; kind < THTTPHighlighter::KindCount; ++kind) {
+        const auto& foreground = Highlighter.AttributeOfKind(kind).Foreground;
+        if (!foreground)
+            continue;
+        const auto indicator = static_cast<unsigned long>(FirstKindIndicator + kind);
+        editor->SendScintilla(QsciScintillaBase::SCI_INDICSETSTYLE, indicator,
+                              static_cast<long>(QsciScintillaBase::INDIC_TEXTFORE));
+        editor->SendScintilla(QsciScintillaBase::SCI_INDICSETFORE, indicator,
+                              QColor(foreground->Red, foreground->Green, foreground->Blue));
+    }
+}
+
+bool HighlighterLexer::DocumentHasStyles() const {
+    return (Send(QsciScintillaBase::SCI_GETDOCUMENTOPTIONS) &
+            QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE) == 0;
+}
+
+// Colours the lines on screen and one beyond, unless that was done for this document.
+void HighlighterLexer::ColourShownLines() {
+    void* document = editor()->SendScintillaPtrResult(QsciScintillaBase::SCI_GETDOCPOINTER);
+    const long lineCount = Send(QsciScintillaBase::SCI_GETLINECOUNT);
+    const long firstLine =
+        Send(QsciScintillaBase::SCI_DOCLINEFROMVISIBLE,
+             static_cast<unsigned long>(Send(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE)));
+    const long lastLine =
+        std::min(lineCount - 1, firstLine + Send(QsciScintillaBase::SCI_LINESONSCREEN) + 1);
+    const long start = LineStart(firstLine);
+    const long end = LineStart(lastLine + 1);
+    if (document == ColouredDocument && start >= ColouredStart && end <= ColouredEnd)
+        return;
+    if (document == ColouredDocument) {
+        ClearColours(ColouredStart, ColouredEnd);
+    } else {
+        ColouredDocument = document;
+        BodyStartLine = -1;
+    }
+    ColouredStart = start;
+    ColouredEnd = end;
+
+    // The state first: finding it may move the text, which the range pointer points into.
+    const int state = StateAtLine(firstLine);
+    const auto* bytes = reinterpret_cast<const char*>(Send(
+        QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), end - start));
+    const std::string_view shown(bytes, static_cast<std::size_t>(end - start));
+    Highlighter.SetState(state);
+    std::size_t lineOffset = 0;
+    for (long line = firstLine; line <= lastLine && lineOffset < shown.size(); ++line) {
+        const std::size_t lineEnd = std::min(shown.find('\n', lineOffset), shown.size());
+        Highlighter.BeginLine(WithoutLineBreak(shown.substr(lineOffset, lineEnd - lineOffset)),
+                              static_cast<int>(line));
+        for (; !Highlighter.AtLineEnd(); Highlighter.NextToken()) {
+            if (!Highlighter.TokenAttribute().Foreground)
+                continue;
+            const auto extent = Highlighter.TokenExtent();
+            Send(QsciScintillaBase::SCI_SETINDICATORCURRENT,
+                 static_cast<unsigned long>(FirstKindIndicator + Highlighter.TokenKind()));
+            Send(QsciScintillaBase::SCI_INDICATORFILLRANGE,
+                 static_cast<unsigned long>(start) + lineOffset + extent.Start,
+                 static_cast<long>(extent.Length));
+        }
+        lineOffset = lineEnd + 1;
+    }
+}
+
+// The state the highlighter starts the line with: the part before the first blank line is
+// the head, everything after it the body. Found once per document, from its start.
+int HighlighterLexer::StateAtLine(long line) {
+    if (BodyStartLine < 0) {
+        const auto* text = static_cast<const char*>(
+            editor()->SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+        const std::string_view all(
+            text, static_cast<std::size_t>(Send(QsciScintillaBase::SCI_GETLENGTH)));
+        Highlighter.ResetState();
+        BodyStartLine = Send(QsciScintillaBase::SCI_GETLINECOUNT);
+        std::size_t offset = 0;
+        for (long index = 0; offset < all.size(); ++index) {
+            const std::size_t lineEnd = std::min(all.find('\n', offset), all.size());
+            Highlighter.BeginLine(WithoutLineBreak(all.substr(offset, lineEnd - offset)),
+                                  static_cast<int>(index));
+            if (Highlighter.GetState() == THTTPHighlighter::StateBody) {
+                BodyStartLine = index + 1;
+                break;
+            }
+            offset = lineEnd + 1;
+        }
+    }
+    return line >= BodyStartLine ? THTTPHighlighter::StateBody : THTTPHighlighter::StateHeaderPart;
+}
+
+void HighlighterLexer::ClearColours(long start, long end) {
+    for (int kind = 0; kind < THTTPHighlighter::KindCount; ++kind) {
+        Send(QsciScintillaBase::SCI_SETINDICATORCURRENT,
+             static_cast<unsigned long>(FirstKindIndicator + kind));
+        Send(QsciScintillaBase::SCI_INDICATORCLEARRANGE, static_cast<unsigned long>(start),
+             end - start);
+    }
 }
 
 bool HighlighterLexer::IsKindStyle(int style) const {

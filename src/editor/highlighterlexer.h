@@ -17,6 +17,11 @@
 // stored for the line before, so nothing is carried from one editor's text to another's.
 // Scintilla asks for styling from its first unstyled line on, so that stored state is current.
 //
+// A document without styles (a large result) is never styled: its lines on screen are
+// coloured with indicators instead, each time before they are painted, and nothing is marked
+// as styled, so that the editor asks again before every paint. A jump to its end then costs
+// one screen, not a pass over everything before it; kinds drawn bold are drawn plain there.
+//
 // Only the lines the editor asks for are styled. When an edit changes the state at the end of
 // a line, the following lines need no extra pass here: Scintilla treats everything after the
 // edit as unstyled and asks for those lines again, with the new state, when they are shown.
@@ -40,6 +45,9 @@ public:
     static constexpr int SeparatorStyle = VariableStyle + 2;
     void setSeveralRequests(bool several) { SeveralRequests = several; }
 
+    // In a document without styles, token kind k is drawn by indicator FirstKindIndicator + k.
+    static constexpr int FirstKindIndicator = 20;
+
     // The plain defaultColor() and defaultFont() stay visible beside the per-style overrides.
     using QsciLexerCustom::defaultColor;
     using QsciLexerCustom::defaultFont;
@@ -49,6 +57,7 @@ public:
     QColor defaultColor(int style) const override;
     QFont defaultFont(int style) const override;
     void styleText(int start, int end) override;
+    void setEditor(QsciScintilla* editor) override;
 
 private:
     bool IsKindStyle(int style) const;
@@ -62,6 +71,16 @@ private:
                       std::string& styles);
     void FlushStyles(std::string& styles);
     long LineStart(long line) const;
+    bool DocumentHasStyles() const;
+    void ColourShownLines();
+    int StateAtLine(long line);
+    void ClearColours(long start, long end);
+
+    // What is coloured so far, in which document, and the line its body starts at.
+    void* ColouredDocument = nullptr;
+    long ColouredStart = 0;
+    long ColouredEnd = 0;
+    long BodyStartLine = 0;
     long Send(unsigned int message, unsigned long wParam = 0, long lParam = 0) const;
 
     THTTPHighlighter& Highlighter;

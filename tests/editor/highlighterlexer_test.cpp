@@ -1,5 +1,7 @@
 #include "editor/highlighterlexer.h"
 
+#include "editor/codeeditor.h"
+
 #include <gtest/gtest.h>
 
 #include <Qsci/qsciscintilla.h>
@@ -278,6 +280,72 @@ TEST_F(HighlighterLexerTest, EditorFontReachesEveryStyleWithItsWeight) {
         EXPECT_EQ(Coloured.Lexer->font(style).family(), font.family());
         EXPECT_EQ(Coloured.Lexer->font(style).bold(), style == 1 || style == 3);
     }
+}
+
+// A large result has no styles; the lines on screen carry the same colours as indicators, and
+// only they do, wherever the view goes.
+TEST(HighlighterLexerWithoutStyles, ColoursTheLinesOnScreenAsTheStylesWould) {
+    std::string text =
+        "HTTP 200\r\n\r\nContent-Type: application/json\r\n\r\n--- Body ---\r\n\r\n[\r\n";
+    for (int item = 0; item < 2000; ++item)
+        text += "  {\r\n    \"id\" : " + std::to_string(item) +
+                ",\r\n    \"name\" : \"caf\xC3\xA9\"\r\n  },\r\n";
+    text += "]\r\n";
+    THTTPHighlighter highlighter;
+
+    CodeEditor styled;
+    styled.setLexer(new HighlighterLexer(highlighter, &styled));
+    styled.SetTextBytes(text);
+    styled.SendScintilla(Sci::SCI_COLOURISE, 0L, -1L);
+
+    CodeEditor editor;
+    editor.setLexer(new HighlighterLexer(highlighter, &editor));
+    editor.resize(600, 300);
+    const EditorDocument document = editor.MakeDocument(text, 0);
+    ASSERT_FALSE(document.HasStyles());
+    editor.ShowDocument(document);
+
+    // The kind a position is drawn with: its style, or the indicator over it.
+    const auto styleAt = [&](long position) {
+        return static_cast<int>(
+            styled.SendScintilla(Sci::SCI_GETSTYLEAT, static_cast<unsigned long>(position)));
+    };
+    const auto indicatedAt = [&](long position) {
+        const long indicators =
+            editor.SendScintilla(Sci::SCI_INDICATORALLONFOR, static_cast<unsigned long>(position));
+        for (int kind = 0; kind < THTTPHighlighter::KindCount; ++kind)
+            if (indicators & (1L << (HighlighterLexer::FirstKindIndicator + kind)))
+                return kind;
+        return static_cast<int>(THTTPHighlighter::KindDefault);
+    };
+    const auto lineStart = [&](long line) {
+        return editor.SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+    };
+    // Every coloured byte of the lines, compared with its style; Default has no colour.
+    const auto expectLinesColoured = [&](long first, long last) {
+        for (long position = lineStart(first); position < lineStart(last + 1); ++position)
+            ASSERT_EQ(indicatedAt(position), styleAt(position) == THTTPHighlighter::KindDefault
+                                                 ? static_cast<int>(THTTPHighlighter::KindDefault)
+                                                 : styleAt(position))
+                << "at " << position;
+    };
+    const auto expectLinesPlain = [&](long first, long last) {
+        for (long position = lineStart(first); position < lineStart(last + 1); ++position)
+            ASSERT_EQ(indicatedAt(position), THTTPHighlighter::KindDefault) << "at " << position;
+    };
+
+    editor.grab();
+    const long onScreen = editor.SendScintilla(Sci::SCI_LINESONSCREEN);
+    const long lastLine = editor.lines() - 1;
+    ASSERT_GT(onScreen, 8);
+    expectLinesColoured(0, onScreen - 1);
+    expectLinesPlain(onScreen + 2, lastLine);
+
+    editor.setFirstVisibleLine(static_cast<int>(lastLine - onScreen + 1));
+    editor.grab();
+    expectLinesColoured(lastLine - onScreen + 1, lastLine);
+    expectLinesPlain(0, lastLine - onScreen - 2);
+    EXPECT_EQ(editor.SendScintilla(Sci::SCI_GETENDSTYLED), 0) << "nothing is styled";
 }
 
 } // namespace
