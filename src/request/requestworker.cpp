@@ -80,20 +80,22 @@ RequestOutcome JoinOutcome(RequestOutcomeParts parts) {
     outcome.Hops = std::move(parts.Hops);
     outcome.BodyBytes = parts.ResultBody.View().size();
     outcome.Total = parts.Total;
+    outcome.HeadBytes = parts.ResultHead.size();
+    outcome.BodyReformatted = parts.FormattedBody.has_value();
     try {
-        outcome.ResultText.reserve(parts.ResultHead.size() + parts.BodyText().size() + 2);
-        outcome.ResultText.append(parts.ResultHead);
-        outcome.HeadBytes = parts.ResultHead.size();
-        outcome.BodyReformatted = parts.FormattedBody.has_value();
         if (parts.FormattedBody) {
-            // The body as received is kept for saving it when that costs little; otherwise it
-            // is freed before the result is joined.
+            // The body as received is kept for saving it when that costs little; either way it
+            // is freed before the result is joined, and the result is the re-indented text
+            // with the head put in front, in the memory that text already has.
             if (outcome.BodyBytes <= RequestOutcome::KeptOriginalBody) {
                 outcome.OriginalBody = std::string(parts.ResultBody.View());
             }
             parts.ResultBody = ByteBuffer();
-            outcome.ResultText.append(*parts.FormattedBody);
+            outcome.ResultText = std::move(*parts.FormattedBody);
+            outcome.ResultText.insert(0, parts.ResultHead);
         } else {
+            outcome.ResultText.reserve(parts.ResultHead.size() + outcome.BodyBytes + 2);
+            outcome.ResultText.append(parts.ResultHead);
             parts.ResultBody.MoveTo(outcome.ResultText);
         }
         outcome.ResultText.append("\r\n");
