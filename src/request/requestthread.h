@@ -13,9 +13,10 @@
 class TRequestThread : public QThread {
     Q_OBJECT
 public:
-    // The {{variables}} of the text resolve against a copy of `variables`.
+    // The {{variables}} of the text resolve against a copy of `variables`; the request
+    // connects as `connection` says.
     explicit TRequestThread(std::string requestText, const VariableContext& variables = {},
-                            QObject* parent = nullptr);
+                            const ConnectionSettings& connection = {}, QObject* parent = nullptr);
     // Runs any other sending job, such as one request of a file of several; the job owns
     // what it reads.
     using Job = std::function<RequestOutcome(const CancelSignal&)>;

@@ -123,6 +123,23 @@ std::size_t TcpSocket::ReadSome(char* buffer, std::size_t size) {
     }
 }
 
+std::optional<std::size_t> TcpSocket::ReadSome(char* buffer, std::size_t size,
+                                               std::chrono::steady_clock::time_point deadline) {
+    while (true) {
+        const ssize_t received = recv(Socket, buffer, size, 0);
+        if (received >= 0) {
+            return static_cast<std::size_t>(received);
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (!WaitFor(POLLIN, deadline)) {
+                return std::nullopt;
+            }
+        } else if (errno != EINTR) {
+            throw Failure("Error reading data from socket");
+        }
+    }
+}
+
 bool TcpSocket::WriteAll(std::string_view bytes) {
     while (!bytes.empty()) {
         // MSG_NOSIGNAL: a server that has gone away is an error here, not a SIGPIPE.

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 class CancelSignal;
@@ -35,6 +36,10 @@ public:
 
     std::size_t ReadSome(char* buffer, std::size_t size) override;
     bool WriteAll(std::string_view bytes) override;
+
+    // As ReadSome, but none once `deadline` has passed, for what still belongs to connecting.
+    std::optional<std::size_t> ReadSome(char* buffer, std::size_t size,
+                                        std::chrono::steady_clock::time_point deadline);
 
     int Descriptor() const { return Socket; }
     // Blocks until the socket is ready for `events`; throws when the exchange is cancelled.
