@@ -120,13 +120,13 @@ ResponseHead ReadEarlyAnswer(ResponseReader& reader, const std::string& withoutA
 }
 
 // A plain request's answer through a proxy: the proxy answers for the server, so a connection
-// that ends without a status line is the proxy's doing.
+// that ends or is reset without a status line is the proxy's doing.
 ResponseHead ReadProxiedAnswer(ResponseReader& reader, bool sent, const Proxy& proxy) {
     ResponseHead head;
     try {
         head = sent ? reader.ReadHead() : ReadEarlyAnswer(reader, ProxyClosedMessage(proxy));
-    } catch (const Failure&) {
-        if (reader.HasStatusLine()) {
+    } catch (const Failure& error) {
+        if (reader.HasStatusLine() || error.Message() != ReadErrorMessage) {
             throw;
         }
         throw Failure(ProxyClosedMessage(proxy));

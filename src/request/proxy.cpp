@@ -36,12 +36,8 @@ std::string ReadTunnelAnswer(TcpSocket& socket, const Proxy& proxy) {
             throw Failure("Proxy " + proxy.Address.Label() + " sent no valid answer to CONNECT");
         }
         char byte = 0;
-        std::optional<std::size_t> received;
-        try {
-            received = socket.ReadSome(&byte, 1, socket.ConnectDeadline());
-        } catch (const Failure&) {
-            received = 0;
-        }
+        const std::optional<std::size_t> received =
+            socket.ReadSome(&byte, 1, socket.ConnectDeadline());
         if (!received) {
             throw Failure("Connection to " + proxy.Address.Label() + " timed out.");
         }
@@ -81,13 +77,7 @@ void OpenTunnel(TcpSocket& socket, const Proxy& proxy, const Endpoint& origin, E
     if (!proxy.Authorization.empty()) {
         hop.TunnelHead.append("Proxy-Authorization: ").append(proxy.Authorization).append("\r\n");
     }
-    bool sent = false;
-    try {
-        sent = socket.WriteAll(hop.TunnelHead + "\r\n");
-    } catch (const Failure&) {
-        sent = false;
-    }
-    if (!sent) {
+    if (!socket.WriteAll(hop.TunnelHead + "\r\n")) {
         throw Failure(ProxyClosedMessage(proxy));
     }
     const std::string answer = ReadTunnelAnswer(socket, proxy);

@@ -118,7 +118,7 @@ std::size_t TcpSocket::ReadSome(char* buffer, std::size_t size) {
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
             WaitFor(POLLIN);
         } else if (errno != EINTR) {
-            throw Failure("Error reading data from socket");
+            throw Failure(ReadErrorMessage);
         }
     }
 }
@@ -134,8 +134,10 @@ std::optional<std::size_t> TcpSocket::ReadSome(char* buffer, std::size_t size,
             if (!WaitFor(POLLIN, deadline)) {
                 return std::nullopt;
             }
+        } else if (errno == ECONNRESET) {
+            return 0;
         } else if (errno != EINTR) {
-            throw Failure("Error reading data from socket");
+            throw Failure(ReadErrorMessage);
         }
     }
 }

@@ -11,6 +11,9 @@
 
 class CancelSignal;
 
+// How a connection's failed read is reported.
+inline constexpr char ReadErrorMessage[] = "Error reading data from socket";
+
 // Where a connection goes: the host as written in the URL and the port in effect.
 struct Endpoint {
     std::string Host;
@@ -37,7 +40,8 @@ public:
     std::size_t ReadSome(char* buffer, std::size_t size) override;
     bool WriteAll(std::string_view bytes) override;
 
-    // As ReadSome, but none once `deadline` has passed, for what still belongs to connecting.
+    // As ReadSome, but none once `deadline` has passed, for what still belongs to connecting;
+    // a reset ends the data like a close.
     std::optional<std::size_t> ReadSome(char* buffer, std::size_t size,
                                         std::chrono::steady_clock::time_point deadline);
 

@@ -163,7 +163,7 @@ std::size_t TlsConnection::ReadSome(char* buffer, std::size_t size) {
             if (std::string alert = TlsAlertReason(error); !alert.empty()) {
                 throw Failure("Connect to " + Label + " failed.", std::move(alert));
             }
-            throw Failure("Error reading data from socket");
+            throw Failure(ReadErrorMessage);
         }
     }
     return received;
