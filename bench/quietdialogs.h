@@ -14,6 +14,9 @@ public:
     std::optional<QString> InputQuery(const QString&, const QString&, const QString&) override {
         return std::nullopt;
     }
+    std::optional<QString> AskPassword(const QString&, const QString&) override {
+        return std::nullopt;
+    }
     std::optional<QString> ChooseFileToSave(const QString&, const QString&) override {
         return std::nullopt;
     }

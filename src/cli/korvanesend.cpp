@@ -1,6 +1,7 @@
 // korvane-send: sends the request text of one file, or every request of a .http file, with the
 // engine the window uses.
 
+#include "cli/passphraseprompt.h"
 #include "cli/sendoptions.h"
 #include "environment/environments.h"
 #include "httpfile/httpfilesession.h"
@@ -8,6 +9,7 @@
 #include "request/canceltimer.h"
 #include "request/exchangetext.h"
 #include "request/requestworker.h"
+#include "request/tlscontextsettings.h"
 
 #include <cerrno>
 #include <cstring>
@@ -53,10 +55,26 @@ constexpr std::string_view HelpText =
     "                             the result is written, exit status 1\n"
     "  -v, --verbose              also write what went over the wire to standard error:\n"
     "                             request lines after \"> \", answer lines after \"< \",\n"
-    "                             sizes and timings after \"* \" (credentials masked)\n"
+    "                             sizes and timings after \"* \" (credentials masked), and\n"
+    "                             why a TLS handshake failed\n"
+    "  --cacert FILE              trust the authorities of PEM FILE besides the system's\n"
+    "  -k, --insecure             do not verify the server's certificate; every answer\n"
+    "                             then says \"TLS not verified\"\n"
+    "  --cert FILE                send the client certificate of PEM FILE when a server asks\n"
+    "                             for one; its key is asked for on the terminal when it is\n"
+    "                             encrypted\n"
+    "  --key FILE                 the client certificate's private key, when FILE of --cert\n"
+    "                             does not hold it\n"
+    "  --proxy URL                send requests through the HTTP proxy at\n"
+    "                             http://[user:password@]host[:port] (port 1080 by default);\n"
+    "                             HTTPS goes through a CONNECT tunnel. An empty URL connects\n"
+    "                             directly\n"
     "  --help                     show this help and exit\n"
     "  --version                  show the version and exit\n"
-    "SECONDS may have a fraction, such as 0.5.\n";
+    "SECONDS may have a fraction, such as 0.5.\n"
+    "With --env, the environment's SSLConfiguration (verifyHostCertificate, caCertificate,\n"
+    "clientCertificate, clientCertificateKey, hasCertificatePassphrase; files relative to the\n"
+    "environment files' folder) and proxy apply; the options above win over them.\n";
 
 enum ExitStatus { ExitSuccess = 0, ExitRequestFailed = 1, ExitUsageError = 2 };
 
@@ -116,6 +134,9 @@ bool WriteOutcome(const RequestOutcomeParts& outcome, const SendOptions& options
     if (options.Verbose && !outcome.Hops.empty()) {
         WriteAll(STDERR_FILENO, ExchangeText(outcome.Hops, outcome.Total, false));
     }
+    if (options.Verbose) {
+        WriteAll(STDERR_FILENO, FailureReasonText(outcome.FailureReason));
+    }
     if (!outcome.ErrorText.empty()) {
         return WriteAll(STDOUT_FILENO, outcome.ErrorText + "\r\n");
     }
@@ -135,7 +156,7 @@ bool Succeeded(const RequestOutcomeParts& outcome, const SendOptions& options) {
 // Every request of a .http file in order, or the one --name names, each result under its
 // "###" line; a failed request leaves the others to run.
 int SendHttpFile(const SendOptions& options, std::string_view text,
-                 const VariableContext& variables) {
+                 const VariableContext& variables, const ConnectionSettings& connection) {
     const HttpFile file = ParseHttpFile(text);
     if (file.Requests.empty()) {
         return Fail(ExitUsageError, "'" + options.Input + "' holds no request");
@@ -159,7 +180,8 @@ int SendHttpFile(const SendOptions& options, std::string_view text,
                                 variables.EnvironmentName,
                                 variables.ProjectFolder,
                                 nullptr,
-                                options.ConnectTimeout};
+                                options.ConnectTimeout,
+                                connection};
     HttpFileSession session;
     bool allSucceeded = true;
     for (const std::size_t index : chosen) {
@@ -198,6 +220,39 @@ Environments FindEnvironments(const SendOptions& options, fs::path& projectFolde
     return environments;
 }
 
+// The environment's connection settings, its files taken relative to the project folder, with
+// the options' values over them. An encrypted key's passphrase is asked for on the terminal.
+ConnectionSettings ConnectionFor(const SendOptions& options, const Environments& environments,
+                                 const fs::path& projectFolder) {
+    ConnectionSettings settings =
+        options.Environment
+            ? WithFilesIn(environments.ConnectionOf(*options.Environment), projectFolder)
+            : ConnectionSettings();
+    if (options.CaCertificate) {
+        settings.CaCertificate = *options.CaCertificate;
+    }
+    if (options.Insecure) {
+        settings.VerifyHostCertificate = false;
+    }
+    if (options.ClientCertificate) {
+        // The environment's key belongs to the environment's certificate.
+        settings.ClientCertificate = *options.ClientCertificate;
+        settings.ClientCertificateKey.clear();
+        settings.HasCertificatePassphrase = false;
+    }
+    if (options.ClientCertificateKey) {
+        settings.ClientCertificateKey = *options.ClientCertificateKey;
+    }
+    if (options.Proxy) {
+        settings.Proxy = *options.Proxy;
+    }
+    if (!settings.ClientCertificate.empty() &&
+        (settings.HasCertificatePassphrase || KeyNeedsPassphrase(settings.KeyFile()))) {
+        settings.Passphrase = AskPassphraseOnTerminal(settings.KeyFile());
+    }
+    return settings;
+}
+
 int Send(const SendOptions& options) {
     const std::string& input = options.Input;
     std::string requestText;
@@ -220,11 +275,13 @@ int Send(const SendOptions& options) {
                                                              : " (offered: " + offered + ")"));
         }
     }
+    const ConnectionSettings connection = ConnectionFor(options, environments, projectFolder);
     if (input != "-" && IsHttpFileName(input)) {
-        return SendHttpFile(options, requestText, variables);
+        return SendHttpFile(options, requestText, variables, connection);
     }
     const RequestOutcomeParts outcome = WithTimeLimit(options, [&](const CancelSignal* cancel) {
-        return ExecuteRequestParts(requestText, cancel, options.ConnectTimeout, &variables);
+        return ExecuteRequestParts(requestText, cancel, options.ConnectTimeout, &variables, nullptr,
+                                   connection);
     });
     if (!WriteOutcome(outcome, options)) {
         return Fail(ExitRequestFailed, "cannot write to standard output");

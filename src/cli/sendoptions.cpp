@@ -78,6 +78,27 @@ SendOptions ParseSendOptions(const std::vector<std::string>& arguments) {
             options.FailOnErrorStatus = true;
             continue;
         }
+        if (argument == "-k" || argument == "--insecure") {
+            options.Insecure = true;
+            continue;
+        }
+        if (argument == "--proxy") {
+            if (i + 1 >= arguments.size()) {
+                return UsageError("--proxy needs a URL");
+            }
+            options.Proxy = arguments[++i];
+            continue;
+        }
+        if (argument == "--cacert" || argument == "--cert" || argument == "--key") {
+            if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
+                return UsageError(argument + " needs a file");
+            }
+            ++i;
+            (argument == "--cacert" ? options.CaCertificate
+             : argument == "--cert" ? options.ClientCertificate
+                                    : options.ClientCertificateKey) = arguments[i];
+            continue;
+        }
         if (argument == "--env" || argument == "--env-file" || argument == "--name") {
             if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
                 return UsageError(argument + (argument == "--env" ? " needs an environment name"

@@ -28,6 +28,13 @@ struct SendOptions {
     bool FailOnErrorStatus = false;
     // -v, --verbose: what went over the wire, on standard error.
     bool Verbose = false;
+    // --cacert, -k / --insecure, --cert, --key, --proxy: how to connect; each wins over what
+    // the environment says. An empty --proxy connects directly.
+    std::optional<std::string> CaCertificate;
+    bool Insecure = false;
+    std::optional<std::string> ClientCertificate;
+    std::optional<std::string> ClientCertificateKey;
+    std::optional<std::string> Proxy;
     // For UsageError: the one-line message.
     std::string Problem;
 };

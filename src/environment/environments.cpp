@@ -15,6 +15,89 @@ using Json = nlohmann::ordered_json;
 namespace {
 
 constexpr char SharedSection[] = "$shared";
+// Keys of an environment that configure its connections rather than name variables.
+constexpr char SslSection[] = "SSLConfiguration";
+constexpr char ProxyKey[] = "proxy";
+
+// The connection settings one file gives an environment; later files fill in or override
+// key by key, "$shared" fills in what an environment leaves open.
+struct PartialSettings {
+    std::optional<bool> VerifyHostCertificate;
+    std::optional<std::string> CaCertificate;
+    std::optional<std::string> ClientCertificate;
+    std::optional<std::string> ClientCertificateKey;
+    std::optional<bool> HasCertificatePassphrase;
+    std::optional<std::string> Proxy;
+
+    void FillIn(const PartialSettings& other) {
+        Take(VerifyHostCertificate, other.VerifyHostCertificate);
+        Take(CaCertificate, other.CaCertificate);
+        Take(ClientCertificate, other.ClientCertificate);
+        Take(ClientCertificateKey, other.ClientCertificateKey);
+        Take(HasCertificatePassphrase, other.HasCertificatePassphrase);
+        Take(Proxy, other.Proxy);
+    }
+
+    ConnectionSettings Settings() const {
+        ConnectionSettings settings;
+        settings.VerifyHostCertificate = VerifyHostCertificate.value_or(true);
+        settings.CaCertificate = CaCertificate.value_or("");
+        settings.ClientCertificate = ClientCertificate.value_or("");
+        settings.ClientCertificateKey = ClientCertificateKey.value_or("");
+        settings.HasCertificatePassphrase = HasCertificatePassphrase.value_or(false);
+        settings.Proxy = Proxy.value_or("");
+        return settings;
+    }
+
+private:
+    template <typename T> static void Take(std::optional<T>& into, const std::optional<T>& from) {
+        if (!into) {
+            into = from;
+        }
+    }
+};
+
+// The file-valued and switch-valued keys of SSLConfiguration; any other key is ignored.
+constexpr const char* SslFileKeys[] = {"clientCertificate", "clientCertificateKey",
+                                       "caCertificate"};
+constexpr const char* SslSwitchKeys[] = {"verifyHostCertificate", "hasCertificatePassphrase"};
+
+std::optional<std::string> SslShapeProblem(const std::string& environment, const Json& ssl) {
+    if (!ssl.is_object()) {
+        return std::string(SslSection) + " of \"" + environment + "\" must be an object";
+    }
+    for (const char* key : SslFileKeys) {
+        if (ssl.contains(key) && !ssl[key].is_string()) {
+            return std::string(SslSection) + "." + key + " of \"" + environment +
+                   "\" must be a file name";
+        }
+    }
+    for (const char* key : SslSwitchKeys) {
+        if (ssl.contains(key) && !ssl[key].is_boolean()) {
+            return std::string(SslSection) + "." + key + " of \"" + environment +
+                   "\" must be true or false";
+        }
+    }
+    return std::nullopt;
+}
+
+template <typename T> std::optional<T> Optional(const Json& object, const char* key) {
+    return object.contains(key) ? std::optional<T>(object[key].get<T>()) : std::nullopt;
+}
+
+PartialSettings SettingsOf(const Json& environment) {
+    PartialSettings settings;
+    if (environment.contains(SslSection)) {
+        const Json& ssl = environment[SslSection];
+        settings.VerifyHostCertificate = Optional<bool>(ssl, "verifyHostCertificate");
+        settings.CaCertificate = Optional<std::string>(ssl, "caCertificate");
+        settings.ClientCertificate = Optional<std::string>(ssl, "clientCertificate");
+        settings.ClientCertificateKey = Optional<std::string>(ssl, "clientCertificateKey");
+        settings.HasCertificatePassphrase = Optional<bool>(ssl, "hasCertificatePassphrase");
+    }
+    settings.Proxy = Optional<std::string>(environment, ProxyKey);
+    return settings;
+}
 
 // The line of a byte offset in text, counted from 1.
 std::size_t LineOf(const std::string& text, std::size_t offset) {
@@ -44,7 +127,13 @@ std::optional<std::string> ShapeProblem(const Json& document) {
             return "environment \"" + name + "\" must be an object of variables";
         }
         for (const auto& [variable, value] : variables.items()) {
-            if (!ValueText(value)) {
+            if (variable == SslSection) {
+                if (std::optional<std::string> problem = SslShapeProblem(name, value)) {
+                    return problem;
+                }
+            } else if (variable == ProxyKey && !value.is_string()) {
+                return "proxy of \"" + name + "\" must be a URL";
+            } else if (!ValueText(value)) {
                 return "variable \"" + variable + "\" of \"" + name +
                        "\" must be a string, a number or a boolean";
             }
@@ -55,11 +144,27 @@ std::optional<std::string> ShapeProblem(const Json& document) {
 
 void Merge(VariableSet& into, const Json& variables, bool isPrivate) {
     for (const auto& [name, value] : variables.items()) {
-        into[name] = {*ValueText(value), isPrivate};
+        if (name != SslSection && name != ProxyKey) {
+            into[name] = {*ValueText(value), isPrivate};
+        }
     }
 }
 
-void AddFile(Environments& environments, VariableSet& shared, const fs::path& file) {
+// What one pass over the files gathers besides the variables.
+struct Gathered {
+    VariableSet Shared;
+    PartialSettings SharedSettings;
+    std::map<std::string, PartialSettings> Settings;
+};
+
+// A later file overrides an earlier one, key by key.
+void MergeSettings(PartialSettings& into, const Json& environment) {
+    PartialSettings later = SettingsOf(environment);
+    later.FillIn(into);
+    into = later;
+}
+
+void AddFile(Environments& environments, Gathered& gathered, const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         return;
@@ -81,7 +186,8 @@ void AddFile(Environments& environments, VariableSet& shared, const fs::path& fi
     const bool isPrivate = fileName == PrivateEnvironmentFile;
     for (const auto& [name, variables] : document.items()) {
         if (name == SharedSection) {
-            Merge(shared, variables, isPrivate);
+            Merge(gathered.Shared, variables, isPrivate);
+            MergeSettings(gathered.SharedSettings, variables);
             continue;
         }
         if (std::find(environments.Names.begin(), environments.Names.end(), name) ==
@@ -89,6 +195,7 @@ void AddFile(Environments& environments, VariableSet& shared, const fs::path& fi
             environments.Names.push_back(name);
         }
         Merge(environments.Sets[name], variables, isPrivate);
+        MergeSettings(gathered.Settings[name], variables);
     }
 }
 
@@ -99,17 +206,25 @@ const VariableSet* Environments::Find(const std::string& name) const {
     return found == Sets.end() ? nullptr : &found->second;
 }
 
+ConnectionSettings Environments::ConnectionOf(const std::string& name) const {
+    const auto found = Connections.find(name);
+    return found == Connections.end() ? ConnectionSettings() : found->second;
+}
+
 Environments LoadEnvironmentFiles(const std::vector<fs::path>& files) {
     Environments environments;
-    VariableSet shared;
+    Gathered gathered;
     for (const fs::path& file : files) {
-        AddFile(environments, shared, file);
+        AddFile(environments, gathered, file);
     }
-    // Shared variables fill in what an environment does not define itself.
+    // Shared variables and settings fill in what an environment does not define itself.
     for (auto& [name, variables] : environments.Sets) {
-        for (const auto& [variable, value] : shared) {
+        for (const auto& [variable, value] : gathered.Shared) {
             variables.emplace(variable, value);
         }
+        PartialSettings settings = gathered.Settings[name];
+        settings.FillIn(gathered.SharedSettings);
+        environments.Connections[name] = settings.Settings();
     }
     return environments;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "environment/connectionsettings.h"
+
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -26,10 +28,15 @@ struct Environments {
     std::vector<std::string> Names;
     // Each environment's variables, "$shared" and the private file's values merged in.
     std::map<std::string, VariableSet> Sets;
+    // Each environment's connection settings: its "SSLConfiguration" and "proxy", file names
+    // as written.
+    std::map<std::string, ConnectionSettings> Connections;
     // One line per file that could not be read: the file name, the line and what is wrong.
     std::vector<std::string> Problems;
 
     const VariableSet* Find(const std::string& name) const;
+    // The defaults for an environment that configures nothing, or none.
+    ConnectionSettings ConnectionOf(const std::string& name) const;
 };
 
 // The environments of the two files in folder; a missing file adds nothing.

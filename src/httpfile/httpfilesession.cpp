@@ -144,8 +144,9 @@ private:
                 return LinePrefix(variable.Line) + error.what();
             }
         }
-        outcome.Parts = ExecuteRequestParts(text, Context.Cancel, Context.ConnectTimeout,
-                                            &variables, request.BodyFile ? &body : nullptr);
+        outcome.Parts =
+            ExecuteRequestParts(text, Context.Cancel, Context.ConnectTimeout, &variables,
+                                request.BodyFile ? &body : nullptr, Context.Connection);
         if (!outcome.Parts.ErrorText.empty()) {
             outcome.Parts.ErrorText =
                 WithFileLine(std::move(outcome.Parts.ErrorText), request.TextLines);

@@ -47,6 +47,8 @@ struct HttpFileSendContext {
     // Ends a running exchange (may be null), as for ExecuteRequestParts.
     const CancelSignal* Cancel = nullptr;
     std::chrono::milliseconds ConnectTimeout = DefaultConnectTimeout;
+    // How every request connects: the environment's TLS settings and proxy.
+    ConnectionSettings Connection;
 };
 
 struct HttpFileOutcome {

@@ -18,6 +18,10 @@ struct HopTimings {
 
 // One request of a chain and its answer, exactly as they went over the wire.
 struct ExchangeHop {
+    // Through a proxy's tunnel: the CONNECT request's lines as sent, each ended by CR LF, and
+    // the proxy's status line; empty otherwise.
+    std::string TunnelHead;
+    std::string TunnelStatusLine;
     // The request line and the header lines as sent, each ended by CR LF.
     std::string RequestHead;
     std::size_t RequestBodyBytes = 0;
@@ -25,4 +29,6 @@ struct ExchangeHop {
     std::string StatusLine;
     HeaderList ResponseHeaders;
     HopTimings Timings;
+    // HTTPS with verification turned off: nobody checked whom the request went to.
+    bool TlsNotVerified = false;
 };

@@ -37,12 +37,22 @@ std::string Milliseconds(std::chrono::microseconds duration) {
 std::string ExchangeText(const std::vector<ExchangeHop>& hops, std::chrono::microseconds total,
                          bool revealSecrets) {
     std::string text;
-    for (const ExchangeHop& hop : hops) {
-        for (const std::string_view line : SplitLines(hop.RequestHead)) {
+    const auto appendRequest = [&text, revealSecrets](std::string_view head) {
+        for (const std::string_view line : SplitLines(head)) {
             text.append("> ")
                 .append(revealSecrets ? std::string(line) : Masked(line))
                 .append("\r\n");
         }
+    };
+    for (const ExchangeHop& hop : hops) {
+        if (!hop.TunnelHead.empty()) {
+            appendRequest(hop.TunnelHead);
+            AppendLines(text, "< ", hop.TunnelStatusLine);
+        }
+        if (hop.TlsNotVerified) {
+            text.append("* ").append(TlsNotVerifiedText).append("\r\n");
+        }
+        appendRequest(hop.RequestHead);
         if (hop.RequestBodyBytes > 0) {
             text.append("* ")
                 .append(std::to_string(hop.RequestBodyBytes))
@@ -63,6 +73,10 @@ std::string ExchangeText(const std::vector<ExchangeHop>& hops, std::chrono::micr
     }
     text.append("* total ").append(Milliseconds(total)).append("\r\n");
     return text;
+}
+
+std::string FailureReasonText(std::string_view reason) {
+    return reason.empty() ? std::string() : "* " + std::string(reason) + "\r\n";
 }
 
 std::string DurationText(std::chrono::microseconds duration) {

@@ -4,13 +4,23 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The exchange as korvane-send -v and the window's exchange view show it, hop by hop: the
 // request lines after "> ", the answer's lines after "< ", sizes and timings after "* ",
-// every line ended by CR LF. Authorization values are masked unless revealSecrets is set.
+// every line ended by CR LF. Authorization values are masked unless revealSecrets is set. A
+// proxy's tunnel shows before the request that went through it, and a hop whose server was not
+// verified says so.
 std::string ExchangeText(const std::vector<ExchangeHop>& hops, std::chrono::microseconds total,
                          bool revealSecrets);
+
+// What every answer from a server that was not verified says.
+inline constexpr char TlsNotVerifiedText[] = "TLS not verified";
+
+// The reason of a failure as a line of the exchange ("* TLS: certificate expired"); empty for
+// none.
+std::string FailureReasonText(std::string_view reason);
 
 // "184 ms", "1.2 s", "0.4 ms": a duration as the status bar shows it.
 std::string DurationText(std::chrono::microseconds duration);

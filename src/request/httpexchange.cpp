@@ -1,5 +1,6 @@
 #include "request/httpexchange.h"
 
+#include "request/proxy.h"
 #include "request/requestbytes.h"
 #include "request/responsereader.h"
 #include "request/systemerror.h"
@@ -12,6 +13,7 @@
 #include <charconv>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -66,17 +68,32 @@ std::chrono::microseconds Since(std::chrono::steady_clock::time_point start) {
                                                                  start);
 }
 
-std::unique_ptr<Connection> Open(const Url& url, const CancelSignal* cancel,
-                                 std::chrono::milliseconds timeout, HopTimings& timings) {
+// How every request of a chain connects: directly or through the proxy, with the same TLS
+// settings.
+struct Route {
+    const ConnectionSettings& Settings;
+    std::optional<Proxy> Via;
+    const CancelSignal* Cancel;
+    std::chrono::milliseconds Timeout;
+};
+
+std::unique_ptr<Connection> Open(const Url& url, const Route& route, ExchangeHop& hop) {
     const Endpoint endpoint = EndpointOf(url);
-    std::unique_ptr<TcpSocket> socket = TcpSocket::Connect(endpoint, cancel, timeout, &timings);
-    if (IsHttps(url)) {
-        const auto handshake = std::chrono::steady_clock::now();
-        auto tls = std::make_unique<TlsConnection>(std::move(socket), endpoint);
-        timings.Tls = Since(handshake);
-        return tls;
+    std::unique_ptr<TcpSocket> socket = TcpSocket::Connect(
+        route.Via ? route.Via->Address : endpoint, route.Cancel, route.Timeout, &hop.Timings);
+    if (!IsHttps(url)) {
+        return socket;
     }
-    return socket;
+    if (route.Via) {
+        const auto tunnel = std::chrono::steady_clock::now();
+        OpenTunnel(*socket, *route.Via, endpoint, hop);
+        hop.Timings.Connect += Since(tunnel);
+    }
+    const auto handshake = std::chrono::steady_clock::now();
+    auto tls = std::make_unique<TlsConnection>(std::move(socket), endpoint, route.Settings);
+    hop.Timings.Tls = Since(handshake);
+    hop.TlsNotVerified = !route.Settings.VerifyHostCertificate;
+    return tls;
 }
 
 // The head of the request bytes: everything up to and with the empty line.
@@ -88,7 +105,7 @@ std::string RequestHeadOf(const std::string& bytes) {
 // A server may answer before it has taken the whole request (a 413 for a body too large) and
 // close the connection, which fails the upload. Its answer is what the user needs to see,
 // once its status line has arrived; without one the failed upload is the error.
-ResponseHead ReadEarlyAnswer(ResponseReader& reader) {
+ResponseHead ReadEarlyAnswer(ResponseReader& reader, const std::string& withoutAnswer) {
     try {
         ResponseHead head = reader.ReadHead();
         if (reader.HasStatusLine()) {
@@ -99,7 +116,25 @@ ResponseHead ReadEarlyAnswer(ResponseReader& reader) {
             throw;
         }
     }
-    throw Failure("Error writing data to socket");
+    throw Failure(withoutAnswer);
+}
+
+// A plain request's answer through a proxy: the proxy answers for the server, so a connection
+// that ends or is reset without a status line is the proxy's doing.
+ResponseHead ReadProxiedAnswer(ResponseReader& reader, bool sent, const Proxy& proxy) {
+    ResponseHead head;
+    try {
+        head = sent ? reader.ReadHead() : ReadEarlyAnswer(reader, ProxyClosedMessage(proxy));
+    } catch (const Failure& error) {
+        if (reader.HasStatusLine() || error.Message() != ReadErrorMessage) {
+            throw;
+        }
+        throw Failure(ProxyClosedMessage(proxy));
+    }
+    if (!head.Received) {
+        throw Failure(ProxyClosedMessage(proxy));
+    }
+    return head;
 }
 
 // CR, LF or NUL in a cookie would let the server write lines of its own into the next request.
@@ -156,8 +191,13 @@ HeaderList StepHeaders(HeaderList headers, const Url& origin, const Url& target,
 } // namespace
 
 ExchangeResponse PerformExchange(const ParsedRequest& request, const CancelSignal* cancel,
-                                 std::chrono::milliseconds connectTimeout) {
+                                 std::chrono::milliseconds connectTimeout,
+                                 const ConnectionSettings& settings) {
     const Url origin = CheckedUrl(request.Url, UrlSource::RequestText);
+    Route route{settings, std::nullopt, cancel, connectTimeout};
+    if (!settings.Proxy.empty()) {
+        route.Via = ParseProxy(settings.Proxy);
+    }
     std::string method = request.Method;
     std::string urlText = request.Url;
     Url target = origin;
@@ -169,16 +209,21 @@ ExchangeResponse PerformExchange(const ParsedRequest& request, const CancelSigna
     for (int redirects = 0;;) {
         const HeaderList headers = StepHeaders(chainHeaders, origin, target, body);
         ExchangeHop& hop = hops.emplace_back();
-        const std::unique_ptr<Connection> connection =
-            Open(target, cancel, connectTimeout, hop.Timings);
-        const std::string bytes = BuildRequestBytes({method, target, headers, cookies, body});
+        const std::unique_ptr<Connection> connection = Open(target, route, hop);
+        // Through a tunnel the origin server gets the request as if connected directly.
+        const bool toProxy = route.Via && !IsHttps(target);
+        const std::string bytes = BuildRequestBytes(
+            {method, target, headers, cookies, body},
+            toProxy ? std::optional<std::string_view>(route.Via->Authorization) : std::nullopt);
         hop.RequestHead = RequestHeadOf(bytes);
         hop.RequestBodyBytes = bytes.size() - hop.RequestHead.size() - 2;
         const auto written = std::chrono::steady_clock::now();
         const bool sent = connection->WriteAll(bytes);
 
         ResponseReader reader(*connection);
-        ResponseHead head = sent ? reader.ReadHead() : ReadEarlyAnswer(reader);
+        ResponseHead head = toProxy ? ReadProxiedAnswer(reader, sent, *route.Via)
+                            : sent  ? reader.ReadHead()
+                                    : ReadEarlyAnswer(reader, "Error writing data to socket");
         hop.Timings.FirstByte = Since(written);
         hop.StatusLine = head.StatusLine;
         hop.ResponseHeaders = head.HeaderLines;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "environment/connectionsettings.h"
 #include "request/bytebuffer.h"
 #include "request/exchangehop.h"
 #include "request/headerlist.h"
@@ -23,7 +24,8 @@ struct ExchangeResponse {
 };
 
 // Sends the request over HTTP/1.1 or HTTPS, one connection per request, and follows up to 16
-// redirects. Throws Failure with the message the user reads; `cancel` (may be null)
-// makes any wait end at once with the signal's message.
+// redirects, each of them connecting as `settings` say. Throws Failure with the message the
+// user reads; `cancel` (may be null) makes any wait end at once with the signal's message.
 ExchangeResponse PerformExchange(const ParsedRequest& request, const CancelSignal* cancel,
-                                 std::chrono::milliseconds connectTimeout = DefaultConnectTimeout);
+                                 std::chrono::milliseconds connectTimeout = DefaultConnectTimeout,
+                                 const ConnectionSettings& settings = {});

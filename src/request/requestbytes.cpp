@@ -5,8 +5,11 @@
 
 namespace {
 
-std::string RequestTarget(const Url& url) {
-    std::string target = url.Path.starts_with('/') ? std::string() : std::string("/");
+// The path and query; to a proxy, the whole URL without credentials and fragment.
+std::string RequestTarget(const Url& url, bool toProxy) {
+    std::string target =
+        toProxy ? "http://" + url.Host + (url.Port.empty() ? "" : ":" + url.Port) : std::string();
+    target.append(url.Path.starts_with('/') ? "" : "/");
     target.append(url.Path);
     if (url.HasQuery) {
         target.append("?").append(url.Query);
@@ -20,10 +23,14 @@ bool HasCredentials(const Url& url) {
     return url.HasUserInfo && (!url.User.empty() || url.HasPassword);
 }
 
-std::string BuildRequestBytes(const RequestStep& step) {
+std::string BuildRequestBytes(const RequestStep& step,
+                              std::optional<std::string_view> proxyAuthorization) {
     const Url& url = step.Target;
     std::string bytes;
-    bytes.append(step.Method).append(" ").append(RequestTarget(url)).append(" HTTP/1.1\r\n");
+    bytes.append(step.Method)
+        .append(" ")
+        .append(RequestTarget(url, proxyAuthorization.has_value()))
+        .append(" HTTP/1.1\r\n");
     const bool credentials = HasCredentials(url);
     if (credentials) {
         bytes.append("Authorization: Basic ")
@@ -35,6 +42,10 @@ std::string BuildRequestBytes(const RequestStep& step) {
         bytes.append(":").append(url.Port);
     }
     bytes.append("\r\n");
+    if (proxyAuthorization && !proxyAuthorization->empty() &&
+        !step.Headers.Contains("Proxy-Authorization")) {
+        bytes.append("Proxy-Authorization: ").append(*proxyAuthorization).append("\r\n");
+    }
     for (const std::string& entry : step.Headers) {
         if (!(credentials && IsHeaderNamed(entry, "Authorization"))) {
             bytes.append(entry).append("\r\n");

@@ -2,6 +2,7 @@
 
 #include "request/headerlist.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,8 +21,12 @@ struct RequestStep {
 };
 
 // The request line, Authorization from user:password@, Host, the header entries, Cookie, the
-// empty line and the body, every line ended by CR LF.
-std::string BuildRequestBytes(const RequestStep& step);
+// empty line and the body, every line ended by CR LF. To a proxy (`proxyAuthorization` given,
+// empty for a proxy without credentials) the request line names the whole URL, and the
+// proxy's credentials follow the Host line unless the headers carry a Proxy-Authorization of
+// their own.
+std::string BuildRequestBytes(const RequestStep& step,
+                              std::optional<std::string_view> proxyAuthorization = std::nullopt);
 
 // Whether the URL carries credentials that become the Authorization line.
 bool HasCredentials(const Url& url);

@@ -3,15 +3,15 @@
 #include <memory>
 
 TRequestThread::TRequestThread(std::string requestText, const VariableContext& variables,
-                               QObject* parent)
+                               const ConnectionSettings& connection, QObject* parent)
     : QThread(parent), Request(std::move(requestText)) {
     // The job keeps its own copy of the environment's variables.
     auto named =
         variables.Named != nullptr ? std::make_shared<VariableSet>(*variables.Named) : nullptr;
-    Work = [this, named, variables](const CancelSignal& cancel) {
+    Work = [this, named, variables, connection](const CancelSignal& cancel) {
         VariableContext context = variables;
         context.Named = named.get();
-        return ExecuteRequest(Request, &cancel, &context);
+        return ExecuteRequest(Request, &cancel, &context, connection);
     };
 }
 
@@ -29,6 +29,6 @@ void TRequestThread::run() {
 void TRequestThread::Execute() {
     Outcome = Work(Cancellation);
     if (Prepare) {
-        Prepare(Outcome);
+        Prepare(Outcome, Cancellation);
     }
 }

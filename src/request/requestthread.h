@@ -13,9 +13,10 @@
 class TRequestThread : public QThread {
     Q_OBJECT
 public:
-    // The {{variables}} of the text resolve against a copy of `variables`.
+    // The {{variables}} of the text resolve against a copy of `variables`; the request
+    // connects as `connection` says.
     explicit TRequestThread(std::string requestText, const VariableContext& variables = {},
-                            QObject* parent = nullptr);
+                            const ConnectionSettings& connection = {}, QObject* parent = nullptr);
     // Runs any other sending job, such as one request of a file of several; the job owns
     // what it reads.
     using Job = std::function<RequestOutcome(const CancelSignal&)>;
@@ -29,8 +30,9 @@ public:
     const RequestOutcome& Result() const { return Outcome; }
 
     // Runs on the worker's thread once the outcome is there, before finished: lets the owner
-    // prepare what it will show, such as a large text, without holding up its own thread.
-    using Finish = std::function<void(RequestOutcome&)>;
+    // prepare what it will show, such as a large text, without holding up its own thread. It
+    // is given the request's cancel signal, which may still be raised while it runs.
+    using Finish = std::function<void(RequestOutcome&, const CancelSignal&)>;
     void SetFinish(Finish finish) { Prepare = std::move(finish); }
 
     // Safe from any thread: a running exchange ends at once with "Error: Request cancelled".

@@ -32,7 +32,8 @@ std::string StatusLine(int statusCode, const ParsedRequest& request) {
 RequestOutcomeParts ExecuteRequestParts(std::string_view requestText, const CancelSignal* cancel,
                                         std::chrono::milliseconds connectTimeout,
                                         const VariableContext* variables,
-                                        const std::string* exactBody) {
+                                        const std::string* exactBody,
+                                        const ConnectionSettings& connection) {
     RequestOutcomeParts outcome;
     std::variant<ParsedRequest, RequestTextError> parsed = ParseRequestText(requestText);
     if (const auto* error = std::get_if<RequestTextError>(&parsed)) {
@@ -48,7 +49,7 @@ RequestOutcomeParts ExecuteRequestParts(std::string_view requestText, const Canc
             sent.Body = *exactBody;
         }
         const auto start = std::chrono::steady_clock::now();
-        ExchangeResponse response = PerformExchange(sent, cancel, connectTimeout);
+        ExchangeResponse response = PerformExchange(sent, cancel, connectTimeout, connection);
         outcome.Total = std::chrono::duration_cast<std::chrono::microseconds>(
             std::chrono::steady_clock::now() - start);
         outcome.Hops = std::move(response.Hops);
@@ -59,6 +60,7 @@ RequestOutcomeParts ExecuteRequestParts(std::string_view requestText, const Canc
     } catch (const Failure& error) {
         outcome = RequestOutcomeParts{};
         outcome.ErrorText = "Error: " + error.Message();
+        outcome.FailureReason = error.Reason();
     } catch (const std::bad_alloc&) {
         outcome = RequestOutcomeParts{};
         outcome.ErrorText = OutOfMemoryError;
@@ -67,14 +69,17 @@ RequestOutcomeParts ExecuteRequestParts(std::string_view requestText, const Canc
 }
 
 RequestOutcome ExecuteRequest(std::string_view requestText, const CancelSignal* cancel,
-                              const VariableContext* variables) {
-    return JoinOutcome(ExecuteRequestParts(requestText, cancel, DefaultConnectTimeout, variables));
+                              const VariableContext* variables,
+                              const ConnectionSettings& connection) {
+    return JoinOutcome(ExecuteRequestParts(requestText, cancel, DefaultConnectTimeout, variables,
+                                           nullptr, connection));
 }
 
 RequestOutcome JoinOutcome(RequestOutcomeParts parts) {
     RequestOutcome outcome;
     if (!parts.ErrorText.empty()) {
         outcome.ErrorText = std::move(parts.ErrorText);
+        outcome.FailureReason = std::move(parts.FailureReason);
         return outcome;
     }
     outcome.Hops = std::move(parts.Hops);

@@ -21,6 +21,9 @@ struct RequestOutcome {
     std::string ResultText;
     std::string StatusText;
     std::string ErrorText;
+    // With ErrorText: why, in plain words, when the error text keeps a fixed wording ("TLS:
+    // certificate expired" for "Connect to HOST:PORT failed."); else empty.
+    std::string FailureReason;
     // What went over the wire, hop by hop, and the answer at a glance; empty after an error.
     std::vector<ExchangeHop> Hops;
     std::size_t BodyBytes = 0;
@@ -44,6 +47,7 @@ struct RequestOutcomeParts {
     std::optional<std::string> FormattedBody;
     std::string StatusText;
     std::string ErrorText;
+    std::string FailureReason;
     std::vector<ExchangeHop> Hops;
     std::chrono::microseconds Total{0};
 
@@ -66,13 +70,16 @@ ParsedRequest ResolveRequestVariables(const ParsedRequest& written,
                                       const VariableContext& variables);
 
 // The worker body: parses the request text, fills in its {{variables}} when `variables` is
-// given, performs the exchange and lays out the result. `cancel` (may be null) ends a running
-// exchange with "Error: " and the signal's message. The status line shows the URL as written.
-// `exactBody` (may be null) is sent as the body byte for byte, in place of the text's body.
+// given, performs the exchange as `connection` says and lays out the result. `cancel` (may be
+// null) ends a running exchange with "Error: " and the signal's message. The status line shows
+// the URL as written. `exactBody` (may be null) is sent as the body byte for byte, in place of
+// the text's body.
 RequestOutcome ExecuteRequest(std::string_view requestText, const CancelSignal* cancel,
-                              const VariableContext* variables = nullptr);
+                              const VariableContext* variables = nullptr,
+                              const ConnectionSettings& connection = {});
 RequestOutcomeParts
 ExecuteRequestParts(std::string_view requestText, const CancelSignal* cancel,
                     std::chrono::milliseconds connectTimeout = DefaultConnectTimeout,
                     const VariableContext* variables = nullptr,
-                    const std::string* exactBody = nullptr);
+                    const std::string* exactBody = nullptr,
+                    const ConnectionSettings& connection = {});

@@ -118,7 +118,26 @@ std::size_t TcpSocket::ReadSome(char* buffer, std::size_t size) {
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
             WaitFor(POLLIN);
         } else if (errno != EINTR) {
-            throw Failure("Error reading data from socket");
+            throw Failure(ReadErrorMessage);
+        }
+    }
+}
+
+std::optional<std::size_t> TcpSocket::ReadSome(char* buffer, std::size_t size,
+                                               std::chrono::steady_clock::time_point deadline) {
+    while (true) {
+        const ssize_t received = recv(Socket, buffer, size, 0);
+        if (received >= 0) {
+            return static_cast<std::size_t>(received);
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (!WaitFor(POLLIN, deadline)) {
+                return std::nullopt;
+            }
+        } else if (errno == ECONNRESET) {
+            return 0;
+        } else if (errno != EINTR) {
+            throw Failure(ReadErrorMessage);
         }
     }
 }

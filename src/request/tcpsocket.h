@@ -6,9 +6,13 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 class CancelSignal;
+
+// How a connection's failed read is reported.
+inline constexpr char ReadErrorMessage[] = "Error reading data from socket";
 
 // Where a connection goes: the host as written in the URL and the port in effect.
 struct Endpoint {
@@ -35,6 +39,11 @@ public:
 
     std::size_t ReadSome(char* buffer, std::size_t size) override;
     bool WriteAll(std::string_view bytes) override;
+
+    // As ReadSome, but none once `deadline` has passed, for what still belongs to connecting;
+    // a reset ends the data like a close.
+    std::optional<std::size_t> ReadSome(char* buffer, std::size_t size,
+                                        std::chrono::steady_clock::time_point deadline);
 
     int Descriptor() const { return Socket; }
     // Blocks until the socket is ready for `events`; throws when the exchange is cancelled.

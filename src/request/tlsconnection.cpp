@@ -1,6 +1,8 @@
 #include "request/tlsconnection.h"
 
 #include "request/systemerror.h"
+#include "request/tlscontextsettings.h"
+#include "request/tlsfailurereason.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -85,8 +87,9 @@ bool IsIpLiteral(const std::string& host) {
 
 } // namespace
 
-TlsConnection::TlsConnection(std::unique_ptr<TcpSocket> socket, const Endpoint& endpoint)
-    : Socket(std::move(socket)) {
+TlsConnection::TlsConnection(std::unique_ptr<TcpSocket> socket, const Endpoint& endpoint,
+                             const ConnectionSettings& settings)
+    : Label(endpoint.Label()), Socket(std::move(socket)) {
     if (OPENSSL_init_ssl(0, nullptr) != 1 || SocketBioMethod() == nullptr) {
         ThrowCannotInitialize();
     }
@@ -94,8 +97,7 @@ TlsConnection::TlsConnection(std::unique_ptr<TcpSocket> socket, const Endpoint& 
     if (Context == nullptr) {
         ThrowCannotInitialize();
     }
-    SSL_CTX_set_default_verify_paths(Context.get());
-    SSL_CTX_set_verify(Context.get(), SSL_VERIFY_PEER, nullptr);
+    ApplyConnectionSettings(Context.get(), settings);
     // Servers that end a body by closing without a TLS close_notify are common. OpenSSL takes
     // such an end as the end of the data only when the BIO reports it (BIO_CTRL_EOF).
     SSL_CTX_set_options(Context.get(), SSL_OP_IGNORE_UNEXPECTED_EOF);
@@ -112,10 +114,12 @@ TlsConnection::TlsConnection(std::unique_ptr<TcpSocket> socket, const Endpoint& 
     SSL_set_bio(Session.get(), bio, bio);
 
     const std::string host = endpoint.BareHost();
-    if (IsIpLiteral(host)) {
-        X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(Session.get()), host.c_str());
-    } else {
+    if (!IsIpLiteral(host)) {
         SSL_set_tlsext_host_name(Session.get(), host.c_str());
+    }
+    if (settings.VerifyHostCertificate && IsIpLiteral(host)) {
+        X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(Session.get()), host.c_str());
+    } else if (settings.VerifyHostCertificate) {
         SSL_set_hostflags(Session.get(), X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
         SSL_set1_host(Session.get(), host.c_str());
     }
@@ -129,7 +133,8 @@ TlsConnection::TlsConnection(std::unique_ptr<TcpSocket> socket, const Endpoint& 
         case Wait::TimedOut:
             throw Failure("Connection to " + endpoint.Label() + " timed out.");
         case Wait::NotAsked:
-            throw Failure("Connect to " + endpoint.Label() + " failed.");
+            throw Failure("Connect to " + Label + " failed.",
+                          TlsFailureReason(Session.get(), SSL_get_error(Session.get(), result)));
         }
     }
 }
@@ -147,11 +152,18 @@ std::size_t TlsConnection::ReadSome(char* buffer, std::size_t size) {
     int result = 0;
     ERR_clear_error();
     while ((result = SSL_read_ex(Session.get(), buffer, size, &received)) != 1) {
-        if (SSL_get_error(Session.get(), result) == SSL_ERROR_ZERO_RETURN) {
+        const int error = SSL_get_error(Session.get(), result);
+        if (error == SSL_ERROR_ZERO_RETURN) {
             return 0;
         }
         if (WaitIfAsked(result) != Wait::Done) {
-            throw Failure("Error reading data from socket");
+            // With TLS 1.3 the server judges the client's certificate after the handshake
+            // has ended for the client: its refusal arrives here and is still a refused
+            // connection.
+            if (std::string alert = TlsAlertReason(error); !alert.empty()) {
+                throw Failure("Connect to " + Label + " failed.", std::move(alert));
+            }
+            throw Failure(ReadErrorMessage);
         }
     }
     return received;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "environment/connectionsettings.h"
 #include "request/connection.h"
 #include "request/tcpsocket.h"
 
@@ -8,13 +9,17 @@
 #include <openssl/types.h>
 
 // TLS over a connected socket: SNI with the host name, the server's chain verified against the
-// system's trusted authorities (OpenSSL's default paths, so SSL_CERT_FILE applies) and its
-// certificate matched to the host.
+// system's trusted authorities (OpenSSL's default paths, so SSL_CERT_FILE applies) and those
+// the settings add, and its certificate matched to the host; unless the settings turn
+// verification off. A client certificate from the settings goes to a server that asks.
 class TlsConnection : public Connection {
 public:
-    // Performs the handshake, which is part of connecting and ends within the socket's connect
-    // timeout; a failed one, certificate check included, fails like a refused connection.
-    TlsConnection(std::unique_ptr<TcpSocket> socket, const Endpoint& endpoint);
+    // Performs the handshake with `endpoint`, which is part of connecting and ends within the
+    // socket's connect timeout; a failed one, certificate check included, fails like a refused
+    // connection, its reason in plain words kept in the Failure. The socket may lead through
+    // a proxy's tunnel.
+    TlsConnection(std::unique_ptr<TcpSocket> socket, const Endpoint& endpoint,
+                  const ConnectionSettings& settings);
 
     // The server's end of the connection is the end of the data, with a close_notify or
     // without one: many servers end a body that way.
@@ -44,6 +49,8 @@ private:
         void operator()(SSL* session) const;
     };
 
+    // "host:port", for the failure messages.
+    std::string Label;
     std::unique_ptr<TcpSocket> Socket;
     SocketState State;
     std::unique_ptr<SSL_CTX, FreeContext> Context;

@@ -22,6 +22,8 @@ public:
     // One-line input dialog; empty when the user cancels.
     virtual std::optional<QString> InputQuery(const QString& caption, const QString& prompt,
                                               const QString& initialText) = 0;
+    // One-line input dialog whose typing is hidden; empty when the user cancels.
+    virtual std::optional<QString> AskPassword(const QString& caption, const QString& prompt) = 0;
     // File chooser for saving, starting at the proposed path; empty when the user cancels.
     virtual std::optional<QString> ChooseFileToSave(const QString& title,
                                                     const QString& proposedPath) = 0;

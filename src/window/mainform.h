@@ -160,7 +160,7 @@ public:
     void SendRequest();
     // The worker for the request under the caret of a file of several requests; none when
     // the caret is on no request.
-    TRequestThread* HttpFileRequestThread();
+    TRequestThread* HttpFileRequestThread(const ConnectionSettings& connection);
     // In a file of several requests, a marker beside each request line sends that request
     // when clicked; other files show no markers.
     void UpdateSendMarkers();
@@ -253,6 +253,21 @@ public:
     QString VariableHintAt(int position) const;
     void actEditEnvironmentsExecute();
     void actEditPrivateEnvironmentsExecute();
+
+    // TLS and proxy: how the selected environment connects, the passphrase of its client key
+    // asked once per session, and what an answer says about TLS.
+    // The settings for sending; none when the user declined to give the key's passphrase.
+    std::optional<ConnectionSettings> SendConnection();
+    // A passphrase the key refused is asked for again on the next send.
+    void ForgetRefusedPassphrase(const RequestOutcome& outcome);
+    // "TLS not verified" or the reason of a failure added to the outcome field's text.
+    static void AddTlsNote(const RequestOutcome& outcome, QString& text, QString& colour);
+    // Colours the exchange view's lines about TLS.
+    void MarkTlsLines();
+    // The passphrases the user gave this session, by key file; kept in memory only.
+    std::map<std::string, std::string> KeyPassphrases;
+    // Why the last request failed, for the exchange view.
+    std::string LastFailureReason;
 
     // Drag-and-drop moves inside the project tree; positions are in its viewport.
     QTreeWidgetItem* DropTargetAt(const QPoint& position) const;

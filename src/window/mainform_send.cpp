@@ -33,10 +33,15 @@ void TForm1::SendRequest() {
     if (RequestThread != nullptr) {
         return;
     }
+    const std::optional<ConnectionSettings> connection = SendConnection();
+    if (!connection) {
+        return;
+    }
     // The worker gets its own copy: edits made while it runs do not reach it.
-    auto* worker = IsHttpFileName(CurrentFile.toStdString())
-                       ? HttpFileRequestThread()
-                       : new TRequestThread(SynEditSend->LinesWithCrLf(), SendVariables());
+    auto* worker =
+        IsHttpFileName(CurrentFile.toStdString())
+            ? HttpFileRequestThread(*connection)
+            : new TRequestThread(SynEditSend->LinesWithCrLf(), SendVariables(), *connection);
     if (worker == nullptr) {
         SetStatusText(QStringLiteral("No request under the caret"));
         return;
@@ -47,14 +52,16 @@ void TForm1::SendRequest() {
     SendingSince.start();
     SendingResult = std::make_shared<PreparedResult>(*SynEditResult);
     worker->SetFinish(
-        [prepared = SendingResult](RequestOutcome& outcome) { prepared->Prepare(outcome); });
+        [prepared = SendingResult](RequestOutcome& outcome, const CancelSignal& cancel) {
+            prepared->Prepare(outcome, cancel);
+        });
     RequestThread = worker;
     connect(worker, &QThread::finished, this,
             [this, worker] { Guarded([this, worker] { OnRequestDone(worker); }); });
     worker->start();
 }
 
-TRequestThread* TForm1::HttpFileRequestThread() {
+TRequestThread* TForm1::HttpFileRequestThread(const ConnectionSettings& connection) {
     const std::string text = SynEditSend->LinesWithCrLf();
     auto file = std::make_shared<HttpFile>(ParseHttpFile(text));
     int line = 0;
@@ -72,8 +79,13 @@ TRequestThread* TForm1::HttpFileRequestThread() {
     const VariableContext variables = SendVariables();
     auto named =
         variables.Named != nullptr ? std::make_shared<VariableSet>(*variables.Named) : nullptr;
-    const HttpFileSendContext context{ToPath(CurrentFile).parent_path(), nullptr,
-                                      variables.EnvironmentName, variables.ProjectFolder};
+    const HttpFileSendContext context{ToPath(CurrentFile).parent_path(),
+                                      nullptr,
+                                      variables.EnvironmentName,
+                                      variables.ProjectFolder,
+                                      nullptr,
+                                      DefaultConnectTimeout,
+                                      connection};
     return new TRequestThread(
         text, [file, index = *request, session, named, context](const CancelSignal& cancel) {
             HttpFileSendContext sending = context;
@@ -107,6 +119,8 @@ void TForm1::OnRequestDone(TRequestThread* worker) {
     ShowOutcome(result);
     LastHops = result.Hops;
     LastTotal = result.Total;
+    LastFailureReason = result.FailureReason;
+    ForgetRefusedPassphrase(result);
     ShowExchange();
     RequestThread = nullptr;
     worker->deleteLater();
@@ -177,14 +191,17 @@ void TForm1::ShowOutcome(const RequestOutcome& outcome) {
                  : code < 500 ? QStringLiteral("#e65100")
                               : QStringLiteral("#cc0000");
     }
+    AddTlsNote(outcome, text, colour);
     OutcomeLabel->setStyleSheet(QStringLiteral("color: %1;").arg(colour));
     OutcomeLabel->setText(text);
 }
 
 void TForm1::ShowExchange() {
     SynEditExchange->SetTextBytes(
-        LastHops.empty() ? std::string()
-                         : ExchangeText(LastHops, LastTotal, actRevealSecrets->isChecked()));
+        (LastHops.empty() ? std::string()
+                          : ExchangeText(LastHops, LastTotal, actRevealSecrets->isChecked())) +
+        FailureReasonText(LastFailureReason));
+    MarkTlsLines();
 }
 
 void TForm1::actShowExchangeExecute() {

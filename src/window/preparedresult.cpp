@@ -1,13 +1,29 @@
 #include "window/preparedresult.h"
 
 #include "editor/codeeditor.h"
+#include "request/cancelsignal.h"
 #include "request/requestworker.h"
 
 #include <new>
 
-void PreparedResult::Prepare(RequestOutcome& outcome) {
+namespace {
+
+// Esc pressed while the answer's document was being made stops the request all the same.
+bool Cancelled(const CancelSignal& cancel, RequestOutcome& outcome) {
+    const std::string reason = cancel.Message();
+    if (reason.empty()) {
+        return false;
+    }
+    outcome = RequestOutcome{};
+    outcome.ErrorText = "Error: " + reason;
+    return true;
+}
+
+} // namespace
+
+void PreparedResult::Prepare(RequestOutcome& outcome, const CancelSignal& cancel) {
     const std::lock_guard<std::mutex> guard(Lock);
-    if (Editor == nullptr) {
+    if (Editor == nullptr || (outcome.ErrorText.empty() && Cancelled(cancel, outcome))) {
         return;
     }
     try {
@@ -18,6 +34,10 @@ void PreparedResult::Prepare(RequestOutcome& outcome) {
     } catch (const std::bad_alloc&) {
         outcome = RequestOutcome{};
         outcome.ErrorText = OutOfMemoryError;
+        return;
+    }
+    if (outcome.ErrorText.empty() && Cancelled(cancel, outcome)) {
+        Document = EditorDocument();
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <mutex>
 
+class CancelSignal;
 class CodeEditor;
 struct RequestOutcome;
 
@@ -24,8 +25,9 @@ public:
     explicit PreparedResult(const CodeEditor& editor) : Editor(&editor) {}
 
     // On the request's thread: the text the outcome shows goes into a document, and the
-    // outcome keeps no copy of it. Without the memory for it, the outcome becomes that error.
-    void Prepare(RequestOutcome& outcome);
+    // outcome keeps no copy of it. Without the memory for it, the outcome becomes that error;
+    // cancelled before the document is done, it becomes the cancellation's error.
+    void Prepare(RequestOutcome& outcome, const CancelSignal& cancel);
     // On the window's thread, once the request has finished: the document, if one was made.
     EditorDocument Take();
     // On the window's thread, before its editor goes.

@@ -81,6 +81,17 @@ std::optional<QString> QtDialogSeam::InputQuery(const QString& caption, const QS
     return text;
 }
 
+std::optional<QString> QtDialogSeam::AskPassword(const QString& caption, const QString& prompt) {
+    const auto restore = RestoreFocusAfterDialog(Parent);
+    bool accepted = false;
+    QString text =
+        QInputDialog::getText(Parent, caption, prompt, QLineEdit::Password, QString(), &accepted);
+    if (!accepted) {
+        return std::nullopt;
+    }
+    return text;
+}
+
 std::optional<QString> QtDialogSeam::ChooseFolder(const QString& title) {
     const auto restore = RestoreFocusAfterDialog(Parent);
     QString folder = QFileDialog::getExistingDirectory(Parent, title);

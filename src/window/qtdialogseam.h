@@ -17,6 +17,7 @@ public:
     Choice Choose(const QString& text, const QString& first, const QString& second) override;
     std::optional<QString> InputQuery(const QString& caption, const QString& prompt,
                                       const QString& initialText) override;
+    std::optional<QString> AskPassword(const QString& caption, const QString& prompt) override;
     std::optional<QString> ChooseFolder(const QString& title) override;
     std::optional<QString> ChooseFileToSave(const QString& title,
                                             const QString& proposedPath) override;

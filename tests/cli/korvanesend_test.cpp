@@ -1,7 +1,9 @@
 // korvane-send run as a process: what goes to standard output and standard error, exit status.
 
+#include "support/forwardproxy.h"
 #include "support/loopbackanswers.h"
 #include "support/tempfolder.h"
+#include "support/testcertificates.h"
 
 #include <fcntl.h>
 #include <filesystem>
@@ -176,6 +178,14 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"NameOfARestFile",
                   {"--name", "login", "a.rest"},
                   "korvane-send: --name needs a .http file (try --help)\n"},
+        UsageCase{"CacertWithoutFile",
+                  {"--cacert"},
+                  "korvane-send: --cacert needs a file (try --help)\n"},
+        UsageCase{
+            "CertWithoutFile", {"--cert", ""}, "korvane-send: --cert needs a file (try --help)\n"},
+        UsageCase{"KeyWithoutFile", {"--key"}, "korvane-send: --key needs a file (try --help)\n"},
+        UsageCase{
+            "ProxyWithoutUrl", {"--proxy"}, "korvane-send: --proxy needs a URL (try --help)\n"},
         UsageCase{"TwoFiles",
                   {"a.rest", "b.rest"},
                   "korvane-send: only one request file can be sent at a time (try --help)\n"}),
@@ -199,6 +209,11 @@ TEST_F(KorvaneSendTest, Help) {
     EXPECT_NE(finished.Out.find("\n  --connect-timeout SECONDS "), std::string::npos);
     EXPECT_NE(finished.Out.find("\n  --name NAME "), std::string::npos);
     EXPECT_NE(finished.Out.find("\n  --fail "), std::string::npos);
+    EXPECT_NE(finished.Out.find("\n  --cacert FILE "), std::string::npos);
+    EXPECT_NE(finished.Out.find("\n  -k, --insecure "), std::string::npos);
+    EXPECT_NE(finished.Out.find("\n  --cert FILE "), std::string::npos);
+    EXPECT_NE(finished.Out.find("\n  --key FILE "), std::string::npos);
+    EXPECT_NE(finished.Out.find("\n  --proxy URL "), std::string::npos);
     EXPECT_EQ(finished.Err, "");
 }
 
@@ -396,6 +411,113 @@ TEST_F(KorvaneSendTest, VerboseWritesTheExchangeToStandardErrorOnly) {
               std::string::npos);
     EXPECT_NE(verbose.Err.find("* total "), std::string::npos);
     EXPECT_TRUE(verbose.Err.ends_with(WithHost("HTTP 200  |  GET http://{host}/a\r\n", server)));
+}
+
+// HTTPS and proxies as the options and the environment say. The system's store holds only an
+// authority no test server uses.
+class KorvaneSendTlsTest : public KorvaneSendTest {
+protected:
+    void SetUp() override {
+        SystemAuthority.WriteCaFile(Temp.Path() / "system.pem");
+        setenv("SSL_CERT_FILE", (Temp.Path() / "system.pem").c_str(), 1);
+        setenv("SSL_CERT_DIR", Temp.Path().c_str(), 1);
+        Authority.WriteCaFile(Temp.Path() / "ca.pem");
+    }
+    void TearDown() override {
+        unsetenv("SSL_CERT_FILE");
+        unsetenv("SSL_CERT_DIR");
+    }
+    std::string File(const char* name) const { return (Temp.Path() / name).string(); }
+    static std::string Get(const LoopbackServer& server) {
+        return "GET https://localhost:" + std::to_string(server.port()) + "/";
+    }
+
+    TestCertificateAuthority SystemAuthority{"Korvane test system authority"};
+    TestCertificateAuthority Authority{"Korvane test company authority"};
+};
+
+TEST_F(KorvaneSendTlsTest, CacertAddsAnAuthority) {
+    LoopbackServer server({OkAnswer("in")}, Authority.IssueServerCertificate({{"localhost"}, {}}));
+    const Finished finished = Run({"--cacert", File("ca.pem")}, Get(server));
+    EXPECT_EQ(finished.ExitStatus, 0) << finished.Out;
+}
+
+TEST_F(KorvaneSendTlsTest, VerboseAddsTheReasonOfAFailedHandshake) {
+    LoopbackServer server({OkAnswer("dev")}, MakeSelfSignedIdentity({{"localhost"}, {}}));
+    const Finished finished = Run({"-v"}, Get(server));
+    EXPECT_EQ(finished.ExitStatus, 1);
+    EXPECT_EQ(finished.Out,
+              "Error: Connect to localhost:" + std::to_string(server.port()) + " failed.\r\n");
+    EXPECT_EQ(finished.Err, "* TLS: self-signed certificate\r\n");
+}
+
+TEST_F(KorvaneSendTlsTest, InsecureTakesASelfSignedServerAndSaysSo) {
+    LoopbackServer server({OkAnswer("dev")}, MakeSelfSignedIdentity({{"localhost"}, {}}));
+    for (const char* option : {"-k", "--insecure"}) {
+        const Finished finished = Run({option, "-v"}, Get(server));
+        EXPECT_EQ(finished.ExitStatus, 0) << finished.Out;
+        EXPECT_TRUE(finished.Err.starts_with("* TLS not verified\r\n> GET / HTTP/1.1\r\n"))
+            << finished.Err;
+    }
+}
+
+TEST_F(KorvaneSendTlsTest, CertAndKeyGoToAServerThatAsks) {
+    LoopbackServer server({OkAnswer("welcome")},
+                          Authority.IssueServerCertificate({{"localhost"}, {}}), Authority);
+    WriteIdentityFiles(Authority.IssueClientCertificate(), File("me.pem"), File("me.key"));
+    const Finished finished =
+        Run({"--cacert", File("ca.pem"), "--cert", File("me.pem"), "--key", File("me.key")},
+            Get(server));
+    EXPECT_EQ(finished.ExitStatus, 0) << finished.Out;
+    const Finished without = Run({"--cacert", File("ca.pem"), "-v"}, Get(server));
+    EXPECT_EQ(without.ExitStatus, 1);
+    EXPECT_EQ(without.Err, "* TLS: the server asks for a client certificate\r\n");
+}
+
+TEST_F(KorvaneSendTlsTest, TheEnvironmentsSettingsApplyWithFilesRelativeToItsFolder) {
+    LoopbackServer server({OkAnswer("welcome")},
+                          Authority.IssueServerCertificate({{"localhost"}, {}}), Authority);
+    Temp.MakeFolder("certs");
+    WriteIdentityFiles(Authority.IssueClientCertificate(), File("certs/me.pem"),
+                       File("certs/me.key"));
+    WriteFile("http-client.env.json",
+              R"({"dev": {"SSLConfiguration": {"caCertificate": "ca.pem",
+                  "clientCertificate": "certs/me.pem", "clientCertificateKey": "certs/me.key",
+                  "somethingElse": 1}}})");
+    const std::string request = WriteFile("requests/get.rest", Get(server)).string();
+    EXPECT_EQ(Run({"--env", "dev", request}).ExitStatus, 0);
+    EXPECT_EQ(Run({request}).ExitStatus, 1) << "without the environment";
+}
+
+TEST_F(KorvaneSendTlsTest, OptionsWinOverTheEnvironment) {
+    LoopbackServer server({OkAnswer("dev")}, MakeSelfSignedIdentity({{"localhost"}, {}}));
+    ForwardProxy proxy;
+    WriteFile(
+        "http-client.env.json",
+        R"({"dev": {"proxy": "http://127.0.0.1:1", "SSLConfiguration": {"verifyHostCertificate": true}}})");
+    const std::string request = WriteFile("get.rest", Get(server)).string();
+    const Finished finished = Run({"--env", "dev", "-k", "--proxy", proxy.Url("u:p"), request});
+    EXPECT_EQ(finished.ExitStatus, 0) << finished.Out;
+    EXPECT_EQ(proxy.ReceivedHead(0),
+              "CONNECT localhost:" + std::to_string(server.port()) +
+                  " HTTP/1.1\r\nHost: localhost:" + std::to_string(server.port()) +
+                  "\r\nProxy-Authorization: Basic dTpw\r\n\r\n");
+}
+
+TEST_F(KorvaneSendTest, ProxySendsPlainRequestsThroughTheProxyAndVerboseMasksItsPassword) {
+    LoopbackServer server({OkAnswer("ok")});
+    ForwardProxy proxy;
+    const Finished finished =
+        Run({"-v", "--proxy", proxy.Url("user:secret")}, "GET " + server.Url("/"));
+    EXPECT_EQ(finished.ExitStatus, 0) << finished.Out;
+    EXPECT_TRUE(
+        finished.Err.starts_with(WithHost("> GET http://{host}/ HTTP/1.1\r\n> Host: {host}\r\n"
+                                          "> Proxy-Authorization: Basic ***\r\n",
+                                          server)))
+        << finished.Err;
+    EXPECT_EQ(finished.Err.find("secret"), std::string::npos);
+    EXPECT_EQ(Run({"--proxy", "ftp://127.0.0.1:21"}, "GET " + server.Url("/")).Out,
+              "Error: Proxy URL must start with http:// (got \"ftp://127.0.0.1:21\")\r\n");
 }
 
 } // namespace

@@ -115,3 +115,61 @@ TEST(Environments, APrivateFileIsKeptOutOfGitOnlyInAWorkTreeAndOnlyOnce) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(EnvironmentConnections, SslConfigurationAndProxyAreSettingsNotVariables) {
+    TempFolder project;
+    project.Write(PublicEnvironmentFile, R"({
+        "$shared": {"SSLConfiguration": {"caCertificate": "certs/company.pem"}},
+        "dev": {"baseUrl": "https://dev.local", "proxy": "http://proxy.local:3128",
+                "SSLConfiguration": {"verifyHostCertificate": false, "futureKey": [1, 2]}},
+        "staging": {"SSLConfiguration": {"clientCertificate": "certs/me.pem",
+                    "clientCertificateKey": "certs/me.key", "hasCertificatePassphrase": true}}
+    })");
+    project.Write(PrivateEnvironmentFile,
+                  R"({"dev": {"proxy": "http://me:secret@proxy.local:3128"}})");
+
+    const Environments environments = LoadEnvironments(project.Path());
+
+    EXPECT_TRUE(environments.Problems.empty());
+    EXPECT_EQ(ValueOf(environments, "dev", "baseUrl"), "https://dev.local");
+    EXPECT_EQ(ValueOf(environments, "dev", "proxy"), "<undefined>");
+    EXPECT_EQ(ValueOf(environments, "dev", "SSLConfiguration"), "<undefined>");
+    const ConnectionSettings dev = environments.ConnectionOf("dev");
+    EXPECT_FALSE(dev.VerifyHostCertificate);
+    EXPECT_EQ(dev.Proxy, "http://me:secret@proxy.local:3128") << "the private file wins";
+    EXPECT_EQ(dev.CaCertificate, "certs/company.pem") << "from $shared";
+    const ConnectionSettings staging = environments.ConnectionOf("staging");
+    EXPECT_TRUE(staging.VerifyHostCertificate);
+    EXPECT_EQ(staging.ClientCertificate, "certs/me.pem");
+    EXPECT_EQ(staging.KeyFile(), "certs/me.key");
+    EXPECT_TRUE(staging.HasCertificatePassphrase);
+    EXPECT_FALSE(staging.Passphrase.has_value());
+    EXPECT_EQ(staging.Proxy, "");
+    EXPECT_TRUE(environments.ConnectionOf("nowhere").VerifyHostCertificate);
+
+    const ConnectionSettings placed = WithFilesIn(staging, "/projects/api");
+    EXPECT_EQ(placed.ClientCertificate, "/projects/api/certs/me.pem");
+    EXPECT_EQ(placed.ClientCertificateKey, "/projects/api/certs/me.key");
+    EXPECT_EQ(WithFilesIn(dev, "/projects/api").CaCertificate, "/projects/api/certs/company.pem");
+}
+
+TEST(EnvironmentConnections, MistypedSettingsAreReported) {
+    TempFolder project;
+    project.Write(PublicEnvironmentFile,
+                  R"({"dev": {"SSLConfiguration": {"verifyHostCertificate": "no"}}})");
+    EXPECT_EQ(LoadEnvironments(project.Path()).Problems,
+              (std::vector<std::string>{"http-client.env.json: "
+                                        "SSLConfiguration.verifyHostCertificate of \"dev\" must "
+                                        "be true or false"}));
+    project.Write(PublicEnvironmentFile, R"({"dev": {"proxy": 3128}})");
+    EXPECT_EQ(LoadEnvironments(project.Path()).Problems,
+              (std::vector<std::string>{"http-client.env.json: proxy of \"dev\" must be a URL"}));
+    project.Write(PublicEnvironmentFile, R"({"dev": {"SSLConfiguration": "strict"}})");
+    EXPECT_EQ(LoadEnvironments(project.Path()).Problems,
+              (std::vector<std::string>{
+                  "http-client.env.json: SSLConfiguration of \"dev\" must be an object"}));
+}
+
+} // namespace

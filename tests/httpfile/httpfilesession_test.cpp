@@ -2,6 +2,7 @@
 // read from files, and the requests that fail with a message naming their line.
 #include "httpfile/httpfilesession.h"
 
+#include "support/forwardproxy.h"
 #include "support/loopbackanswers.h"
 #include "support/tempfolder.h"
 
@@ -25,8 +26,8 @@ protected:
     TempFolder Temp;
     HttpFile File;
     HttpFileSession Session;
-    HttpFileSendContext Context{Temp.Path(), nullptr, {},
-                                Temp.Path(), nullptr, DefaultConnectTimeout};
+    HttpFileSendContext Context{Temp.Path(),           nullptr, {}, Temp.Path(), nullptr,
+                                DefaultConnectTimeout, {}};
 };
 
 TEST_F(HttpFileSessionTest, ALoginAnswersTokenGoesIntoTheNextRequestsHeader) {
@@ -110,6 +111,19 @@ TEST_F(HttpFileSessionTest, FileVariablesWinOverTheEnvironmentAndNeedNone) {
               "Error: Variable \"nope\" is not defined");
     EXPECT_EQ(Send("@a = {{nope}}\nGET http://{{a}}/", 0).Parts.ErrorText,
               "Error: Line 1: Variable \"nope\" is not defined");
+}
+
+TEST_F(HttpFileSessionTest, EveryRequestGoesThroughTheEnvironmentsProxy) {
+    LoopbackServer server({LoginAnswer, OkAnswer("profile")});
+    ForwardProxy proxy;
+    Context.Connection.Proxy = proxy.Url();
+    const std::string text =
+        WithHost("# @name login\nPOST http://{host}/login\n\n###\n"
+                 "GET http://{host}/me\nX-Token: {{login.response.body.$.token}}",
+                 server);
+    ASSERT_EQ(Send(text, 1).Parts.ErrorText, "");
+    EXPECT_TRUE(proxy.ReceivedHead(0).starts_with(WithHost("POST http://{host}/login ", server)));
+    EXPECT_TRUE(proxy.ReceivedHead(1).starts_with(WithHost("GET http://{host}/me ", server)));
 }
 
 TEST_F(HttpFileSessionTest, ABodyFileIsSentRelativeToTheFilesFolderByteForByte) {

@@ -1,7 +1,7 @@
 // Cancelling from another thread ends whatever wait the exchange is in.
 
-#include "support/loopbackanswers.h"
 #include "request/cancelsignal.h"
+#include "support/loopbackanswers.h"
 
 #include <gtest/gtest.h>
 #include <string>

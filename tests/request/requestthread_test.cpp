@@ -1,7 +1,7 @@
 // TRequestThread: created unstarted, runs the worker body once, can be cancelled.
 
-#include "support/loopbackanswers.h"
 #include "request/requestthread.h"
+#include "support/loopbackanswers.h"
 
 #include <QCoreApplication>
 #include <atomic>

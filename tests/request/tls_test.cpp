@@ -71,6 +71,8 @@ struct RefusedCertificate {
     const char* Name;
     bool SelfSigned;
     CertificateNames Names;
+    // What the exchange view adds to the unchanged error text.
+    const char* Reason;
 };
 
 class TlsRefusedTest : public TlsTest, public testing::WithParamInterface<RefusedCertificate> {};
@@ -83,16 +85,20 @@ TEST_P(TlsRefusedTest, FailsLikeARefusedConnection) {
     const RequestOutcome outcome =
         ExecuteRequest("GET https://localhost:" + Port(server) + "/", nullptr);
     EXPECT_EQ(outcome.ErrorText, "Error: Connect to localhost:" + Port(server) + " failed.");
+    EXPECT_EQ(outcome.FailureReason, c.Reason);
     EXPECT_EQ(outcome.ResultText, "");
     EXPECT_EQ(server.Request(0), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TlsRefusedTest,
-    testing::Values(RefusedCertificate{"SelfSigned", true, {{"localhost"}, {}}},
-                    RefusedCertificate{"IssuedForAnotherName", false, {{"other.example"}, {}}},
-                    RefusedCertificate{"IssuedForTheAddressOnly", false, {{}, {"127.0.0.1"}}},
-                    RefusedCertificate{"PartialWildcard", false, {{"local*"}, {}}}),
+    testing::Values(
+        RefusedCertificate{"SelfSigned", true, {{"localhost"}, {}}, "TLS: self-signed certificate"},
+        RefusedCertificate{
+            "IssuedForAnotherName", false, {{"other.example"}, {}}, "TLS: host name mismatch"},
+        RefusedCertificate{
+            "IssuedForTheAddressOnly", false, {{}, {"127.0.0.1"}}, "TLS: host name mismatch"},
+        RefusedCertificate{"PartialWildcard", false, {{"local*"}, {}}, "TLS: host name mismatch"}),
     [](const testing::TestParamInfo<RefusedCertificate>& info) {
         return std::string(info.param.Name);
     });
@@ -102,6 +108,7 @@ TEST_F(TlsTest, HandshakeCutShortFails) {
     const RequestOutcome outcome =
         ExecuteRequest("GET https://127.0.0.1:" + Port(server) + "/", nullptr);
     EXPECT_EQ(outcome.ErrorText, "Error: Connect to 127.0.0.1:" + Port(server) + " failed.");
+    EXPECT_EQ(outcome.FailureReason, "TLS: handshake refused");
 }
 
 TEST_F(TlsTest, EndWithoutCloseNotifyEndsTheBody) {

@@ -233,12 +233,16 @@ LoopbackServer::LoopbackServer(std::vector<ScriptedAnswer> answers)
 LoopbackServer::LoopbackServer(std::vector<ScriptedAnswer> answers, const ServerIdentity& identity)
     : LoopbackServer(std::move(answers), &identity, false) {}
 
+LoopbackServer::LoopbackServer(std::vector<ScriptedAnswer> answers, const ServerIdentity& identity,
+                               const TestCertificateAuthority& clientAuthority)
+    : LoopbackServer(std::move(answers), &identity, false, &clientAuthority) {}
+
 std::unique_ptr<LoopbackServer> LoopbackServer::Silent() {
     return std::unique_ptr<LoopbackServer>(new LoopbackServer({}, nullptr, true));
 }
 
 LoopbackServer::LoopbackServer(std::vector<ScriptedAnswer> answers, const ServerIdentity* identity,
-                               bool neverAnswer)
+                               bool neverAnswer, const TestCertificateAuthority* clientAuthority)
     : Answers(std::move(answers)), NeverAnswer(neverAnswer) {
     Check(NeverAnswer || !Answers.empty(), "an answer for each connection");
     if (identity != nullptr) {
@@ -248,6 +252,13 @@ LoopbackServer::LoopbackServer(std::vector<ScriptedAnswer> answers, const Server
               "SSL_CTX_use_certificate");
         Check(SSL_CTX_use_PrivateKey(TlsContext.get(), identity->Key.get()) == 1,
               "SSL_CTX_use_PrivateKey");
+        if (clientAuthority != nullptr) {
+            Check(X509_STORE_add_cert(SSL_CTX_get_cert_store(TlsContext.get()),
+                                      clientAuthority->Certificate()) == 1,
+                  "X509_STORE_add_cert");
+            SSL_CTX_set_verify(TlsContext.get(), SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT,
+                               nullptr);
+        }
     }
     Listener = BoundSocket(SOCK_NONBLOCK);
     Check(listen(Listener, 64) == 0, "listen");
@@ -357,6 +368,9 @@ void LoopbackServer::ServeConnection(int socket, std::size_t index) {
         return;
     }
     if (!channel.Handshake()) {
+        channel.CloseSending(false);
+        while (channel.WaitForBytes() && recv(socket, buffer, sizeof buffer, 0) > 0) {
+        }
         return;
     }
     {

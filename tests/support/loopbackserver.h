@@ -41,6 +41,9 @@ struct ScriptedAnswer {
 // raw bytes and records every byte each connection brought. Connections are served one after
 // the other on a thread of the server's own.
 //
+// A TLS handshake that fails leaves the connection open until the client closes it, so that
+// the client reads the server's alert rather than a reset.
+//
 // For each connection it reads the request (the head up to the empty line and as many body
 // bytes as its Content-Length says), writes the connection's answer, closes its sending side
 // and records whatever else the client sends until the client closes; or, as scripted, aborts
@@ -51,6 +54,9 @@ public:
     explicit LoopbackServer(std::vector<ScriptedAnswer> answers);
     // The same over TLS, presenting `identity`.
     LoopbackServer(std::vector<ScriptedAnswer> answers, const ServerIdentity& identity);
+    // The same, and a client must present a certificate that `clientAuthority` issued.
+    LoopbackServer(std::vector<ScriptedAnswer> answers, const ServerIdentity& identity,
+                   const TestCertificateAuthority& clientAuthority);
     // A server that accepts, reads and never answers; each connection stays open until the
     // client closes it.
     static std::unique_ptr<LoopbackServer> Silent();
@@ -81,7 +87,7 @@ private:
     class Channel;
 
     LoopbackServer(std::vector<ScriptedAnswer> answers, const ServerIdentity* identity,
-                   bool neverAnswer);
+                   bool neverAnswer, const TestCertificateAuthority* clientAuthority = nullptr);
     void Serve();
     void ServeConnection(int socket, std::size_t index);
     // Blocks until connection n has ended.

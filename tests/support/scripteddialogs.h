@@ -12,7 +12,17 @@
 // scripted queues. A dialog with no scripted answer fails the test and is cancelled.
 class ScriptedDialogs : public DialogSeam {
 public:
-    enum class Kind { Error, Message, Confirm, Choose, Input, Folder, SaveFile, UncaughtError };
+    enum class Kind {
+        Error,
+        Message,
+        Confirm,
+        Choose,
+        Input,
+        Password,
+        Folder,
+        SaveFile,
+        UncaughtError
+    };
     struct Shown {
         Kind kind;
         QString title;
@@ -24,6 +34,7 @@ public:
     std::deque<bool> ConfirmAnswers;
     std::deque<Choice> ChooseAnswers;
     std::deque<std::optional<QString>> InputAnswers;
+    std::deque<std::optional<QString>> PasswordAnswers;
     std::deque<std::optional<QString>> FolderAnswers;
     std::deque<std::optional<QString>> SaveFileAnswers;
     std::deque<bool> AbortAnswers;
@@ -45,6 +56,10 @@ public:
                                       const QString& initialText) override {
         Log.push_back({Kind::Input, caption, prompt, initialText});
         return Next(InputAnswers, std::optional<QString>());
+    }
+    std::optional<QString> AskPassword(const QString& caption, const QString& prompt) override {
+        Log.push_back({Kind::Password, caption, prompt, {}});
+        return Next(PasswordAnswers, std::optional<QString>());
     }
     std::optional<QString> ChooseFolder(const QString& title) override {
         Log.push_back({Kind::Folder, title, {}, {}});

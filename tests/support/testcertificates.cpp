@@ -45,10 +45,16 @@ std::string AltNames(const CertificateNames& names) {
     return list;
 }
 
-// A certificate valid from an hour ago for a day, for `key`, named `commonName`. Signed by
-// `issuer` when given, else by itself.
+// When a certificate is valid, in seconds from now.
+struct Validity {
+    long NotBefore = -3600;
+    long NotAfter = 24 * 3600;
+};
+
+// A certificate for `key`, named `commonName`, valid from an hour ago for a day unless told
+// otherwise. Signed by `issuer` when given, else by itself.
 std::shared_ptr<X509> NewCertificate(EVP_PKEY* key, const std::string& commonName,
-                                     const ServerIdentity* issuer) {
+                                     const ServerIdentity* issuer, Validity validity = {}) {
     std::shared_ptr<X509> certificate(X509_new(), X509_free);
     Check(certificate != nullptr, "X509_new");
     X509* cert = certificate.get();
@@ -59,8 +65,8 @@ std::shared_ptr<X509> NewCertificate(EVP_PKEY* key, const std::string& commonNam
     BIGNUM* number = BN_bin2bn(serial, sizeof serial, nullptr);
     BN_to_ASN1_INTEGER(number, X509_get_serialNumber(cert));
     BN_free(number);
-    X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(cert), 24 * 3600);
+    X509_gmtime_adj(X509_getm_notBefore(cert), validity.NotBefore);
+    X509_gmtime_adj(X509_getm_notAfter(cert), validity.NotAfter);
     X509_set_pubkey(cert, key);
     X509_NAME* name = X509_get_subject_name(cert);
     X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
@@ -75,10 +81,12 @@ void Sign(X509* certificate, EVP_PKEY* key) {
     Check(X509_sign(certificate, key, EVP_sha256()) > 0, "X509_sign");
 }
 
-ServerIdentity MakeServerIdentity(const CertificateNames& names, const ServerIdentity* issuer) {
+ServerIdentity MakeServerIdentity(const CertificateNames& names, const ServerIdentity* issuer,
+                                  Validity validity = {}) {
     ServerIdentity identity;
     identity.Key = NewKey();
-    identity.Certificate = NewCertificate(identity.Key.get(), "Korvane test server", issuer);
+    identity.Certificate =
+        NewCertificate(identity.Key.get(), "Korvane test server", issuer, validity);
     X509* cert = identity.Certificate.get();
     X509* issuerCert = issuer != nullptr ? issuer->Certificate.get() : cert;
     AddExtension(cert, issuerCert, NID_basic_constraints, "critical,CA:FALSE");
@@ -90,9 +98,9 @@ ServerIdentity MakeServerIdentity(const CertificateNames& names, const ServerIde
 
 } // namespace
 
-TestCertificateAuthority::TestCertificateAuthority() {
+TestCertificateAuthority::TestCertificateAuthority(const std::string& name) {
     Authority.Key = NewKey();
-    Authority.Certificate = NewCertificate(Authority.Key.get(), "Korvane test authority", nullptr);
+    Authority.Certificate = NewCertificate(Authority.Key.get(), name, nullptr);
     X509* cert = Authority.Certificate.get();
     AddExtension(cert, cert, NID_basic_constraints, "critical,CA:TRUE");
     AddExtension(cert, cert, NID_key_usage, "critical,keyCertSign,cRLSign");
@@ -103,6 +111,37 @@ TestCertificateAuthority::TestCertificateAuthority() {
 ServerIdentity
 TestCertificateAuthority::IssueServerCertificate(const CertificateNames& names) const {
     return MakeServerIdentity(names, &Authority);
+}
+
+ServerIdentity
+TestCertificateAuthority::IssueExpiredServerCertificate(const CertificateNames& names) const {
+    return MakeServerIdentity(names, &Authority, {-2 * 24 * 3600, -24 * 3600});
+}
+
+ServerIdentity TestCertificateAuthority::IssueClientCertificate() const {
+    ServerIdentity identity;
+    identity.Key = NewKey();
+    identity.Certificate = NewCertificate(identity.Key.get(), "Korvane test client", &Authority);
+    X509* cert = identity.Certificate.get();
+    AddExtension(cert, Authority.Certificate.get(), NID_basic_constraints, "critical,CA:FALSE");
+    AddExtension(cert, Authority.Certificate.get(), NID_ext_key_usage, "clientAuth");
+    Sign(cert, Authority.Key.get());
+    return identity;
+}
+
+void WriteIdentityFiles(const ServerIdentity& identity, const std::filesystem::path& certificate,
+                        const std::filesystem::path& key, const std::string& passphrase) {
+    FILE* file = std::fopen(certificate.c_str(), "w");
+    Check(file != nullptr, "opening the certificate file");
+    bool written = PEM_write_X509(file, identity.Certificate.get()) == 1;
+    Check(std::fclose(file) == 0 && written, "writing the certificate file");
+    file = std::fopen(key.c_str(), "w");
+    Check(file != nullptr, "opening the key file");
+    written = PEM_write_PrivateKey(file, identity.Key.get(),
+                                   passphrase.empty() ? nullptr : EVP_aes_256_cbc(),
+                                   reinterpret_cast<const unsigned char*>(passphrase.data()),
+                                   static_cast<int>(passphrase.size()), nullptr, nullptr) == 1;
+    Check(std::fclose(file) == 0 && written, "writing the key file");
 }
 
 void TestCertificateAuthority::WriteCaFile(const std::filesystem::path& path) const {

@@ -22,15 +22,26 @@ struct CertificateNames {
 // A certification authority made at run time; tests trust it through SSL_CERT_FILE.
 class TestCertificateAuthority {
 public:
-    TestCertificateAuthority();
+    // Authorities that a test tells apart need names of their own.
+    explicit TestCertificateAuthority(const std::string& name = "Korvane test authority");
 
     ServerIdentity IssueServerCertificate(const CertificateNames& names) const;
+    // One whose validity ended yesterday.
+    ServerIdentity IssueExpiredServerCertificate(const CertificateNames& names) const;
+    // A certificate a client presents to a server that asks for one.
+    ServerIdentity IssueClientCertificate() const;
     // Writes the authority's certificate as PEM, the form SSL_CERT_FILE names.
     void WriteCaFile(const std::filesystem::path& path) const;
+    X509* Certificate() const { return Authority.Certificate.get(); }
 
 private:
     ServerIdentity Authority;
 };
+
+// Writes the identity's certificate and its key as PEM files; the key encrypted with
+// `passphrase` unless it is empty.
+void WriteIdentityFiles(const ServerIdentity& identity, const std::filesystem::path& certificate,
+                        const std::filesystem::path& key, const std::string& passphrase = {});
 
 // A server certificate that nobody issued: it signs itself and no authority vouches for it.
 ServerIdentity MakeSelfSignedIdentity(const CertificateNames& names);
