@@ -1,7 +1,9 @@
-// Sends one GET from the real window as a user would with F5, and reports how long it took
-// until the answer was painted, the longest the GUI thread went without running a 10 ms
-// heartbeat meanwhile, and the process's peak memory. bench/answer_window.sh runs it.
-//   korvane_answerwindow_probe URL
+// Sends a GET from the real window as a user would with F5, SENDS times one after the other
+// (default 1: a second send replaces the first answer), and reports how long the last took
+// until its answer was painted, the longest the GUI thread went without running a 10 ms
+// heartbeat from the first F5 on, and the process's peak memory. bench/answer_window.sh runs
+// it.
+//   korvane_answerwindow_probe URL [SENDS]
 // Prints: shown_ms <ms> longest_gap_ms <ms> peak_kb <KB> result_bytes <bytes>
 #include "editor/codeeditor.h"
 #include "quietdialogs.h"
@@ -15,32 +17,35 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <sys/resource.h>
 
 namespace {
 
-// Notes the first paint of the result pane once the answer is in it; the paint itself ends
-// before the next turn of the event loop, where the time is taken.
+// Notes the first paint of the result pane once the request sent last has finished; the
+// paint itself ends before the next turn of the event loop, where the time is taken.
 class PaintWatch : public QObject {
 public:
-    PaintWatch(CodeEditor* result, std::function<void()> painted)
-        : Result(result), Painted(std::move(painted)) {
-        result->viewport()->installEventFilter(this);
+    PaintWatch(TForm1& form, std::function<void()> painted)
+        : Form(form), Painted(std::move(painted)) {
+        form.SynEditResult->viewport()->installEventFilter(this);
     }
+    void Arm() { Armed = true; }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !Done && !Result->IsEmpty()) {
-            Done = true;
+        if (event->type() == QEvent::Paint && Armed && Form.RequestThread == nullptr) {
+            Armed = false;
             QTimer::singleShot(0, this, Painted);
         }
         return false;
     }
 
 private:
-    CodeEditor* Result;
+    TForm1& Form;
     std::function<void()> Painted;
-    bool Done = false;
+    bool Armed = false;
 };
 
 long PeakKilobytes() {
@@ -52,10 +57,11 @@ long PeakKilobytes() {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s URL\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s URL [SENDS]\n", argv[0]);
         return 2;
     }
+    int sends = argc == 3 ? std::atoi(argv[2]) : 1;
     // Settings of its own and a project of one request, so that start-up asks nothing.
     QTemporaryDir appData;
     QTemporaryDir project;
@@ -82,7 +88,16 @@ int main(int argc, char* argv[]) {
     heartbeat.setInterval(10);
     QObject::connect(&heartbeat, &QTimer::timeout,
                      [&] { longestGap = std::max(longestGap, sinceBeat.restart()); });
-    PaintWatch watch(form.SynEditResult, [&] {
+    const auto send = [&] {
+        sinceSend.start();
+        form.actSend->trigger();
+    };
+    PaintWatch watch(form, [&] {
+        if (--sends > 0) {
+            send();
+            watch.Arm();
+            return;
+        }
         const qint64 shown = sinceSend.elapsed();
         longestGap = std::max(longestGap, sinceBeat.elapsed());
         std::printf("shown_ms %lld longest_gap_ms %lld peak_kb %ld result_bytes %zu\n",
@@ -91,10 +106,10 @@ int main(int argc, char* argv[]) {
         QApplication::quit();
     });
     QTimer::singleShot(0, [&] {
-        sinceSend.start();
         sinceBeat.start();
         heartbeat.start();
-        form.actSend->trigger();
+        send();
+        watch.Arm();
     });
     return application.exec();
 }

@@ -1,6 +1,7 @@
 #include "editor/codeeditor.h"
 
 #include "editor/editorlines.h"
+#include "editor/highlighterlexer.h"
 
 #include <QFontDatabase>
 #include <Qsci/qscicommand.h>
@@ -121,9 +122,20 @@ EditorDocument CodeEditor::MakeDocument(std::string_view text, std::size_t style
     return EditorDocument(this, loader->ConvertToDocument(), text.size(), styled);
 }
 
+bool CodeEditor::Shows(const EditorDocument& document) const {
+    return document.IsValid() && SendScintillaPtrResult(SCI_GETDOCPOINTER) == document.Document;
+}
+
+void CodeEditor::DocumentSwitched() {
+    if (auto* highlighter = dynamic_cast<HighlighterLexer*>(lexer())) {
+        highlighter->ForgetColouredLines();
+    }
+}
+
 void CodeEditor::ShowDocument(const EditorDocument& document) {
     const bool readOnly = isReadOnly();
     SendScintilla(SCI_SETDOCPOINTER, 0UL, document.Document);
+    DocumentSwitched();
     ShowsSharedDocument = true;
     ApplyDocumentSettings(readOnly);
     UpdateLineNumberWidth();
@@ -136,6 +148,7 @@ void CodeEditor::SetTextBytes(std::string_view text) {
     if (ShowsSharedDocument) {
         // A document of its own, empty: the shared one keeps its text for its other holders.
         SendScintilla(SCI_SETDOCPOINTER, 0UL, static_cast<void*>(nullptr));
+        DocumentSwitched();
         ShowsSharedDocument = false;
         ApplyDocumentSettings(wasReadOnly);
     }

@@ -29,6 +29,8 @@ public:
     // caret goes to line 1, column 1. The editor keeps its own reference to it, and a later
     // SetTextBytes changes a document of its own, never this one.
     void ShowDocument(const EditorDocument& document);
+    // Whether the editor shows that document now.
+    bool Shows(const EditorDocument& document) const;
     // The text as the editor holds it; valid until the next change.
     std::string_view TextBytes() const;
     // Every line followed by CR LF; blanks left at the end of an edited caret line are
@@ -47,6 +49,8 @@ private:
     void ApplyFixedSettings();
     // The settings the editor component keeps per document, applied to the one shown.
     void ApplyDocumentSettings(bool readOnly);
+    // What the lexer knows of the document shown goes whenever another one is shown.
+    void DocumentSwitched();
     void OnTextModified(int position, int modificationType, int linesAdded);
     void OnCursorMoved(int line);
     void TrimTrailingBlanks(int line);

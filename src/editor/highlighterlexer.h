@@ -45,6 +45,10 @@ public:
     static constexpr int SeparatorStyle = VariableStyle + 2;
     void setSeveralRequests(bool several) { SeveralRequests = several; }
 
+    // Called when the editor shows another document: a new one may have the address of one
+    // that is gone, so what was coloured cannot be told by the address alone.
+    void ForgetColouredLines() { ColouredDocument = nullptr; }
+
     // In a document without styles, token kind k is drawn by indicator FirstKindIndicator + k.
     static constexpr int FirstKindIndicator = 20;
 

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
+#include <QThreadPool>
 #include <functional>
 #include <map>
 #include <memory>
@@ -121,6 +122,9 @@ public:
     // The file whose request is running; its answer goes to it even when another is open.
     QString SendingFile;
     AnswerStore Answers;
+    // Frees replaced answers away from the window's thread; waits for that when it goes,
+    // before the editors the answers' documents came from.
+    QThreadPool AnswerDisposal;
     TRequestThread* RequestThread = nullptr;
     // The running request's result, made into a document on its thread.
     std::shared_ptr<PreparedResult> SendingResult;
@@ -318,6 +322,8 @@ private:
     void BindRequestEditor(const QString& path, const std::string& bytes);
     // Shows the file's last answer in the result pane, or nothing.
     void ShowAnswerOf(const QString& path);
+    // Lets answers that left the store go; large ones are freed on another thread.
+    void DisposeOf(std::list<AnswerStore::Answer> answers);
     void OfferToDiscardUnsavedText();
     void AskToDiscardUnsavedText(const QString& file);
     // Binds the request editor to no file and empties both editors.

@@ -151,7 +151,7 @@ void TForm1::OnRequestDone(TRequestThread* worker) {
                                status.left(status.indexOf(QStringLiteral("  |  ")))));
     }
     // An answer to a request of no file is kept under no file, so that it can be saved.
-    Answers.Put(ToPath(SendingFile), std::move(answer));
+    DisposeOf(Answers.Put(ToPath(SendingFile), std::move(answer)));
 }
 
 void TForm1::ShowAnswerOf(const QString& path) {
@@ -162,6 +162,23 @@ void TForm1::ShowAnswerOf(const QString& path) {
     }
     // Every answer this window keeps is held in a document of its result editor.
     SynEditResult->ShowDocument(static_cast<const AnswerDocument&>(*answer->Result).Document);
+}
+
+void TForm1::DisposeOf(std::list<AnswerStore::Answer> answers) {
+    // Freeing a large document takes tens of milliseconds. One that no editor shows is
+    // reachable from nowhere else, so another thread may free it; one still shown only loses
+    // a reference here, and goes when the result pane shows something else.
+    auto unseen = std::make_shared<std::list<AnswerStore::Answer>>();
+    for (AnswerStore::Answer& answer : answers) {
+        const auto& document = static_cast<const AnswerDocument&>(*answer.Result).Document;
+        if (!SynEditResult->Shows(document)) {
+            unseen->push_back(std::move(answer));
+        }
+    }
+    answers.clear();
+    if (!unseen->empty()) {
+        AnswerDisposal.start([unseen] { unseen->clear(); });
+    }
 }
 
 void TForm1::actCancelExecute() {

@@ -33,15 +33,30 @@ AnswerStore::Answer::BodyAsReceived(std::string_view resultText) const {
     return resultText.substr(HeadBytes, BodyBytes);
 }
 
-void AnswerStore::Put(const fs::path& file, Answer answer) {
-    Forget(file);
+std::list<AnswerStore::Answer> AnswerStore::Put(const fs::path& file, Answer answer) {
+    std::list<Entry> dropped;
+    const auto drop = [&](auto shouldGo) {
+        for (auto entry = Entries.begin(); entry != Entries.end();) {
+            const auto next = std::next(entry);
+            if (shouldGo(*entry)) {
+                dropped.splice(dropped.end(), Entries, entry);
+            }
+            entry = next;
+        }
+    };
+    drop([&file](const Entry& entry) { return entry.File == file; });
     if (SizeOf(answer) > LargeAnswer) {
-        Entries.remove_if([](const Entry& entry) { return SizeOf(entry.Kept) > LargeAnswer; });
+        drop([](const Entry& entry) { return SizeOf(entry.Kept) > LargeAnswer; });
     }
     Entries.push_front({file, std::move(answer)});
     if (Entries.size() > MaxAnswers) {
-        Entries.pop_back();
+        dropped.splice(dropped.end(), Entries, std::prev(Entries.end()));
     }
+    std::list<Answer> answers;
+    for (Entry& entry : dropped) {
+        answers.push_back(std::move(entry.Kept));
+    }
+    return answers;
 }
 
 const AnswerStore::Answer* AnswerStore::Find(const fs::path& file) const {

@@ -42,8 +42,9 @@ public:
     static constexpr std::size_t MaxAnswers = 20;
     static constexpr std::size_t LargeAnswer = 10 * 1024 * 1024;
 
-    // Keeps the answer as the file's last one, in place of any earlier one.
-    void Put(const std::filesystem::path& file, Answer answer);
+    // Keeps the answer as the file's last one, in place of any earlier one. Returns the
+    // answers that made room for it, so that the caller decides when their memory goes.
+    [[nodiscard]] std::list<Answer> Put(const std::filesystem::path& file, Answer answer);
     // The file's last answer, or null.
     const Answer* Find(const std::filesystem::path& file) const;
     // The answers of a file that moved, or of every file below a folder that moved, follow it.

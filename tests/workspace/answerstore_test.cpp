@@ -25,9 +25,11 @@ AnswerStore::Answer Labelled(const std::string& status) {
 TEST(AnswerStore, KeepsTheLastAnswerOfEachFile) {
     AnswerStore store;
     EXPECT_EQ(store.Find("/p/a.rest"), nullptr);
-    store.Put("/p/a.rest", Labelled("first"));
-    store.Put("/p/b.rest", Labelled("other"));
-    store.Put("/p/a.rest", Labelled("second"));
+    (void)store.Put("/p/a.rest", Labelled("first"));
+    (void)store.Put("/p/b.rest", Labelled("other"));
+    const std::list<AnswerStore::Answer> replaced = store.Put("/p/a.rest", Labelled("second"));
+    ASSERT_EQ(replaced.size(), 1u);
+    EXPECT_EQ(replaced.front().StatusText, "first");
 
     ASSERT_NE(store.Find("/p/a.rest"), nullptr);
     EXPECT_EQ(store.Find("/p/a.rest")->StatusText, "second");
@@ -36,10 +38,10 @@ TEST(AnswerStore, KeepsTheLastAnswerOfEachFile) {
 
 TEST(AnswerStore, AnswersFollowMovedFilesAndFoldersAndGoWithDeletedOnes) {
     AnswerStore store;
-    store.Put("/p/users/list.rest", Labelled("list"));
-    store.Put("/p/users/admin/roles.rest", Labelled("roles"));
-    store.Put("/p/users-old/x.rest", Labelled("not below users"));
-    store.Put("/p/health.rest", Labelled("health"));
+    (void)store.Put("/p/users/list.rest", Labelled("list"));
+    (void)store.Put("/p/users/admin/roles.rest", Labelled("roles"));
+    (void)store.Put("/p/users-old/x.rest", Labelled("not below users"));
+    (void)store.Put("/p/health.rest", Labelled("health"));
 
     store.Move("/p/users", "/p/people");
     store.Move("/p/health.rest", "/p/status.rest");
@@ -60,14 +62,17 @@ TEST(AnswerStore, AnswersFollowMovedFilesAndFoldersAndGoWithDeletedOnes) {
 TEST(AnswerStore, KeepsAtMostTwentyAnswersAndOneLargeAnswer) {
     AnswerStore store;
     for (int index = 0; index <= static_cast<int>(AnswerStore::MaxAnswers); ++index) {
-        store.Put("/p/" + std::to_string(index) + ".rest", Sized(10));
+        (void)store.Put("/p/" + std::to_string(index) + ".rest", Sized(10));
     }
     EXPECT_EQ(store.Find("/p/0.rest"), nullptr) << "the oldest goes";
     EXPECT_NE(store.Find("/p/1.rest"), nullptr);
 
-    store.Put("/p/big1.rest", Sized(AnswerStore::LargeAnswer + 1));
-    store.Put("/p/small.rest", Sized(AnswerStore::LargeAnswer / 2));
-    store.Put("/p/big2.rest", Sized(AnswerStore::LargeAnswer + 1));
+    (void)store.Put("/p/big1.rest", Sized(AnswerStore::LargeAnswer + 1, "big1"));
+    (void)store.Put("/p/small.rest", Sized(AnswerStore::LargeAnswer / 2));
+    const std::list<AnswerStore::Answer> dropped =
+        store.Put("/p/big2.rest", Sized(AnswerStore::LargeAnswer + 1));
+    ASSERT_EQ(dropped.size(), 1u);
+    EXPECT_EQ(dropped.front().StatusText, "big1");
     EXPECT_EQ(store.Find("/p/big1.rest"), nullptr) << "only the newest large answer stays";
     EXPECT_NE(store.Find("/p/big2.rest"), nullptr);
     EXPECT_NE(store.Find("/p/small.rest"), nullptr);
