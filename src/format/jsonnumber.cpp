@@ -118,6 +118,10 @@ long long DecimalMagnitude(const NumberText& number) {
 // from_chars, which reads without regard to the locale.
 bool IsFinite(const NumberText& number) {
     constexpr long long SafeMagnitude = std::numeric_limits<double>::max_exponent10;
+    if (!number.hasExponent &&
+        number.integerDigits.size() <= static_cast<std::size_t>(SafeMagnitude)) {
+        return true;
+    }
     if (DecimalMagnitude(number) <= SafeMagnitude) {
         return true;
     }

@@ -164,23 +164,26 @@ bool CopyJsonString(const char*& pos, const char* end, LayoutText& out) {
     const char quote = *p++;
     out.append('"');
     while (true) {
-        // Sixteen bytes at a time are copied whole, and the text keeps those before the first
-        // byte that needs a look: most strings are short, and this spares a copy call per run.
-        while (end - p >= 16 && out.roomLeft() >= 16) {
+        if (end - p >= 16 && out.roomLeft() >= 16) {
+            // Sixteen bytes are copied whole, and the text keeps those before the first byte
+            // that needs a look: most strings are short, and this spares a copy call per run.
             const unsigned stops = JsonStringStopMask(p);
             std::memcpy(out.roomStart(), p, 16);
-            const unsigned plain = stops == 0 ? 16 : static_cast<unsigned>(__builtin_ctz(stops));
+            if (stops == 0) {
+                out.advance(16);
+                p += 16;
+                continue;
+            }
+            const auto plain = static_cast<unsigned>(__builtin_ctz(stops));
             out.advance(plain);
             p += plain;
-            if (plain < 16) {
-                break;
+        } else {
+            const char* run = p;
+            p = SkipPlainStringBytes(p, end);
+            out.append(std::string_view(run, static_cast<std::size_t>(p - run)));
+            if (p == end) {
+                return false;
             }
-        }
-        const char* run = p;
-        p = SkipPlainStringBytes(p, end);
-        out.append(std::string_view(run, static_cast<std::size_t>(p - run)));
-        if (p == end) {
-            return false;
         }
         const char c = *p;
         if (c == quote) {
