@@ -27,18 +27,7 @@ cmake --build "$build" --target korvane_answerwindow_probe korvane-send korvane_
 probe="$build/bench/korvane_answerwindow_probe"
 send="$build/korvane-send"
 
-work=$(mktemp -d /tmp/korvane-bench-XXXXXX)
-nginx_pid=""
-stop() {
-    if [ -n "$nginx_pid" ]; then
-        kill "$nginx_pid" 2> /dev/null || true
-        wait "$nginx_pid" 2> /dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap stop EXIT
-chmod 755 "$work"
-mkdir -p "$work/www"
+make_work_folder
 "$build/bench/korvane_makebenchjson" 100 > "$work/www/100mb.json"
 # About 1 KB: the first records of the same JSON, closed.
 head -c 1100 "$work/www/100mb.json" | sed 's/,{"id":[^{]*$//; s/,{[^{]*$//' > "$work/www/1kb.json"

@@ -17,11 +17,33 @@ median() {
     sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
+# Processes stop_benchmark ends.
+stop_pids=()
+
+# Makes a temporary folder for the benchmark's files in $work, with www/ for nginx to serve
+# (its workers run as another user and must read it), and has it removed at exit once the
+# processes in stop_pids have ended.
+make_work_folder() {
+    work=$(mktemp -d /tmp/korvane-bench-XXXXXX)
+    chmod 755 "$work"
+    mkdir -p "$work/www"
+    trap stop_benchmark EXIT
+}
+
+stop_benchmark() {
+    local pid
+    for pid in "${stop_pids[@]}"; do
+        kill "$pid" 2> /dev/null || true
+        wait "$pid" 2> /dev/null || true
+    done
+    rm -rf "$work"
+}
+
 # Starts nginx in the background serving WORK/www on 127.0.0.1:HTTP_PORT, and on HTTPS_PORT
-# with WORK/server.pem and WORK/server.key when that port is given; returns once it
-# listens and leaves its process id in nginx_pid. WORK must be readable by nginx's workers.
+# with WORK/server.pem and WORK/server.key when that port is not empty, with EXTRA added to
+# its server block; returns once it listens, with its process id in stop_pids.
 start_nginx() {
-    local work=$1 http_port=$2 https_port=${3:-}
+    local work=$1 http_port=$2 https_port=${3:-} extra=${4:-}
     local tls=""
     if [ -n "$https_port" ]; then
         tls="listen 127.0.0.1:$https_port ssl;
@@ -49,11 +71,13 @@ http {
         listen 127.0.0.1:$http_port;
         $tls
         root $work/www;
+        $extra
     }
 }
 CONF
     nginx -c "$work/nginx.conf" -p "$work" &
-    nginx_pid=$!
+    local nginx_pid=$!
+    stop_pids+=("$nginx_pid")
     until (exec 3<> "/dev/tcp/127.0.0.1/${https_port:-$http_port}") 2> /dev/null; do
         kill -0 "$nginx_pid" || { cat "$work/logs/error.log" >&2; exit 1; }
         sleep 0.1

@@ -24,56 +24,17 @@ fi
 cmake --build "$build" --target korvane-send korvane-echo > /dev/null
 send="$build/korvane-send"
 
-work=$(mktemp -d /tmp/korvane-bench-XXXXXX)
-nginx_pid=""
-echo_pid=""
-stop() {
-    for pid in "$nginx_pid" "$echo_pid"; do
-        if [ -n "$pid" ]; then
-            kill "$pid" 2> /dev/null || true
-            wait "$pid" 2> /dev/null || true
-        fi
-    done
-    rm -rf "$work"
-}
-trap stop EXIT
-
-# nginx workers run as another user and must read the files.
-chmod 755 "$work"
-mkdir -p "$work/www" "$work/temp" "$work/logs"
+make_work_folder
 head -c 1000 /dev/urandom > "$work/www/1kb.bin"
 head -c 1000 /dev/zero | tr '\0' 'k' > "$work/1kb.txt"
 
 nginx_port=$(free_port)
-cat > "$work/nginx.conf" << CONF
-daemon off;
-worker_processes 1;
-pid $work/nginx.pid;
-error_log $work/logs/error.log;
-events { worker_connections 64; }
-http {
-    access_log off;
-    client_body_temp_path $work/temp;
-    proxy_temp_path $work/temp;
-    fastcgi_temp_path $work/temp;
-    uwsgi_temp_path $work/temp;
-    scgi_temp_path $work/temp;
-    default_type application/octet-stream;
-    server {
-        listen 127.0.0.1:$nginx_port;
-        root $work/www;
-        location = /post { return 200 '{"ok": true}'; }
-    }
-}
-CONF
-nginx -c "$work/nginx.conf" -p "$work" &
-nginx_pid=$!
+start_nginx "$work" "$nginx_port" "" "location = /post { return 200 '{\"ok\": true}'; }"
 
 "$build/korvane-echo" --port 0 > "$work/echo.out" &
-echo_pid=$!
-until (exec 3<> "/dev/tcp/127.0.0.1/$nginx_port") 2> /dev/null && [ -s "$work/echo.out" ]; do
-    kill -0 "$nginx_pid" || { cat "$work/logs/error.log" >&2; exit 1; }
-    kill -0 "$echo_pid" || exit 1
+stop_pids+=($!)
+until [ -s "$work/echo.out" ]; do
+    kill -0 "${stop_pids[-1]}" || exit 1
     sleep 0.1
 done
 echo_port=$(sed -n 's#.*http://127.0.0.1:\([0-9]*\)/.*#\1#p' "$work/echo.out")

@@ -26,20 +26,8 @@ fi
 cmake --build "$build" --target korvane-send > /dev/null
 send="$build/korvane-send"
 
-work=$(mktemp -d /tmp/korvane-bench-XXXXXX)
-nginx_pid=""
-stop() {
-    if [ -n "$nginx_pid" ]; then
-        kill "$nginx_pid" 2> /dev/null || true
-        wait "$nginx_pid" 2> /dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap stop EXIT
+make_work_folder
 
-# nginx workers run as another user and must read the files.
-chmod 755 "$work"
-mkdir -p "$work/www"
 head -c 1000 /dev/urandom > "$work/www/1kb.bin"
 head -c 100000000 /dev/urandom > "$work/www/100mb.bin"
 
