@@ -73,7 +73,7 @@ report_window() {
         "$label" "$(printf '%s\n%s\n' "$s_gap" "$b_gap" | sort -n | tail -1)" \
         "$(printf '%s\n%s\n' "$s_worst" "$b_worst" | sort -n | tail -1)"
     awk -v kb="$b_peak" -v b="$body_bytes" -v l="$label" 'BEGIN {
-        printf "%-10s peak memory, 100 MB     %7.0f MB = %.1fx the body   goal <= 4x\n", l, kb / 1024, kb * 1024 / b }'
+        printf "%-10s peak memory, 100 MB     %7.0f MB = %.2fx the body   goal <= 4x\n", l, kb / 1024, kb * 1024 / b }'
 }
 
 echo "Answer window benchmark: $runs runs each, medians; body $((body_bytes / 1048576)) MB of generated JSON"
