@@ -268,6 +268,10 @@ public:
     static void AddTlsNote(const RequestOutcome& outcome, QString& text, QString& colour);
     // Colours the exchange view's lines about TLS.
     void MarkTlsLines();
+    // The exchange view colours its TLS lines with these, apart from the find bar's match
+    // indicator and the lexer's token indicators.
+    static constexpr int TlsWarningIndicator = 10;
+    static constexpr int TlsFailureIndicator = 11;
     // The passphrases the user gave this session, by key file; kept in memory only.
     std::map<std::string, std::string> KeyPassphrases;
     // Why the last request failed, for the exchange view.

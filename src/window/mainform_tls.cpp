@@ -11,9 +11,6 @@ namespace {
 
 const QString WarningColour = QStringLiteral("#e65100");
 const QString FailureColour = QStringLiteral("#cc0000");
-// Apart from the find bar's match indicator and the lexer's token indicators.
-constexpr int TlsWarningIndicator = 10;
-constexpr int TlsFailureIndicator = 11;
 
 } // namespace
 

@@ -60,8 +60,9 @@ TEST_F(TlsWindowTest, UnverifiedAnswersSayTlsNotVerifiedInAWarningColourEveryTim
             << Form->OutcomeLabel->text().toStdString();
         EXPECT_TRUE(Form->OutcomeLabel->styleSheet().contains("#e65100"));
         EXPECT_TRUE(Exchange().starts_with("* TLS not verified\r\n> GET / HTTP/1.1\r\n"));
-        EXPECT_EQ(
-            Form->SynEditExchange->SendScintilla(QsciScintillaBase::SCI_INDICATORVALUEAT, 8, 2), 1);
+        EXPECT_EQ(Form->SynEditExchange->SendScintilla(QsciScintillaBase::SCI_INDICATORVALUEAT,
+                                                       TForm1::TlsWarningIndicator, 2),
+                  1);
     }
 }
 
