@@ -193,22 +193,10 @@ std::string ResolveVariables(std::string_view text, const VariableContext& conte
                              VariablePlace place) {
     std::string resolved;
     std::size_t done = 0;
-    for (std::size_t open; (open = text.find("{{", done)) != std::string_view::npos;) {
-        const std::size_t close = text.find("}}", open + 2);
-        if (close == std::string_view::npos) {
-            break;
-        }
-        const std::string_view inside = text.substr(open + 2, close - open - 2);
-        // A brace inside starts a new placeholder: "{{{{a}}" holds "{{a}}" after "{{".
-        if (inside.find('{') != std::string_view::npos) {
-            resolved.append(text.substr(done, open + 1 - done));
-            done = open + 1;
-            continue;
-        }
+    for (const PlaceholderSpan& span : FindPlaceholders(text)) {
+        const std::string_view inside = text.substr(span.Start + 2, span.Length - 4);
         std::optional<std::string> value = PlaceholderValue(inside, context);
         if (!value) {
-            resolved.append(text.substr(done, close + 2 - done));
-            done = close + 2;
             continue;
         }
         if (place != VariablePlace::Body && value->find_first_of("\r\n") != std::string::npos) {
@@ -218,8 +206,8 @@ std::string ResolveVariables(std::string_view text, const VariableContext& conte
         if (resolved.empty()) {
             resolved.reserve(text.size());
         }
-        resolved.append(text.substr(done, open - done)).append(*value);
-        done = close + 2;
+        resolved.append(text.substr(done, span.Start - done)).append(*value);
+        done = span.Start + span.Length;
     }
     if (done == 0) {
         return std::string(text);
@@ -228,15 +216,15 @@ std::string ResolveVariables(std::string_view text, const VariableContext& conte
     return resolved;
 }
 
-std::vector<PlaceholderSpan> FindPlaceholders(std::string_view line) {
+std::vector<PlaceholderSpan> FindPlaceholders(std::string_view text) {
     std::vector<PlaceholderSpan> spans;
     std::size_t from = 0;
-    for (std::size_t open; (open = line.find("{{", from)) != std::string_view::npos;) {
-        const std::size_t close = line.find("}}", open + 2);
+    for (std::size_t open; (open = text.find("{{", from)) != std::string_view::npos;) {
+        const std::size_t close = text.find("}}", open + 2);
         if (close == std::string_view::npos) {
             break;
         }
-        if (line.substr(open + 2, close - open - 2).find('{') != std::string_view::npos) {
+        if (text.substr(open + 2, close - open - 2).find('{') != std::string_view::npos) {
             from = open + 1;
             continue;
         }

@@ -30,13 +30,13 @@ enum class VariablePlace { Url, Header, Body };
 std::string ResolveVariables(std::string_view text, const VariableContext& context,
                              VariablePlace place);
 
-// Where the placeholders of a line stand, braces included: each "{{" with the first "}}"
+// Where the placeholders of a text stand, braces included: each "{{" with the first "}}"
 // after it and no brace between them.
 struct PlaceholderSpan {
     std::size_t Start = 0;
     std::size_t Length = 0;
 };
-std::vector<PlaceholderSpan> FindPlaceholders(std::string_view line);
+std::vector<PlaceholderSpan> FindPlaceholders(std::string_view text);
 
 // The value a placeholder's inside (without the braces) shows when the pointer rests on it:
 // private values masked; none when it is no placeholder of a named variable.

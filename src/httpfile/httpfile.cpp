@@ -1,5 +1,6 @@
 #include "httpfile/httpfile.h"
 
+#include "environment/variables.h"
 #include "text/asciitext.h"
 
 #include <algorithm>
@@ -174,21 +175,8 @@ private:
     // Notes the chained placeholders of a line in `into` and reports one left open.
     void Scan(int number, std::string_view line, ChainPlace place,
               std::vector<ChainReference>& into) {
-        for (std::size_t from = 0; from < line.size();) {
-            const std::size_t open = line.find("{{", from);
-            if (open == std::string_view::npos) {
-                return;
-            }
-            const std::size_t close = line.find("}}", open + 2);
-            if (close == std::string_view::npos) {
-                Report(number, "a placeholder opened with {{ is not closed with }}");
-                return;
-            }
-            const std::string_view inside = line.substr(open + 2, close - open - 2);
-            if (inside.find('{') != std::string_view::npos) {
-                from = open + 1;
-                continue;
-            }
+        for (const PlaceholderSpan& span : FindPlaceholders(line)) {
+            const std::string_view inside = line.substr(span.Start + 2, span.Length - 4);
             const std::string_view trimmed = TrimControls(inside);
             const std::size_t response = trimmed.find(ResponsePart);
             if (response != std::string_view::npos && response > 0 &&
@@ -197,7 +185,11 @@ private:
                                 std::string(trimmed.substr(response + ResponsePart.size())), number,
                                 place});
             }
-            from = close + 2;
+        }
+        // A "{{" with no "}}" after it is left open; when any is, the last one is.
+        if (const std::size_t open = line.rfind("{{");
+            open != std::string_view::npos && line.find("}}", open + 2) == std::string_view::npos) {
+            Report(number, "a placeholder opened with {{ is not closed with }}");
         }
     }
 

@@ -246,19 +246,13 @@ private:
         }
         std::string filled;
         std::size_t done = 0;
-        for (std::size_t open; (open = text.find("{{", done)) != std::string_view::npos;) {
-            const std::size_t close = text.find("}}", open + 2);
-            if (close == std::string_view::npos) {
-                break;
-            }
-            const auto value = values.find(text.substr(open + 2, close - open - 2));
+        for (const PlaceholderSpan& span : FindPlaceholders(text)) {
+            const auto value = values.find(text.substr(span.Start + 2, span.Length - 4));
             if (value == values.end()) {
-                filled.append(text.substr(done, open + 1 - done));
-                done = open + 1;
                 continue;
             }
-            filled.append(text.substr(done, open - done)).append(value->second);
-            done = close + 2;
+            filled.append(text.substr(done, span.Start - done)).append(value->second);
+            done = span.Start + span.Length;
         }
         filled.append(text.substr(done));
         return filled;
