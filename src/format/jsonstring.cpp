@@ -2,6 +2,7 @@
 
 #include "format/jsonstringbytes.h"
 #include "text/hexdigit.h"
+#include "text/utf8.h"
 
 #include <array>
 #include <cstring>
@@ -50,19 +51,10 @@ void AppendAsciiChar(char c, LayoutText& out) {
 void AppendCodePoint(char32_t code, LayoutText& out) {
     if (code < 0x80) {
         AppendAsciiChar(static_cast<char>(code), out);
-    } else if (code < 0x800) {
-        out.append(static_cast<char>(0xC0 | (code >> 6)));
-        out.append(static_cast<char>(0x80 | (code & 0x3F)));
-    } else if (code < 0x10000) {
-        out.append(static_cast<char>(0xE0 | (code >> 12)));
-        out.append(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.append(static_cast<char>(0x80 | (code & 0x3F)));
-    } else {
-        out.append(static_cast<char>(0xF0 | (code >> 18)));
-        out.append(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-        out.append(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.append(static_cast<char>(0x80 | (code & 0x3F)));
+        return;
     }
+    char bytes[4];
+    out.append(std::string_view(bytes, EncodeUtf8(code, bytes)));
 }
 
 // Reads "\uXXXX" at pos into unit; pos moves past it only on success.

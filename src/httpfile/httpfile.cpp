@@ -38,10 +38,6 @@ std::optional<std::string_view> CommentName(std::string_view comment) {
     return rest;
 }
 
-std::string LinePrefix(int line) {
-    return "Line " + std::to_string(line) + ": ";
-}
-
 // "METHOD URL" of a request line: the version word dropped, a lone URL meaning GET.
 std::string RequestLineText(std::string_view trimmed) {
     const std::size_t lastBlank = trimmed.find_last_of(" \t");
@@ -265,4 +261,8 @@ std::string RequestLabel(const HttpFile& file, std::size_t index) {
 
 bool IsHttpFileName(std::string_view name) {
     return EndsWithIgnoringAsciiCase(name, ".http");
+}
+
+std::string LinePrefix(int line) {
+    return "Line " + std::to_string(line) + ": ";
 }

@@ -82,5 +82,8 @@ std::optional<std::size_t> FindRequest(const HttpFile& file, std::string_view na
 // name, or "Request " and its number counted from 1.
 std::string RequestLabel(const HttpFile& file, std::size_t index);
 
+// How a message about a .http file starts when it names a line: "Line 7: ".
+std::string LinePrefix(int line);
+
 // Whether a file is a .http file by its name, letter case ignored.
 bool IsHttpFileName(std::string_view name);

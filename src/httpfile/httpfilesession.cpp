@@ -17,10 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string LinePrefix(int line) {
-    return "Line " + std::to_string(line) + ": ";
-}
-
 // The request text parser names a line of the text it was given ("Error: Header name on
 // line 2 must not ..."); the user mends the line of the file.
 std::string WithFileLine(std::string error, const std::vector<int>& textLines) {

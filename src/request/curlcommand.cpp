@@ -4,6 +4,7 @@
 #include "request/requestbytes.h"
 #include "request/url.h"
 #include "text/asciitext.h"
+#include "text/utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -56,24 +57,6 @@ std::size_t LineBreakLength(std::string_view text, std::size_t at) {
     return text.substr(at, 2) == "\r\n" ? 2 : 1;
 }
 
-void AppendUtf8(std::string& out, unsigned long code) {
-    if (code < 0x80) {
-        out.push_back(static_cast<char>(code));
-    } else if (code < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else if (code < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | ((code >> 18) & 0x07)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    }
-}
-
 int DigitValue(char c, int base) {
     const int value = c >= '0' && c <= '9'   ? c - '0'
                       : c >= 'a' && c <= 'f' ? c - 'a' + 10
@@ -112,7 +95,8 @@ std::optional<std::string> AnsiCQuoted(std::string_view text, std::size_t& at) {
             code = ReadNumber(text, at, 16, 2);
         } else if (escape == 'u' || escape == 'U') {
             if (const auto unicode = ReadNumber(text, at, 16, escape == 'u' ? 4 : 8)) {
-                AppendUtf8(out, *unicode);
+                char bytes[4];
+                out.append(bytes, EncodeUtf8(static_cast<char32_t>(*unicode), bytes));
                 continue;
             }
         } else if (DigitValue(escape, 8) >= 0) {

@@ -23,12 +23,6 @@ bool IsHttps(const Url& url) {
     return EqualsIgnoringAsciiCase(url.Scheme, "https");
 }
 
-bool HasBlankOrControl(std::string_view text) {
-    return std::ranges::any_of(text, [](char c) {
-        return static_cast<unsigned char>(c) <= 32 || static_cast<unsigned char>(c) == 127;
-    });
-}
-
 enum class UrlSource { RequestText, Server };
 
 // The URL split and checked before anything goes on the wire. One that a server sent is shown

@@ -25,10 +25,6 @@ bool HasControl(std::string_view text) {
     });
 }
 
-bool HasBlankOrControl(std::string_view text) {
-    return text.find(' ') != std::string_view::npos || HasControl(text);
-}
-
 // Such a method or header name would put a broken or an extra line on the wire, so the text is
 // refused before anything is sent, naming the line to mend.
 RequestTextError BadWord(std::string_view what, std::size_t lineIndex, std::string_view rule,

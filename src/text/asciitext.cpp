@@ -6,6 +6,10 @@ bool IsBlankOrControl(char c) {
     return static_cast<unsigned char>(c) <= 32;
 }
 
+bool HasBlankOrControl(std::string_view text) {
+    return std::ranges::any_of(text, [](char c) { return IsBlankOrControl(c) || c == 0x7F; });
+}
+
 char ToUpperAscii(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }

@@ -6,6 +6,9 @@
 
 // Whether the byte is a blank or a control character: a code of 32 or lower.
 bool IsBlankOrControl(char c);
+// Whether the text holds a blank, a control character or DEL: a word with one would put a
+// broken or an extra line, or a second word, on the wire.
+bool HasBlankOrControl(std::string_view text);
 
 // Removes every character with a code of 32 or lower (blanks, tabs, line breaks and the
 // other control characters) from both ends; bytes of UTF-8 sequences are never removed.

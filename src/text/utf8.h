@@ -1,0 +1,7 @@
+#pragma once
+
+#include <cstddef>
+
+// Writes the UTF-8 form of a code point into `bytes` and returns how many bytes it took. Only
+// the low 21 bits count, so a value beyond U+10FFFF still takes at most four bytes.
+std::size_t EncodeUtf8(char32_t code, char (&bytes)[4]);
