@@ -104,13 +104,12 @@ void CodeEditor::ApplyDocumentSettings(bool readOnly) {
 }
 
 EditorDocument CodeEditor::MakeDocument(std::string_view text, std::size_t styledUpTo) const {
-    const bool styled = text.size() <= styledUpTo;
     // Two bytes more than the text: the document grows, copying everything, when a text
     // fills its free space exactly, and again when TextBytes asks for a terminating byte
     // with no free byte left.
-    auto* loader = reinterpret_cast<ILoader*>(
-        SendScintilla(SCI_CREATELOADER, static_cast<unsigned long>(text.size() + 2),
-                      styled ? SC_DOCUMENTOPTION_DEFAULT : SC_DOCUMENTOPTION_STYLES_NONE));
+    auto* loader = reinterpret_cast<ILoader*>(SendScintilla(
+        SCI_CREATELOADER, static_cast<unsigned long>(text.size() + 2),
+        text.size() <= styledUpTo ? SC_DOCUMENTOPTION_DEFAULT : SC_DOCUMENTOPTION_STYLES_NONE));
     if (loader == nullptr) {
         throw std::bad_alloc();
     }
@@ -119,7 +118,7 @@ EditorDocument CodeEditor::MakeDocument(std::string_view text, std::size_t style
         loader->Release();
         throw std::bad_alloc();
     }
-    return EditorDocument(this, loader->ConvertToDocument(), text.size(), styled);
+    return EditorDocument(this, loader->ConvertToDocument(), text.size());
 }
 
 bool CodeEditor::Shows(const EditorDocument& document) const {

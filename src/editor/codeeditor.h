@@ -19,7 +19,8 @@ public:
     // caret goes to line 1, column 1. Works on a read-only editor too.
     void SetTextBytes(std::string_view text);
     // A document holding `text`, to be shown with ShowDocument; a text longer than
-    // `styledUpTo` bytes gets a document without styles (see EditorDocument::HasStyles).
+    // `styledUpTo` bytes gets a document without a style per byte, which would double its
+    // memory: its lexer colours only the lines on screen instead.
     // Safe to call from any thread: it makes and fills a new document of its own and touches
     // nothing of this editor. Throws std::bad_alloc when the text does not fit in memory.
     static constexpr std::size_t StyledTextLimit = std::size_t{16} << 20;

@@ -6,7 +6,7 @@
 
 EditorDocument::EditorDocument(EditorDocument&& other) noexcept
     : Maker(std::exchange(other.Maker, nullptr)), Document(std::exchange(other.Document, nullptr)),
-      Bytes(std::exchange(other.Bytes, 0)), Styled(std::exchange(other.Styled, true)) {}
+      Bytes(std::exchange(other.Bytes, 0)) {}
 
 EditorDocument& EditorDocument::operator=(EditorDocument&& other) noexcept {
     if (this != &other) {
@@ -14,7 +14,6 @@ EditorDocument& EditorDocument::operator=(EditorDocument&& other) noexcept {
         Maker = std::exchange(other.Maker, nullptr);
         Document = std::exchange(other.Document, nullptr);
         Bytes = std::exchange(other.Bytes, 0);
-        Styled = std::exchange(other.Styled, true);
     }
     return *this;
 }

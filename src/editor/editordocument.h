@@ -21,18 +21,14 @@ public:
     bool IsValid() const { return Document != nullptr; }
     // The text's length in bytes.
     std::size_t Size() const { return Bytes; }
-    // Whether the document keeps a style for every byte. A large text's does not: it would
-    // double its memory, and its editor colours only the lines on screen instead.
-    bool HasStyles() const { return Styled; }
 
 private:
     friend class CodeEditor;
-    EditorDocument(const CodeEditor* maker, void* document, std::size_t bytes, bool styled)
-        : Maker(maker), Document(document), Bytes(bytes), Styled(styled) {}
+    EditorDocument(const CodeEditor* maker, void* document, std::size_t bytes)
+        : Maker(maker), Document(document), Bytes(bytes) {}
     void Release();
 
     const CodeEditor* Maker = nullptr;
     void* Document = nullptr;
     std::size_t Bytes = 0;
-    bool Styled = true;
 };

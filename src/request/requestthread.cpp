@@ -28,7 +28,7 @@ void TRequestThread::run() {
 
 void TRequestThread::Execute() {
     Outcome = Work(Cancellation);
-    if (Prepare) {
-        Prepare(Outcome, Cancellation);
+    if (FinishStep) {
+        FinishStep(Outcome, Cancellation);
     }
 }

@@ -33,7 +33,7 @@ public:
     // prepare what it will show, such as a large text, without holding up its own thread. It
     // is given the request's cancel signal, which may still be raised while it runs.
     using Finish = std::function<void(RequestOutcome&, const CancelSignal&)>;
-    void SetFinish(Finish finish) { Prepare = std::move(finish); }
+    void SetFinish(Finish finish) { FinishStep = std::move(finish); }
 
     // Safe from any thread: a running exchange ends at once with "Error: Request cancelled".
     void Cancel();
@@ -46,7 +46,7 @@ private:
 
     const std::string Request;
     Job Work;
-    Finish Prepare;
+    Finish FinishStep;
     RequestOutcome Outcome;
     CancelSignal Cancellation;
 };

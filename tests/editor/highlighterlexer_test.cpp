@@ -302,8 +302,10 @@ TEST(HighlighterLexerWithoutStyles, ColoursTheLinesOnScreenAsTheStylesWould) {
     editor.setLexer(new HighlighterLexer(highlighter, &editor));
     editor.resize(600, 300);
     const EditorDocument document = editor.MakeDocument(text, 0);
-    ASSERT_FALSE(document.HasStyles());
     editor.ShowDocument(document);
+    ASSERT_NE(
+        editor.SendScintilla(Sci::SCI_GETDOCUMENTOPTIONS) & Sci::SC_DOCUMENTOPTION_STYLES_NONE, 0)
+        << "a document without styles";
 
     // The kind a position is drawn with: its style, or the indicator over it.
     const auto styleAt = [&](long position) {
