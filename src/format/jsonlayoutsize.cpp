@@ -13,14 +13,17 @@ namespace {
 // of depth d takes 2 + 2 * d bytes. The sums are made without a branch per byte, which
 // keeps this pass a small part of the layout's time.
 struct ByteCost {
-    std::uint8_t Base = 1;
-    std::uint8_t PerDepth = 0;
-    std::int8_t Nesting = 0;
-    bool Quote = false;
+    std::uint8_t Base;
+    std::uint8_t PerDepth;
+    std::int8_t Nesting;
+    bool Quote;
 };
 
 constexpr std::array<ByteCost, 256> Costs = [] {
+    // Any other byte is written as it stands. Filled explicitly: GCC 12 at -O1 and above
+    // emitted this table without the values of default member initializers.
     std::array<ByteCost, 256> costs{};
+    costs.fill(ByteCost{1, 0, 0, false});
     for (const char c : {' ', '\t', '\r', '\n'}) {
         costs[static_cast<unsigned char>(c)] = {0, 0, 0, false};
     }
