@@ -56,14 +56,21 @@ bool EqualsIgnoringCase(std::string_view text, std::string_view lowerCaseWord) {
 // their own: the call stack stays a few frames deep however deep the nesting.
 class JsonLayoutWriter {
 public:
-    JsonLayoutWriter(std::string_view text, std::size_t maxLength, std::size_t expectedLength)
-        : pos_(text.data()), end_(text.data() + text.size()), maxLength_(maxLength),
+    JsonLayoutWriter(std::string_view text, std::size_t maxLength, std::size_t expectedLength,
+                     LayoutOutput* output)
+        : begin_(text.data()), pos_(text.data()), end_(text.data() + text.size()),
+          maxLength_(maxLength), output_(output),
           out_(std::min(maxLength, expectedLength), maxLength), names_(out_) {}
 
-    std::optional<std::string> run(bool* exceededMaxLength) {
+    // Whether the text was laid out; if not, exceededMaxLength (may be null) tells whether
+    // it was for the maximum length.
+    bool run(bool* exceededMaxLength) {
         try {
             if (writeDocument()) {
-                return out_.take();
+                if (output_ != nullptr) {
+                    out_.passOn(*output_, bytesRead());
+                }
+                return true;
             }
         } catch (const LayoutText::Full&) {
             exceeded_ = true;
@@ -71,8 +78,10 @@ public:
         if (exceededMaxLength != nullptr) {
             *exceededMaxLength = exceeded_;
         }
-        return std::nullopt;
+        return false;
     }
+
+    std::string take() { return out_.take(); }
 
 private:
     struct OpenContainer {
@@ -259,6 +268,12 @@ private:
             exceeded_ = true;
             return false;
         }
+        // A piece ends before a line break: nothing written since is read back, and CR LF
+        // stays together.
+        if (output_ != nullptr && out_.pieceSize() >= PieceBytes) {
+            names_.keepBeforePassingOn();
+            out_.passOn(*output_, bytesRead());
+        }
         writeSmall(std::string_view(LineBreakAndIndent.data(), length));
         return true;
     }
@@ -290,9 +305,17 @@ private:
         }
     }
 
+    std::size_t bytesRead() const { return static_cast<std::size_t>(pos_ - begin_); }
+
+    // Large enough that passing a piece on costs little beside writing it, small enough that
+    // a reader can start soon and the pieces in flight take little memory.
+    static constexpr std::size_t PieceBytes = std::size_t{1} << 20;
+
+    const char* const begin_;
     const char* pos_;
     const char* const end_;
     const std::size_t maxLength_;
+    LayoutOutput* const output_;
     bool exceeded_ = false;
     LayoutText out_;
     std::vector<OpenContainer> open_;
@@ -303,5 +326,14 @@ private:
 
 std::optional<std::string> LayOutJson(std::string_view text, std::size_t maxLength,
                                       std::size_t expectedLength, bool* exceededMaxLength) {
-    return JsonLayoutWriter(text, maxLength, expectedLength).run(exceededMaxLength);
+    JsonLayoutWriter writer(text, maxLength, expectedLength, nullptr);
+    if (!writer.run(exceededMaxLength)) {
+        return std::nullopt;
+    }
+    return writer.take();
+}
+
+bool LayOutJsonInPieces(std::string_view text, std::size_t maxLength, LayoutOutput& output,
+                        bool* exceededMaxLength) {
+    return JsonLayoutWriter(text, maxLength, 0, &output).run(exceededMaxLength);
 }

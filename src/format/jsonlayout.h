@@ -1,5 +1,7 @@
 #pragma once
 
+#include "format/layoutoutput.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -23,3 +25,9 @@ inline constexpr std::size_t MaxJsonNesting = 10000;
 std::optional<std::string> LayOutJson(std::string_view text, std::size_t maxLength,
                                       std::size_t expectedLength = 0,
                                       bool* exceededMaxLength = nullptr);
+
+// As LayOutJson, but the text goes to `output` in pieces of about a megabyte as it is
+// written, each ending before a line break, so that it is never held whole. When false, as
+// LayOutJson's nothing, output has been given part of a text, which it is to drop.
+bool LayOutJsonInPieces(std::string_view text, std::size_t maxLength, LayoutOutput& output,
+                        bool* exceededMaxLength = nullptr);

@@ -3,40 +3,50 @@
 #include <algorithm>
 
 void OpenMemberNames::add(std::size_t offset, std::size_t length) {
-    names_.push_back({offset, length});
+    names_.push_back({offset, length, false});
+}
+
+void OpenMemberNames::keepBeforePassingOn() {
+    for (std::size_t i = firstInPiece_; i < names_.size(); ++i) {
+        Name& name = names_[i];
+        const std::string_view bytes = text(name);
+        name = {kept_.size(), bytes.size(), true};
+        kept_.append(bytes);
+    }
+    firstInPiece_ = names_.size();
+}
+
+bool OpenMemberNames::closeHasDuplicate(std::size_t first) {
+    const auto begin = names_.begin() + static_cast<std::ptrdiff_t>(first);
+    const bool duplicate = hasDuplicate(begin);
+    names_.erase(begin, names_.end());
+    // The kept names are the ones before firstInPiece_, in order.
+    firstInPiece_ = std::min(firstInPiece_, first);
+    const Name* lastKept = firstInPiece_ == 0 ? nullptr : &names_[firstInPiece_ - 1];
+    kept_.resize(lastKept == nullptr ? 0 : lastKept->offset + lastKept->length);
+    return duplicate;
 }
 
 // Sorting puts equal names side by side; that takes less memory and fewer allocations
 // than a hash set per object, and a duplicate only needs finding by the time the object
 // closes. Comparing lengths first keeps most comparisons away from the text.
-bool OpenMemberNames::closeHasDuplicate(std::size_t first) {
-    auto begin = names_.begin() + static_cast<std::ptrdiff_t>(first);
+bool OpenMemberNames::hasDuplicate(std::vector<Name>::iterator begin) {
     // Most objects have a handful of members: comparing each pair is quicker than sorting.
     constexpr std::ptrdiff_t FewNames = 12;
     if (names_.end() - begin <= FewNames) {
-        bool duplicate = false;
-        for (auto name = begin; name != names_.end() && !duplicate; ++name) {
+        for (auto name = begin; name != names_.end(); ++name) {
             for (auto other = std::next(name); other != names_.end(); ++other) {
                 if (other->length == name->length && text(*other) == text(*name)) {
-                    duplicate = true;
-                    break;
+                    return true;
                 }
             }
         }
-        names_.erase(begin, names_.end());
-        return duplicate;
+        return false;
     }
     std::sort(begin, names_.end(), [this](const Name& a, const Name& b) {
         return a.length != b.length ? a.length < b.length : text(a) < text(b);
     });
-    const bool duplicate =
-        std::adjacent_find(begin, names_.end(), [this](const Name& a, const Name& b) {
-            return text(a) == text(b);
-        }) != names_.end();
-    names_.erase(begin, names_.end());
-    return duplicate;
-}
-
-std::string_view OpenMemberNames::text(const Name& name) const {
-    return output_.view(name.offset, name.length);
+    return std::adjacent_find(begin, names_.end(), [this](const Name& a, const Name& b) {
+               return text(a) == text(b);
+           }) != names_.end();
 }

@@ -19,6 +19,15 @@ LayoutText::LayoutText(std::size_t expectedSize, std::size_t maxSize) : maxSize_
     }
 }
 
+void LayoutText::passOn(LayoutOutput& output, std::size_t inputBytesRead) {
+    text_.resize(size_);
+    passedOn_ += size_;
+    size_ = 0;
+    text_ = output.takePiece(std::move(text_), inputBytesRead);
+    // A buffer given back is all room, as far as the maximum size allows.
+    text_.resize(std::min(text_.capacity(), maxSize_ - passedOn_));
+}
+
 std::string LayoutText::take() {
     text_.resize(size_);
     size_ = 0;
@@ -30,9 +39,10 @@ std::string LayoutText::take() {
 void LayoutText::grow(std::size_t needed) {
     constexpr std::size_t MinStep = 4096;
     constexpr std::size_t MaxStep = std::size_t{1} << 20;
-    if (needed > maxSize_ - size_) {
+    const std::size_t left = maxSize_ - size();
+    if (needed > left) {
         throw Full();
     }
     const std::size_t step = std::clamp(size_, MinStep, MaxStep);
-    text_.resize(size_ + std::clamp(step, needed, maxSize_ - size_));
+    text_.resize(size_ + std::clamp(step, needed, left));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "format/layoutoutput.h"
+
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -7,7 +9,8 @@
 
 // The text that JSON is laid out into. Room is kept ahead of the written part, so that an
 // append is one compare and one copy rather than std::string's capacity check and
-// terminator on every call; the result is still one std::string, handed over uncopied.
+// terminator on every call; the result is one std::string, handed over uncopied, or a
+// series of pieces passed on to a LayoutOutput as they are written.
 class LayoutText {
 public:
     // Thrown when the text would grow beyond its maximum size.
@@ -18,10 +21,14 @@ public:
     // single long string is written.
     LayoutText(std::size_t expectedSize, std::size_t maxSize);
 
-    std::size_t size() const { return size_; }
+    // The length of the whole text written so far, pieces passed on included.
+    std::size_t size() const { return passedOn_ + size_; }
+    // The length of the piece not yet passed on.
+    std::size_t pieceSize() const { return size_; }
 
+    // Bytes of the whole text that have not been passed on yet.
     std::string_view view(std::size_t offset, std::size_t length) const {
-        return std::string_view(text_.data() + offset, length);
+        return std::string_view(text_.data() + (offset - passedOn_), length);
     }
 
     void append(char c) {
@@ -45,6 +52,9 @@ public:
     char* roomStart() { return text_.data() + size_; }
     void advance(std::size_t bytes) { size_ += bytes; }
 
+    // Passes the piece written since the last one on, and goes on in the buffer it gives back.
+    void passOn(LayoutOutput& output, std::size_t inputBytesRead);
+
     // The text written so far; the object is left empty.
     std::string take();
 
@@ -53,5 +63,6 @@ private:
 
     std::string text_; // [0, size_) is written, the rest is room
     std::size_t size_ = 0;
+    std::size_t passedOn_ = 0;
     std::size_t maxSize_;
 };

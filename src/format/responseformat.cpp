@@ -57,6 +57,18 @@ std::optional<std::string> FormatJsonBody(std::string_view body) {
     }
 }
 
+PiecewiseLayout FormatJsonBodyInPieces(std::string_view body, LayoutOutput& output) {
+    try {
+        bool tooLong = false;
+        if (LayOutJsonInPieces(body, FirstAttemptLimit(body.size()), output, &tooLong)) {
+            return PiecewiseLayout::Done;
+        }
+        return tooLong ? PiecewiseLayout::Whole : PiecewiseLayout::AsReceived;
+    } catch (const std::bad_alloc&) {
+        return PiecewiseLayout::AsReceived;
+    }
+}
+
 std::string FormatResponseBody(std::string_view body) {
     if (std::optional<std::string> laidOut = FormatJsonBody(body)) {
         return std::move(*laidOut);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "format/layoutoutput.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,3 +15,16 @@ std::string FormatResponseBody(std::string_view body);
 // The re-indented text of a JSON body, or nothing when the body is to be shown as received;
 // lets a caller holding a large body keep it without copying it.
 std::optional<std::string> FormatJsonBody(std::string_view body);
+
+// How a body laid out in pieces ended.
+enum class PiecewiseLayout {
+    Done,       // the whole re-indented text went to the output
+    AsReceived, // the body is to be shown as received
+    Whole,      // too long for laying out in pieces: FormatJsonBody decides
+};
+
+// As FormatJsonBody, but the re-indented text goes to `output` in pieces as it is written,
+// so that a reader can take it while the rest is being laid out. Unless Done, output has
+// been given part of a text, which it is to drop. Without the memory for laying out, the
+// body is shown as received; other exceptions from the output pass through.
+PiecewiseLayout FormatJsonBodyInPieces(std::string_view body, LayoutOutput& output);

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -362,6 +364,66 @@ TEST(ResponseFormat, FindsDuplicateAmongManyMembers) {
     expected += "\r\n  \"last\" : 0\r\n}";
     EXPECT_EQ(FormatResponseBody(unique), expected);
     EXPECT_EQ(FormatResponseBody(duplicate), duplicate);
+}
+
+// Takes the pieces as a reader on another thread would, and gives back the buffer of the
+// piece before, its bytes overwritten, so that a writer reusing it must not rely on them.
+class PieceCollector : public LayoutOutput {
+public:
+    std::string takePiece(std::string piece, std::size_t inputBytesRead) override {
+        Text += piece;
+        PieceStarts.push_back(piece.substr(0, 2));
+        InputRead.push_back(inputBytesRead);
+        std::string used = std::exchange(Previous, std::move(piece));
+        used.assign(used.capacity(), '#');
+        return used;
+    }
+
+    std::string Text;
+    std::vector<std::string> PieceStarts;
+    std::vector<std::size_t> InputRead;
+
+private:
+    std::string Previous;
+};
+
+std::string ManyMembers(const std::string& last) {
+    std::string body = "{";
+    for (int i = 0; i < 100000; ++i) {
+        body += "k" + std::to_string(i) + ":" + std::to_string(i) + ",";
+    }
+    return body + last + ":0}";
+}
+
+TEST(ResponseFormat, PiecesMakeTheSameTextAsTheWholeLayout) {
+    std::string records = "[";
+    for (int i = 0; i < 40000; ++i) {
+        records += R"({"id":)" + std::to_string(i) +
+                   R"(,"name":"caf\u00e9 \"x\"",'tags':[1.50,-0,true,null],"more":{}},)";
+    }
+    records += "[]]\n" + ManyMembers("last");
+    PieceCollector pieces;
+    ASSERT_EQ(FormatJsonBodyInPieces(records, pieces), PiecewiseLayout::Done);
+    EXPECT_EQ(pieces.Text, FormatResponseBody(records));
+    ASSERT_GE(pieces.PieceStarts.size(), 3u);
+    for (std::size_t i = 1; i < pieces.PieceStarts.size(); ++i) {
+        EXPECT_EQ(pieces.PieceStarts[i], "\r\n") << "piece " << i;
+    }
+    EXPECT_TRUE(std::is_sorted(pieces.InputRead.begin(), pieces.InputRead.end()));
+    EXPECT_EQ(pieces.InputRead.back(), records.size());
+}
+
+TEST(ResponseFormat, PiecesTellHowTheLayoutEnded) {
+    // A name repeated two megabytes of layout after its first use; nesting laid out far
+    // beyond twice the body; no JSON at all.
+    const std::string cases[] = {ManyMembers("k99"), ManyMembers("last"),
+                                 std::string(4000, '[') + std::string(4000, ']'), "<html>"};
+    const PiecewiseLayout expected[] = {PiecewiseLayout::AsReceived, PiecewiseLayout::Done,
+                                        PiecewiseLayout::Whole, PiecewiseLayout::AsReceived};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        PieceCollector pieces;
+        EXPECT_EQ(FormatJsonBodyInPieces(cases[i], pieces), expected[i]) << "case " << i;
+    }
 }
 
 TEST(ResponseFormat, ReturnsHugeUnclosedNestingUnchanged) {
