@@ -7,19 +7,6 @@
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
 
-// The editor component's interface for filling a document away from its editor. Its header
-// is not installed with the component, so it is declared here as the component declares it,
-// under the same name, in the global namespace, so that it is the same type.
-class ILoader {
-public:
-    virtual int Release() = 0;
-    virtual int AddData(const char* data, std::ptrdiff_t length) = 0;
-    virtual void* ConvertToDocument() = 0;
-
-protected:
-    ~ILoader() = default;
-};
-
 namespace {
 
 QFont EditorFont() {
@@ -103,22 +90,23 @@ void CodeEditor::ApplyDocumentSettings(bool readOnly) {
     setReadOnly(readOnly);
 }
 
-EditorDocument CodeEditor::MakeDocument(std::string_view text, std::size_t styledUpTo) const {
+DocumentLoader CodeEditor::StartDocument(std::size_t expectedBytes, std::size_t styledUpTo) const {
     // Two bytes more than the text: the document grows, copying everything, when a text
     // fills its free space exactly, and again when TextBytes asks for a terminating byte
     // with no free byte left.
     auto* loader = reinterpret_cast<ILoader*>(SendScintilla(
-        SCI_CREATELOADER, static_cast<unsigned long>(text.size() + 2),
-        text.size() <= styledUpTo ? SC_DOCUMENTOPTION_DEFAULT : SC_DOCUMENTOPTION_STYLES_NONE));
+        SCI_CREATELOADER, static_cast<unsigned long>(expectedBytes + 2),
+        expectedBytes <= styledUpTo ? SC_DOCUMENTOPTION_DEFAULT : SC_DOCUMENTOPTION_STYLES_NONE));
     if (loader == nullptr) {
         throw std::bad_alloc();
     }
-    if (!text.empty() &&
-        loader->AddData(text.data(), static_cast<std::ptrdiff_t>(text.size())) != SC_STATUS_OK) {
-        loader->Release();
-        throw std::bad_alloc();
-    }
-    return EditorDocument(this, loader->ConvertToDocument(), text.size());
+    return DocumentLoader(this, loader);
+}
+
+EditorDocument CodeEditor::MakeDocument(std::string_view text, std::size_t styledUpTo) const {
+    DocumentLoader loader = StartDocument(text.size(), styledUpTo);
+    loader.Add(text);
+    return loader.Finish();
 }
 
 bool CodeEditor::Shows(const EditorDocument& document) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/documentloader.h"
 #include "editor/editordocument.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -26,6 +27,10 @@ public:
     static constexpr std::size_t StyledTextLimit = std::size_t{16} << 20;
     EditorDocument MakeDocument(std::string_view text,
                                 std::size_t styledUpTo = StyledTextLimit) const;
+    // An empty document to be filled piece by piece and then shown, as MakeDocument's, sized
+    // for a text of `expectedBytes` (a longer one costs the document a copy as it grows).
+    DocumentLoader StartDocument(std::size_t expectedBytes,
+                                 std::size_t styledUpTo = StyledTextLimit) const;
     // Shows the document in place of the current text, in one step whatever its size; the
     // caret goes to line 1, column 1. The editor keeps its own reference to it, and a later
     // SetTextBytes changes a document of its own, never this one.

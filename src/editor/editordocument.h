@@ -24,6 +24,7 @@ public:
 
 private:
     friend class CodeEditor;
+    friend class DocumentLoader;
     EditorDocument(const CodeEditor* maker, void* document, std::size_t bytes)
         : Maker(maker), Document(document), Bytes(bytes) {}
     void Release();
