@@ -29,16 +29,17 @@ DocumentFiller::~DocumentFiller() {
 std::string DocumentFiller::Add(std::string piece, std::size_t expectedBytes) {
     std::unique_lock<std::mutex> lock(Lock);
     Changed.wait(lock, [this] { return BytesInFlight < MaxBytesInFlight || OutOfMemory; });
-    const std::size_t room = piece.capacity();
-    if (!OutOfMemory) {
-        if (!PieceGiven) {
-            PieceGiven = true;
-            ExpectedBytes = expectedBytes;
-        }
-        BytesInFlight += piece.size();
-        Pieces.push_back(std::move(piece));
-        Changed.notify_all();
+    if (OutOfMemory) {
+        throw std::bad_alloc();
     }
+    const std::size_t room = piece.capacity();
+    if (!PieceGiven) {
+        PieceGiven = true;
+        ExpectedBytes = expectedBytes;
+    }
+    BytesInFlight += piece.size();
+    Pieces.push_back(std::move(piece));
+    Changed.notify_all();
     std::string buffer;
     if (!UsedBuffers.empty()) {
         buffer = std::move(UsedBuffers.back());

@@ -28,7 +28,7 @@ public:
     // Hands a piece over, to follow the ones before it. The first piece's expectedBytes is
     // what the whole text is expected to come to; the document is sized for it. Waits while
     // much is handed over and not yet taken in. Gives back an empty buffer, with room where a
-    // used one is at hand.
+    // used one is at hand. Throws std::bad_alloc once the text is known not to fit in memory.
     std::string Add(std::string piece, std::size_t expectedBytes);
     // Waits until every piece is taken in: the document. Throws std::bad_alloc when the text
     // did not fit in memory.

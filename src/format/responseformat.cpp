@@ -57,10 +57,14 @@ std::optional<std::string> FormatJsonBody(std::string_view body) {
     }
 }
 
+std::size_t PiecewiseLayoutLimit(std::size_t bodySize) {
+    return FirstAttemptLimit(bodySize);
+}
+
 PiecewiseLayout FormatJsonBodyInPieces(std::string_view body, LayoutOutput& output) {
     try {
         bool tooLong = false;
-        if (LayOutJsonInPieces(body, FirstAttemptLimit(body.size()), output, &tooLong)) {
+        if (LayOutJsonInPieces(body, PiecewiseLayoutLimit(body.size()), output, &tooLong)) {
             return PiecewiseLayout::Done;
         }
         return tooLong ? PiecewiseLayout::Whole : PiecewiseLayout::AsReceived;

@@ -16,6 +16,9 @@ std::string FormatResponseBody(std::string_view body);
 // lets a caller holding a large body keep it without copying it.
 std::optional<std::string> FormatJsonBody(std::string_view body);
 
+// The longest text FormatJsonBodyInPieces lays a body of this size out to.
+std::size_t PiecewiseLayoutLimit(std::size_t bodySize);
+
 // How a body laid out in pieces ended.
 enum class PiecewiseLayout {
     Done,       // the whole re-indented text went to the output

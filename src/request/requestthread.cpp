@@ -11,7 +11,8 @@ TRequestThread::TRequestThread(std::string requestText, const VariableContext& v
     Work = [this, named, variables, connection](const CancelSignal& cancel) {
         VariableContext context = variables;
         context.Named = named.get();
-        return ExecuteRequest(Request, &cancel, &context, connection);
+        return ExchangeRequestParts(Request, &cancel, DefaultConnectTimeout, &context, nullptr,
+                                    connection);
     };
 }
 
@@ -27,8 +28,7 @@ void TRequestThread::run() {
 }
 
 void TRequestThread::Execute() {
-    Outcome = Work(Cancellation);
-    if (FinishStep) {
-        FinishStep(Outcome, Cancellation);
-    }
+    RequestOutcomeParts parts = Work(Cancellation);
+    Outcome =
+        FinishStep ? FinishStep(std::move(parts), Cancellation) : JoinOutcome(std::move(parts));
 }

@@ -19,7 +19,7 @@ public:
                             const ConnectionSettings& connection = {}, QObject* parent = nullptr);
     // Runs any other sending job, such as one request of a file of several; the job owns
     // what it reads.
-    using Job = std::function<RequestOutcome(const CancelSignal&)>;
+    using Job = std::function<RequestOutcomeParts(const CancelSignal&)>;
     TRequestThread(std::string requestText, Job job, QObject* parent = nullptr);
 
     const std::string& RequestText() const { return Request; }
@@ -29,10 +29,11 @@ public:
     // The whole outcome: the hops as they went over the wire, the body's size, the total time.
     const RequestOutcome& Result() const { return Outcome; }
 
-    // Runs on the worker's thread once the outcome is there, before finished: lets the owner
-    // prepare what it will show, such as a large text, without holding up its own thread. It
-    // is given the request's cancel signal, which may still be raised while it runs.
-    using Finish = std::function<void(RequestOutcome&, const CancelSignal&)>;
+    // Runs on the worker's thread once the answer is there, before finished, and makes the
+    // outcome of its parts (JoinOutcome unless set): lets the owner lay out and prepare what it
+    // will show, such as a large text, without holding up its own thread. It is given the
+    // request's cancel signal, which may still be raised while it runs.
+    using Finish = std::function<RequestOutcome(RequestOutcomeParts, const CancelSignal&)>;
     void SetFinish(Finish finish) { FinishStep = std::move(finish); }
 
     // Safe from any thread: a running exchange ends at once with "Error: Request cancelled".

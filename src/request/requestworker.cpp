@@ -34,6 +34,17 @@ RequestOutcomeParts ExecuteRequestParts(std::string_view requestText, const Canc
                                         const VariableContext* variables,
                                         const std::string* exactBody,
                                         const ConnectionSettings& connection) {
+    RequestOutcomeParts outcome =
+        ExchangeRequestParts(requestText, cancel, connectTimeout, variables, exactBody, connection);
+    LayOutOutcomeBody(outcome);
+    return outcome;
+}
+
+RequestOutcomeParts ExchangeRequestParts(std::string_view requestText, const CancelSignal* cancel,
+                                         std::chrono::milliseconds connectTimeout,
+                                         const VariableContext* variables,
+                                         const std::string* exactBody,
+                                         const ConnectionSettings& connection) {
     RequestOutcomeParts outcome;
     std::variant<ParsedRequest, RequestTextError> parsed = ParseRequestText(requestText);
     if (const auto* error = std::get_if<RequestTextError>(&parsed)) {
@@ -55,7 +66,7 @@ RequestOutcomeParts ExecuteRequestParts(std::string_view requestText, const Canc
         outcome.Hops = std::move(response.Hops);
         outcome.ResultHead = ResultHead(response.StatusCode, response.HeaderLines);
         outcome.ResultBody = std::move(response.Body);
-        outcome.FormattedBody = FormatJsonBody(outcome.ResultBody.View());
+        outcome.LayoutPending = true;
         outcome.StatusText = StatusLine(response.StatusCode, request);
     } catch (const Failure& error) {
         outcome = RequestOutcomeParts{};
@@ -75,7 +86,14 @@ RequestOutcome ExecuteRequest(std::string_view requestText, const CancelSignal* 
                                            nullptr, connection));
 }
 
-RequestOutcome JoinOutcome(RequestOutcomeParts parts) {
+void LayOutOutcomeBody(RequestOutcomeParts& parts) {
+    if (parts.LayoutPending) {
+        parts.FormattedBody = FormatJsonBody(parts.ResultBody.View());
+        parts.LayoutPending = false;
+    }
+}
+
+RequestOutcome OutcomeWithoutResultText(RequestOutcomeParts& parts, bool bodyReformatted) {
     RequestOutcome outcome;
     if (!parts.ErrorText.empty()) {
         outcome.ErrorText = std::move(parts.ErrorText);
@@ -86,15 +104,26 @@ RequestOutcome JoinOutcome(RequestOutcomeParts parts) {
     outcome.BodyBytes = parts.ResultBody.View().size();
     outcome.Total = parts.Total;
     outcome.HeadBytes = parts.ResultHead.size();
-    outcome.BodyReformatted = parts.FormattedBody.has_value();
+    outcome.BodyReformatted = bodyReformatted;
+    // The body as received is kept for saving it when that costs little.
+    if (bodyReformatted && outcome.BodyBytes <= RequestOutcome::KeptOriginalBody) {
+        outcome.OriginalBody = std::string(parts.ResultBody.View());
+    }
+    outcome.StatusText = std::move(parts.StatusText);
+    return outcome;
+}
+
+RequestOutcome JoinOutcome(RequestOutcomeParts parts) {
+    LayOutOutcomeBody(parts);
     try {
+        RequestOutcome outcome = OutcomeWithoutResultText(parts, parts.FormattedBody.has_value());
+        if (!outcome.ErrorText.empty()) {
+            return outcome;
+        }
         if (parts.FormattedBody) {
-            // The body as received is kept for saving it when that costs little; either way it
-            // is freed before the result is joined, and the result is the re-indented text
-            // with the head put in front, in the memory that text already has.
-            if (outcome.BodyBytes <= RequestOutcome::KeptOriginalBody) {
-                outcome.OriginalBody = std::string(parts.ResultBody.View());
-            }
+            // The body as received is freed before the result is joined, and the result is
+            // the re-indented text with the head put in front, in the memory that text
+            // already has.
             parts.ResultBody = ByteBuffer();
             outcome.ResultText = std::move(*parts.FormattedBody);
             outcome.ResultText.insert(0, parts.ResultHead);
@@ -104,12 +133,12 @@ RequestOutcome JoinOutcome(RequestOutcomeParts parts) {
             parts.ResultBody.MoveTo(outcome.ResultText);
         }
         outcome.ResultText.append("\r\n");
-        outcome.StatusText = std::move(parts.StatusText);
+        return outcome;
     } catch (const std::bad_alloc&) {
-        outcome = RequestOutcome{};
+        RequestOutcome outcome;
         outcome.ErrorText = OutOfMemoryError;
+        return outcome;
     }
-    return outcome;
 }
 
 ParsedRequest ResolveRequestVariables(const ParsedRequest& written,

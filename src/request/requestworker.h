@@ -45,6 +45,8 @@ struct RequestOutcomeParts {
     // The body as received, and its re-indented form when it is JSON.
     ByteBuffer ResultBody;
     std::optional<std::string> FormattedBody;
+    // The body is yet to be laid out (ExchangeRequestParts): FormattedBody tells nothing yet.
+    bool LayoutPending = false;
     std::string StatusText;
     std::string ErrorText;
     std::string FailureReason;
@@ -57,8 +59,17 @@ struct RequestOutcomeParts {
     }
 };
 
-// The outcome with its result text joined, the body's memory handed over on the way.
+// Lays out a body that is yet to be laid out.
+void LayOutOutcomeBody(RequestOutcomeParts& parts);
+
+// The outcome with its result text joined, the body's memory handed over on the way; a body
+// yet to be laid out is laid out first.
 RequestOutcome JoinOutcome(RequestOutcomeParts parts);
+
+// The outcome of parts whose result text is shown some other way, such as laid out in pieces
+// straight into what shows it: all of it but ResultText. `bodyReformatted` tells whether that
+// text has the body re-indented. Throws std::bad_alloc.
+RequestOutcome OutcomeWithoutResultText(RequestOutcomeParts& parts, bool bodyReformatted);
 
 // A file name for saving the body: the one Content-Disposition gives, else the last part of
 // the URL's path, else "answer".
@@ -83,3 +94,11 @@ ExecuteRequestParts(std::string_view requestText, const CancelSignal* cancel,
                     const VariableContext* variables = nullptr,
                     const std::string* exactBody = nullptr,
                     const ConnectionSettings& connection = {});
+// The same, but the body is left to be laid out (LayoutPending), for a caller that lays it out
+// its own way.
+RequestOutcomeParts
+ExchangeRequestParts(std::string_view requestText, const CancelSignal* cancel,
+                     std::chrono::milliseconds connectTimeout = DefaultConnectTimeout,
+                     const VariableContext* variables = nullptr,
+                     const std::string* exactBody = nullptr,
+                     const ConnectionSettings& connection = {});

@@ -52,8 +52,8 @@ void TForm1::SendRequest() {
     SendingSince.start();
     SendingResult = std::make_shared<PreparedResult>(*SynEditResult);
     worker->SetFinish(
-        [prepared = SendingResult](RequestOutcome& outcome, const CancelSignal& cancel) {
-            prepared->Prepare(outcome, cancel);
+        [prepared = SendingResult](RequestOutcomeParts parts, const CancelSignal& cancel) {
+            return prepared->Prepare(std::move(parts), cancel);
         });
     RequestThread = worker;
     connect(worker, &QThread::finished, this,
@@ -92,12 +92,11 @@ TRequestThread* TForm1::HttpFileRequestThread(const ConnectionSettings& connecti
             sending.Environment = named.get();
             sending.Cancel = &cancel;
             HttpFileOutcome outcome = SendHttpFileRequest(*file, index, *session, sending);
-            RequestOutcome joined = JoinOutcome(std::move(outcome.Parts));
             // The status bar names the request of the file that answered.
-            if (joined.ErrorText.empty()) {
-                joined.StatusText = outcome.Label + "  |  " + joined.StatusText;
+            if (outcome.Parts.ErrorText.empty()) {
+                outcome.Parts.StatusText = outcome.Label + "  |  " + outcome.Parts.StatusText;
             }
-            return joined;
+            return std::move(outcome.Parts);
         });
 }
 

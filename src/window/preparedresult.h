@@ -3,11 +3,14 @@
 #include "editor/editordocument.h"
 #include "workspace/answerstore.h"
 
+#include <atomic>
 #include <mutex>
+#include <optional>
 
 class CancelSignal;
 class CodeEditor;
 struct RequestOutcome;
+struct RequestOutcomeParts;
 
 // An answer's result text as the window keeps it: in the document that shows it, held once.
 struct AnswerDocument : AnswerStore::KeptResult {
@@ -24,17 +27,30 @@ class PreparedResult {
 public:
     explicit PreparedResult(const CodeEditor& editor) : Editor(&editor) {}
 
-    // On the request's thread: the text the outcome shows goes into a document, and the
-    // outcome keeps no copy of it. Without the memory for it, the outcome becomes that error;
-    // cancelled before the document is done, it becomes the cancellation's error.
-    void Prepare(RequestOutcome& outcome, const CancelSignal& cancel);
+    // On the request's thread: the outcome of the answer's parts, its text in a document and
+    // not in the outcome. A large body yet to be laid out is laid out straight into the
+    // document, piece by piece, while the editor component takes the pieces in on another
+    // thread. Without the memory for it, the outcome is that error; cancelled before the
+    // document is done, it is the cancellation's error.
+    RequestOutcome Prepare(RequestOutcomeParts parts, const CancelSignal& cancel);
     // On the window's thread, once the request has finished: the document, if one was made.
     EditorDocument Take();
     // On the window's thread, before its editor goes.
     void Abandon();
 
+    // Bodies from this size on are laid out in pieces; below, the threads cost more than
+    // they save.
+    static constexpr std::size_t LaidOutInPiecesFrom = std::size_t{4} << 20;
+
 private:
+    // The outcome, when the body was laid out into Document or the request was stopped
+    // meanwhile; otherwise nothing, and the parts say how the body is to be shown.
+    std::optional<RequestOutcome> LayOutIntoDocument(RequestOutcomeParts& parts,
+                                                     const CancelSignal& cancel);
+
     std::mutex Lock;
     const CodeEditor* Editor;
     EditorDocument Document;
+    // Set before Lock is taken, so that a layout under way stops at its next piece.
+    std::atomic<bool> Abandoned = false;
 };

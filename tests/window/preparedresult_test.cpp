@@ -1,5 +1,6 @@
-// The answer's document is made on the request's thread; the outcome keeps no copy of the
-// text, and a request cancelled meanwhile ends as cancelled.
+// The answer's document is made on the request's thread, a large JSON body laid out straight
+// into it; the outcome keeps no copy of the text, and a request cancelled meanwhile ends as
+// cancelled.
 #include "window/preparedresult.h"
 
 #include "editor/codeeditor.h"
@@ -11,26 +12,72 @@
 
 namespace {
 
-RequestOutcome Answered(std::string text) {
-    RequestOutcome outcome;
-    outcome.ResultText = std::move(text);
-    outcome.StatusText = "HTTP 200  |  GET http://127.0.0.1/";
-    return outcome;
+RequestOutcomeParts Answered(std::string_view body) {
+    RequestOutcomeParts parts;
+    parts.ResultHead = "HTTP 200\r\n\r\n--- Body ---\r\n\r\n";
+    parts.ResultBody.Append(body);
+    parts.LayoutPending = true;
+    parts.StatusText = "HTTP 200  |  GET http://127.0.0.1/";
+    return parts;
+}
+
+// The result text as the outcome of a plain join has it.
+std::string JoinedText(std::string_view body) {
+    return JoinOutcome(Answered(body)).ResultText;
+}
+
+std::string JsonRecords(std::size_t bytes) {
+    std::string body = "[";
+    for (int i = 0; body.size() < bytes; ++i) {
+        body += R"({"id":)" + std::to_string(i) + R"(,"name":"caf\u00e9","tags":[1.50,null]},)";
+    }
+    body.back() = ']';
+    return body;
 }
 
 TEST(PreparedResult, MakesTheDocumentOnTheRequestsThreadAndDropsTheText) {
     CodeEditor editor;
     PreparedResult prepared(editor);
     CancelSignal cancel;
-    RequestOutcome outcome = Answered("HTTP 200\r\n\r\n--- Body ---\r\n\r\nok\r\n");
-    std::thread([&] { prepared.Prepare(outcome, cancel); }).join();
+    RequestOutcome outcome;
+    std::thread([&] { outcome = prepared.Prepare(Answered("[1]"), cancel); }).join();
 
     EXPECT_TRUE(outcome.ResultText.empty());
     EXPECT_EQ(outcome.ErrorText, "");
+    EXPECT_TRUE(outcome.BodyReformatted);
     const EditorDocument document = prepared.Take();
     ASSERT_TRUE(document.IsValid());
     editor.ShowDocument(document);
-    EXPECT_EQ(editor.TextBytes(), "HTTP 200\r\n\r\n--- Body ---\r\n\r\nok\r\n");
+    EXPECT_EQ(editor.TextBytes(), "HTTP 200\r\n\r\n--- Body ---\r\n\r\n[\r\n  1\r\n]\r\n");
+}
+
+TEST(PreparedResult, LargeBodiesGetTheTextAPlainJoinGives) {
+    const std::size_t large = PreparedResult::LaidOutInPiecesFrom + 4096;
+    // Laid out in pieces; not JSON; laid out to more than twice its size, which is done whole.
+    std::string deepNumbers = std::string(8, '[') + "0";
+    while (deepNumbers.size() < large) {
+        deepNumbers += ",1";
+    }
+    deepNumbers += std::string(8, ']');
+    const std::string bodies[] = {JsonRecords(large), std::string(large, 'x'), deepNumbers};
+    const bool reformatted[] = {true, false, true};
+    CodeEditor editor;
+    for (std::size_t i = 0; i < std::size(bodies); ++i) {
+        PreparedResult prepared(editor);
+        CancelSignal cancel;
+        RequestOutcome outcome;
+        std::thread([&] { outcome = prepared.Prepare(Answered(bodies[i]), cancel); }).join();
+        EXPECT_EQ(outcome.ErrorText, "") << i;
+        EXPECT_EQ(outcome.BodyReformatted, reformatted[i]) << i;
+        EXPECT_EQ(outcome.BodyBytes, bodies[i].size()) << i;
+        EXPECT_EQ(outcome.HeadBytes, std::string("HTTP 200\r\n\r\n--- Body ---\r\n\r\n").size());
+        EXPECT_EQ(outcome.StatusText, "HTTP 200  |  GET http://127.0.0.1/");
+        EXPECT_EQ(outcome.OriginalBody.has_value(), reformatted[i]) << i;
+        const EditorDocument document = prepared.Take();
+        ASSERT_TRUE(document.IsValid()) << i;
+        editor.ShowDocument(document);
+        EXPECT_TRUE(editor.TextBytes() == JoinedText(bodies[i])) << i;
+    }
 }
 
 TEST(PreparedResult, AnErrorIsShownAndACancelledRequestEndsAsCancelled) {
@@ -38,20 +85,21 @@ TEST(PreparedResult, AnErrorIsShownAndACancelledRequestEndsAsCancelled) {
     CancelSignal cancel;
     {
         PreparedResult prepared(editor);
-        RequestOutcome failed;
+        RequestOutcomeParts failed;
         failed.ErrorText = "Error: Connect to 127.0.0.1:1 failed.";
         cancel.Cancel();
-        prepared.Prepare(failed, cancel);
-        EXPECT_EQ(failed.ErrorText, "Error: Connect to 127.0.0.1:1 failed.");
+        EXPECT_EQ(prepared.Prepare(std::move(failed), cancel).ErrorText,
+                  "Error: Connect to 127.0.0.1:1 failed.");
         editor.ShowDocument(prepared.Take());
         EXPECT_EQ(editor.TextBytes(), "Error: Connect to 127.0.0.1:1 failed.");
     }
-    PreparedResult prepared(editor);
-    RequestOutcome outcome = Answered("HTTP 200\r\n\r\n--- Body ---\r\n\r\n{}\r\n");
-    prepared.Prepare(outcome, cancel);
-    EXPECT_EQ(outcome.ErrorText, "Error: Request cancelled");
-    EXPECT_TRUE(outcome.Hops.empty());
-    EXPECT_FALSE(prepared.Take().IsValid());
+    for (const std::string& body : {std::string("{}"), JsonRecords(5 << 20)}) {
+        PreparedResult prepared(editor);
+        const RequestOutcome outcome = prepared.Prepare(Answered(body), cancel);
+        EXPECT_EQ(outcome.ErrorText, "Error: Request cancelled");
+        EXPECT_TRUE(outcome.Hops.empty());
+        EXPECT_FALSE(prepared.Take().IsValid());
+    }
 }
 
 TEST(PreparedResult, NothingIsMadeOnceTheWindowHasGone) {
@@ -59,8 +107,7 @@ TEST(PreparedResult, NothingIsMadeOnceTheWindowHasGone) {
     PreparedResult prepared(editor);
     prepared.Abandon();
     CancelSignal cancel;
-    RequestOutcome outcome = Answered("HTTP 200\r\n");
-    prepared.Prepare(outcome, cancel);
+    prepared.Prepare(Answered(JsonRecords(5 << 20)), cancel);
     EXPECT_FALSE(prepared.Take().IsValid());
 }
 
