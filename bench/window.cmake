@@ -9,4 +9,8 @@ if(KORVANE_GUI)
 
   add_executable(korvane_answerwindow_probe ${CMAKE_CURRENT_LIST_DIR}/answerwindow_probe.cpp)
   target_link_libraries(korvane_answerwindow_probe PRIVATE korvane_window)
+  # Allocates as the window program does.
+  if(TARGET korvane_largeallocations)
+    target_link_libraries(korvane_answerwindow_probe PRIVATE korvane_largeallocations)
+  endif()
 endif()

@@ -7,9 +7,9 @@
 
 namespace {
 
-// Enough for the maker to run well ahead while the document is being sized, which makes
-// the editor component zero all of its memory first.
-constexpr std::size_t MaxBytesInFlight = std::size_t{32} << 20;
+// Enough for the maker to go on while the document is being sized, which makes the editor
+// component zero all of its memory first; the filling thread sets the pace after that.
+constexpr std::size_t MaxBytesInFlight = std::size_t{8} << 20;
 // Used buffers kept for the maker beyond this many are freed.
 constexpr std::size_t MaxUsedBuffers = 4;
 

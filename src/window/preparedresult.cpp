@@ -119,12 +119,15 @@ std::optional<RequestOutcome> PreparedResult::LayOutIntoDocument(RequestOutcomeP
         return std::nullopt;
     }
     pieces.Finish();
+    RequestOutcome outcome = OutcomeWithoutResultText(parts, true);
+    // Freed before waiting for the rest of the text to be taken in, which still takes memory.
+    parts.ResultBody = ByteBuffer();
     Document = filler.Finish();
     if (std::optional<RequestOutcome> cancelled = Cancelled(cancel)) {
         Document = EditorDocument();
         return cancelled;
     }
-    return OutcomeWithoutResultText(parts, true);
+    return outcome;
 }
 
 EditorDocument PreparedResult::Take() {
