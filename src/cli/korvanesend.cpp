@@ -185,10 +185,11 @@ int SendHttpFile(const SendOptions& options, std::string_view text,
     HttpFileSession session;
     bool allSucceeded = true;
     for (const std::size_t index : chosen) {
-        const HttpFileOutcome outcome = WithTimeLimit(options, [&](const CancelSignal* cancel) {
+        HttpFileOutcome outcome = WithTimeLimit(options, [&](const CancelSignal* cancel) {
             context.Cancel = cancel;
             return SendHttpFileRequest(file, index, session, context);
         });
+        LayOutOutcomeBody(outcome.Parts);
         if (!WriteAll(STDOUT_FILENO, "### " + outcome.Label + "\r\n") ||
             !WriteOutcome(outcome.Parts, options)) {
             return Fail(ExitRequestFailed, "cannot write to standard output");

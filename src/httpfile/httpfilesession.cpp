@@ -140,9 +140,11 @@ private:
                 return LinePrefix(variable.Line) + error.what();
             }
         }
+        // Laid out by whoever shows the answer: a request sent for another's placeholders
+        // is never shown.
         outcome.Parts =
-            ExecuteRequestParts(text, Context.Cancel, Context.ConnectTimeout, &variables,
-                                request.BodyFile ? &body : nullptr, Context.Connection);
+            ExchangeRequestParts(text, Context.Cancel, Context.ConnectTimeout, &variables,
+                                 request.BodyFile ? &body : nullptr, Context.Connection);
         if (!outcome.Parts.ErrorText.empty()) {
             outcome.Parts.ErrorText =
                 WithFileLine(std::move(outcome.Parts.ErrorText), request.TextLines);

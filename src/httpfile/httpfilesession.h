@@ -63,7 +63,8 @@ struct HttpFileOutcome {
 // without an answer in `session` sends that one first; a named request's answer is kept in
 // `session`. Problems (a placeholder left open, an unknown request name, a JSONPath that
 // finds nothing, a missing body file, requests that depend on each other) fail the request
-// with "Error: Line N: ..." in Parts.ErrorText. Runs on any thread.
+// with "Error: Line N: ..." in Parts.ErrorText. The answer's body is left to be laid out
+// (LayOutOutcomeBody). Runs on any thread.
 HttpFileOutcome SendHttpFileRequest(const HttpFile& file, std::size_t index,
                                     HttpFileSession& session, const HttpFileSendContext& context);
 

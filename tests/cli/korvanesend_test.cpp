@@ -320,7 +320,7 @@ const char* const ChainedFile = "@base = http://{host}\n"
 
 TEST_F(KorvaneSendTest, HttpFileSendsEveryRequestInOrderUnderItsLine) {
     const std::string login = OkAnswer("in", "X-Token: t0k\r\n");
-    LoopbackServer server({login, OkAnswer("me"), NotFound});
+    LoopbackServer server({login, OkAnswer(R"({"me":1})"), NotFound});
     const std::string file = WriteFile("api.http", WithHost(ChainedFile, server)).string();
 
     const Finished finished = Run({file});
@@ -329,7 +329,8 @@ TEST_F(KorvaneSendTest, HttpFileSendsEveryRequestInOrderUnderItsLine) {
     EXPECT_EQ(finished.Out,
               "### Log in\r\n" +
                   ResultText("HTTP 200\r\n\r\nX-Token: t0k\r\nContent-Length: 2\r\n", "in") +
-                  "### me\r\n" + ResultText("HTTP 200\r\n\r\nContent-Length: 2\r\n", "me") +
+                  "### me\r\n" +
+                  ResultText("HTTP 200\r\n\r\nContent-Length: 8\r\n", "{\r\n  \"me\" : 1\r\n}") +
                   "### Request 3\r\n" + NotFoundResult);
     EXPECT_EQ(finished.Err, "HTTP 200  |  POST {{base}}/login\r\n"
                             "HTTP 200  |  GET {{base}}/me\r\n"

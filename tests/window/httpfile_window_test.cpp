@@ -38,6 +38,8 @@ TEST_F(HttpFileWindowTest, F5SendsTheRequestUnderTheCaretWithItsChainedLogin) {
     EXPECT_NE(server.Request(1).find("Authorization: Bearer t-42\r\n"), std::string::npos);
     EXPECT_TRUE(Form->StatusText().startsWith("Users  |  HTTP 200"))
         << Form->StatusText().toStdString();
+    EXPECT_TRUE(Form->SynEditResult->TextBytes().ends_with("--- Body ---\r\n\r\n[\r\n]\r\n"))
+        << "the answer shown is laid out";
 }
 
 TEST_F(HttpFileWindowTest, HttpFilesAreListedCreatedAndRenamedWithTheirExtension) {
