@@ -4,6 +4,7 @@
 #include "cli/passphraseprompt.h"
 #include "cli/sendoptions.h"
 #include "environment/environments.h"
+#include "format/responseformat.h"
 #include "httpfile/httpfilesession.h"
 #include "request/cancelsignal.h"
 #include "request/canceltimer.h"
@@ -18,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -129,8 +131,10 @@ auto WithTimeLimit(const SendOptions& options, SendOne send) -> decltype(send(nu
 }
 
 // The result text on standard output and the status line on standard error, or the error
-// text on standard output; false when standard output cannot be written.
-bool WriteOutcome(const RequestOutcomeParts& outcome, const SendOptions& options) {
+// text on standard output; false when standard output cannot be written. A body laid out in
+// parts (`laidOut`) is written part after part, in place of the outcome's body text.
+bool WriteOutcome(const RequestOutcomeParts& outcome, const std::vector<std::string>& laidOut,
+                  const SendOptions& options) {
     if (options.Verbose && !outcome.Hops.empty()) {
         WriteAll(STDERR_FILENO, ExchangeText(outcome.Hops, outcome.Total, false));
     }
@@ -140,8 +144,18 @@ bool WriteOutcome(const RequestOutcomeParts& outcome, const SendOptions& options
     if (!outcome.ErrorText.empty()) {
         return WriteAll(STDOUT_FILENO, outcome.ErrorText + "\r\n");
     }
-    if (!WriteAll(STDOUT_FILENO, outcome.ResultHead) ||
-        !WriteAll(STDOUT_FILENO, outcome.BodyText()) || !WriteAll(STDOUT_FILENO, "\r\n")) {
+    if (!WriteAll(STDOUT_FILENO, outcome.ResultHead)) {
+        return false;
+    }
+    if (laidOut.empty() && !WriteAll(STDOUT_FILENO, outcome.BodyText())) {
+        return false;
+    }
+    for (const std::string& part : laidOut) {
+        if (!WriteAll(STDOUT_FILENO, part)) {
+            return false;
+        }
+    }
+    if (!WriteAll(STDOUT_FILENO, "\r\n")) {
         return false;
     }
     WriteAll(STDERR_FILENO, outcome.StatusText + "\r\n");
@@ -191,7 +205,7 @@ int SendHttpFile(const SendOptions& options, std::string_view text,
         });
         LayOutOutcomeBody(outcome.Parts);
         if (!WriteAll(STDOUT_FILENO, "### " + outcome.Label + "\r\n") ||
-            !WriteOutcome(outcome.Parts, options)) {
+            !WriteOutcome(outcome.Parts, {}, options)) {
             return Fail(ExitRequestFailed, "cannot write to standard output");
         }
         allSucceeded = allSucceeded && Succeeded(outcome.Parts, options);
@@ -280,11 +294,18 @@ int Send(const SendOptions& options) {
     if (input != "-" && IsHttpFileName(input)) {
         return SendHttpFile(options, requestText, variables, connection);
     }
-    const RequestOutcomeParts outcome = WithTimeLimit(options, [&](const CancelSignal* cancel) {
-        return ExecuteRequestParts(requestText, cancel, options.ConnectTimeout, &variables, nullptr,
-                                   connection);
+    RequestOutcomeParts outcome = WithTimeLimit(options, [&](const CancelSignal* cancel) {
+        return ExchangeRequestParts(requestText, cancel, options.ConnectTimeout, &variables,
+                                    nullptr, connection);
     });
-    if (!WriteOutcome(outcome, options)) {
+    // A large JSON body is laid out on two threads at once, in two parts written one after the
+    // other rather than joined.
+    std::vector<std::string> laidOut;
+    if (outcome.LayoutPending) {
+        laidOut = FormatJsonBodyInParts(outcome.ResultBody.View()).value_or(laidOut);
+        outcome.LayoutPending = false;
+    }
+    if (!WriteOutcome(outcome, laidOut, options)) {
         return Fail(ExitRequestFailed, "cannot write to standard output");
     }
     return Succeeded(outcome, options) ? ExitSuccess : ExitRequestFailed;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Objects and arrays nested deeper than this are not laid out; the depth is tracked on
 // the heap, so the limit only bounds work, never the stack.
@@ -31,3 +32,11 @@ std::optional<std::string> LayOutJson(std::string_view text, std::size_t maxLeng
 // LayOutJson's nothing, output has been given part of a text, which it is to drop.
 bool LayOutJsonInPieces(std::string_view text, std::size_t maxLength, LayoutOutput& output,
                         bool* exceededMaxLength = nullptr);
+
+// As LayOutJson, but laid out on two threads at once: the second from a split past the
+// middle, found while the first lays out from the start. The text comes in one part, or two
+// when the split held, to be put one after the other; each part reserves expectedLength.
+std::optional<std::vector<std::string>> LayOutJsonInTwoParts(std::string_view text,
+                                                             std::size_t maxLength,
+                                                             std::size_t expectedLength = 0,
+                                                             bool* exceededMaxLength = nullptr);

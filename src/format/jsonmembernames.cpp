@@ -17,14 +17,31 @@ void OpenMemberNames::keepBeforePassingOn() {
 }
 
 bool OpenMemberNames::closeHasDuplicate(std::size_t first) {
-    const auto begin = names_.begin() + static_cast<std::ptrdiff_t>(first);
-    const bool duplicate = hasDuplicate(begin);
-    names_.erase(begin, names_.end());
+    const bool duplicate = hasDuplicate(names_.begin() + static_cast<std::ptrdiff_t>(first));
+    dropFrom(first);
+    return duplicate;
+}
+
+std::vector<std::string> OpenMemberNames::close(std::size_t first) {
+    std::vector<std::string> names = copy(first, names_.size());
+    dropFrom(first);
+    return names;
+}
+
+std::vector<std::string> OpenMemberNames::copy(std::size_t first, std::size_t last) const {
+    std::vector<std::string> names;
+    for (std::size_t i = first; i < last; ++i) {
+        names.emplace_back(text(names_[i]));
+    }
+    return names;
+}
+
+void OpenMemberNames::dropFrom(std::size_t first) {
+    names_.erase(names_.begin() + static_cast<std::ptrdiff_t>(first), names_.end());
     // The kept names are the ones before firstInPiece_, in order.
     firstInPiece_ = std::min(firstInPiece_, first);
     const Name* lastKept = firstInPiece_ == 0 ? nullptr : &names_[firstInPiece_ - 1];
     kept_.resize(lastKept == nullptr ? 0 : lastKept->offset + lastKept->length);
-    return duplicate;
 }
 
 // Sorting puts equal names side by side; that takes less memory and fewer allocations

@@ -28,6 +28,10 @@ public:
     // Closes the innermost object, whose names were added since `first`: whether two of
     // them are equal. Its names are dropped either way.
     bool closeHasDuplicate(std::size_t first);
+    // Closes the innermost object without comparing its names: they are given back.
+    std::vector<std::string> close(std::size_t first);
+    // Copies of the names held from index `first` to `last`.
+    std::vector<std::string> copy(std::size_t first, std::size_t last) const;
 
 private:
     struct Name {
@@ -42,6 +46,7 @@ private:
     }
     // Whether two of the names from `begin` on are equal; may reorder them.
     bool hasDuplicate(std::vector<Name>::iterator begin);
+    void dropFrom(std::size_t first);
 
     const LayoutText& output_;
     std::vector<Name> names_;

@@ -30,6 +30,18 @@ std::size_t FirstAttemptLimit(std::size_t bodySize) {
     return bodySize * 2 + Slack;
 }
 
+// A body too long for the first attempt, which is deeply nested: whether the whole layout
+// stays within the limit is decided before any more memory is taken, from an estimate that
+// allocates nothing.
+std::optional<std::string> LayOutDeeplyNested(std::string_view body) {
+    const std::size_t limit = LayoutLimit(body.size());
+    const std::size_t expected = EstimateLayoutSize(body);
+    if (expected > limit) {
+        return std::nullopt;
+    }
+    return LayOutJson(body, limit, expected);
+}
+
 } // namespace
 
 std::optional<std::string> FormatJsonBody(std::string_view body) {
@@ -40,21 +52,40 @@ std::optional<std::string> FormatJsonBody(std::string_view body) {
                 LayOutJson(body, firstLimit, firstLimit, &tooLong)) {
             return laidOut;
         }
-        if (!tooLong) {
-            return std::nullopt;
-        }
-        // Deeply nested: whether the whole layout stays within the limit is decided before
-        // any more memory is taken, from an estimate that allocates nothing.
-        const std::size_t limit = LayoutLimit(body.size());
-        const std::size_t expected = EstimateLayoutSize(body);
-        if (expected > limit) {
-            return std::nullopt;
-        }
-        return LayOutJson(body, limit, expected);
+        return tooLong ? LayOutDeeplyNested(body) : std::nullopt;
     } catch (const std::bad_alloc&) {
         // Out of memory while laying out: the partial text is gone, the body is shown as is.
         return std::nullopt;
     }
+}
+
+std::optional<std::vector<std::string>> FormatJsonBodyInParts(std::string_view body) {
+    // Below this, a second thread costs more than it saves.
+    constexpr std::size_t TwoPartsFrom = std::size_t{8} << 20;
+    std::optional<std::string> whole;
+    if (body.size() < TwoPartsFrom) {
+        whole = FormatJsonBody(body);
+    } else {
+        try {
+            bool tooLong = false;
+            const std::size_t limit = FirstAttemptLimit(body.size());
+            if (std::optional<std::vector<std::string>> parts =
+                    LayOutJsonInTwoParts(body, limit, limit, &tooLong)) {
+                return parts;
+            }
+            if (tooLong) {
+                whole = LayOutDeeplyNested(body);
+            }
+        } catch (const std::bad_alloc&) {
+            return std::nullopt;
+        }
+    }
+    if (!whole) {
+        return std::nullopt;
+    }
+    std::vector<std::string> parts;
+    parts.push_back(std::move(*whole));
+    return parts;
 }
 
 std::size_t PiecewiseLayoutLimit(std::size_t bodySize) {

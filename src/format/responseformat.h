@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The text shown for a response body: a JSON body, or several JSON values separated by white
 // space, re-indented in the fixed layout with numbers as written; anything else (not JSON,
@@ -15,6 +16,10 @@ std::string FormatResponseBody(std::string_view body);
 // The re-indented text of a JSON body, or nothing when the body is to be shown as received;
 // lets a caller holding a large body keep it without copying it.
 std::optional<std::string> FormatJsonBody(std::string_view body);
+
+// FormatJsonBody's text, a large body laid out on two threads at once: in one part, or two to
+// be put one after the other; nothing when the body is to be shown as received.
+std::optional<std::vector<std::string>> FormatJsonBodyInParts(std::string_view body);
 
 // The longest text FormatJsonBodyInPieces lays a body of this size out to.
 std::size_t PiecewiseLayoutLimit(std::size_t bodySize);

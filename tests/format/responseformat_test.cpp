@@ -426,6 +426,24 @@ TEST(ResponseFormat, PiecesTellHowTheLayoutEnded) {
     }
 }
 
+TEST(ResponseFormat, PartsOfALargeBodyMakeTheSameText) {
+    // Large enough to be laid out on two threads: a long string, then many small items.
+    std::string body = "[\"" + std::string(std::size_t{6} << 20, 'a') + "\"";
+    while (body.size() < (std::size_t{9} << 20)) {
+        body += ",{\"n\":1}";
+    }
+    body += "]";
+    const std::optional<std::vector<std::string>> parts = FormatJsonBodyInParts(body);
+    ASSERT_TRUE(parts.has_value());
+    EXPECT_EQ(parts->size(), 2u);
+    std::string joined;
+    for (const std::string& part : *parts) {
+        joined += part;
+    }
+    EXPECT_TRUE(joined == FormatResponseBody(body));
+    EXPECT_FALSE(FormatJsonBodyInParts(body + "x").has_value()) << "not JSON after the split";
+}
+
 TEST(ResponseFormat, ReturnsHugeUnclosedNestingUnchanged) {
     const std::string body(1'000'000, '[');
     EXPECT_EQ(FormatResponseBody(body), body);
