@@ -84,6 +84,8 @@ else
     echo "Xvfb        skipped: apt-get install xvfb"
 fi
 
+# Each tool runs its own series: right after jq has given its 800 MB back, a virtual
+# machine that returns freed memory to its host makes the next process's fresh memory slow.
 printf 'GET %s/100mb.json\n' "$url" > "$work/big.rest"
 : > "$work/send.times"
 : > "$work/jq.times"
@@ -91,6 +93,8 @@ for ((i = 0; i < runs; i++)); do
     start=$(date +%s%N)
     /usr/bin/time -f %M -o "$work/rss" "$send" "$work/big.rest" > /dev/null 2>&1
     echo "$(($(date +%s%N) - start)) $(cat "$work/rss")" >> "$work/send.times"
+done
+for ((i = 0; i < runs; i++)); do
     start=$(date +%s%N)
     curl -s "$url/100mb.json" | jq . > /dev/null
     echo "$(($(date +%s%N) - start))" >> "$work/jq.times"
