@@ -418,16 +418,7 @@ TEST_F(KorvaneSendTest, VerboseWritesTheExchangeToStandardErrorOnly) {
 // authority no test server uses.
 class KorvaneSendTlsTest : public KorvaneSendTest {
 protected:
-    void SetUp() override {
-        SystemAuthority.WriteCaFile(Temp.Path() / "system.pem");
-        setenv("SSL_CERT_FILE", (Temp.Path() / "system.pem").c_str(), 1);
-        setenv("SSL_CERT_DIR", Temp.Path().c_str(), 1);
-        Authority.WriteCaFile(Temp.Path() / "ca.pem");
-    }
-    void TearDown() override {
-        unsetenv("SSL_CERT_FILE");
-        unsetenv("SSL_CERT_DIR");
-    }
+    void SetUp() override { Authority.WriteCaFile(Temp.Path() / "ca.pem"); }
     std::string File(const char* name) const { return (Temp.Path() / name).string(); }
     static std::string Get(const LoopbackServer& server) {
         return "GET https://localhost:" + std::to_string(server.port()) + "/";
@@ -435,6 +426,7 @@ protected:
 
     TestCertificateAuthority SystemAuthority{"Korvane test system authority"};
     TestCertificateAuthority Authority{"Korvane test company authority"};
+    TrustStoreStandIn SystemStore{SystemAuthority, Temp.Path() / "system.pem"};
 };
 
 TEST_F(KorvaneSendTlsTest, CacertAddsAnAuthority) {

@@ -9,7 +9,6 @@
 #include "support/testcertificates.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -84,18 +83,9 @@ TEST(ProxyTest, EveryHopOfARedirectGoesThroughTheProxy) {
 
 class HttpsProxyTest : public testing::Test {
 protected:
-    void SetUp() override {
-        Authority.WriteCaFile(Folder.Path() / "ca.pem");
-        setenv("SSL_CERT_FILE", (Folder.Path() / "ca.pem").c_str(), 1);
-        setenv("SSL_CERT_DIR", Folder.Path().c_str(), 1);
-    }
-    void TearDown() override {
-        unsetenv("SSL_CERT_FILE");
-        unsetenv("SSL_CERT_DIR");
-    }
-
     TempFolder Folder;
     TestCertificateAuthority Authority;
+    TrustStoreStandIn Store{Authority, Folder.Path() / "ca.pem"};
 };
 
 TEST_F(HttpsProxyTest, HttpsGoesThroughATunnelWithTlsToTheOrigin) {

@@ -2,10 +2,9 @@
 // these tests replace through SSL_CERT_FILE with an authority made at run time.
 
 #include "support/loopbackanswers.h"
+#include "support/tempfolder.h"
 #include "support/testcertificates.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -13,26 +12,11 @@ namespace {
 
 class TlsTest : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "korvane-tls-XXXXXX");
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        Folder = pattern;
-        Authority.WriteCaFile(Folder / "ca.pem");
-        setenv("SSL_CERT_FILE", (Folder / "ca.pem").c_str(), 1);
-        // Nothing from the system's own store may vouch for a test server.
-        setenv("SSL_CERT_DIR", Folder.c_str(), 1);
-    }
-
-    void TearDown() override {
-        unsetenv("SSL_CERT_FILE");
-        unsetenv("SSL_CERT_DIR");
-        std::filesystem::remove_all(Folder);
-    }
-
     static std::string Port(const LoopbackServer& server) { return std::to_string(server.port()); }
 
-    std::filesystem::path Folder;
+    TempFolder Folder;
     TestCertificateAuthority Authority;
+    TrustStoreStandIn Store{Authority, Folder.Path() / "ca.pem"};
 };
 
 TEST_F(TlsTest, TrustedChainForTheHostName) {

@@ -7,7 +7,6 @@
 #include "support/tempfolder.h"
 #include "support/testcertificates.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -17,19 +16,7 @@ namespace {
 
 class TlsSettingsTest : public testing::Test {
 protected:
-    void SetUp() override {
-        // The system's store holds only an authority no test server uses, so that what a test
-        // trusts comes from its settings.
-        SystemAuthority.WriteCaFile(Folder.Path() / "system.pem");
-        setenv("SSL_CERT_FILE", (Folder.Path() / "system.pem").c_str(), 1);
-        setenv("SSL_CERT_DIR", Folder.Path().c_str(), 1);
-        Authority.WriteCaFile(Folder.Path() / "company-ca.pem");
-    }
-
-    void TearDown() override {
-        unsetenv("SSL_CERT_FILE");
-        unsetenv("SSL_CERT_DIR");
-    }
+    void SetUp() override { Authority.WriteCaFile(Folder.Path() / "company-ca.pem"); }
 
     static std::string Request(const LoopbackServer& server, const char* host = "localhost") {
         return "GET https://" + std::string(host) + ":" + std::to_string(server.port()) + "/";
@@ -56,6 +43,9 @@ protected:
     TempFolder Folder;
     TestCertificateAuthority SystemAuthority{"Korvane test system authority"};
     TestCertificateAuthority Authority{"Korvane test company authority"};
+    // The system's store holds only an authority no test server uses, so that what a test
+    // trusts comes from its settings.
+    TrustStoreStandIn SystemStore{SystemAuthority, Folder.Path() / "system.pem"};
 };
 
 TEST_F(TlsSettingsTest, AnExtraAuthorityIsTrustedBesidesTheSystems) {

@@ -1,6 +1,7 @@
 #include "support/testcertificates.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <openssl/bn.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -153,4 +154,16 @@ void TestCertificateAuthority::WriteCaFile(const std::filesystem::path& path) co
 
 ServerIdentity MakeSelfSignedIdentity(const CertificateNames& names) {
     return MakeServerIdentity(names, nullptr);
+}
+
+TrustStoreStandIn::TrustStoreStandIn(const TestCertificateAuthority& authority,
+                                     const std::filesystem::path& caFile) {
+    authority.WriteCaFile(caFile);
+    setenv("SSL_CERT_FILE", caFile.c_str(), 1);
+    setenv("SSL_CERT_DIR", caFile.parent_path().c_str(), 1);
+}
+
+TrustStoreStandIn::~TrustStoreStandIn() {
+    unsetenv("SSL_CERT_FILE");
+    unsetenv("SSL_CERT_DIR");
 }

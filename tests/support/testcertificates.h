@@ -38,6 +38,18 @@ private:
     ServerIdentity Authority;
 };
 
+// Stands in for the system's trust store while it lives: the authority is written to `caFile`,
+// and OpenSSL trusts that file and nothing from the system's own store, so that no test server
+// is vouched for by anything a test did not make.
+class TrustStoreStandIn {
+public:
+    TrustStoreStandIn(const TestCertificateAuthority& authority,
+                      const std::filesystem::path& caFile);
+    TrustStoreStandIn(const TrustStoreStandIn&) = delete;
+    TrustStoreStandIn& operator=(const TrustStoreStandIn&) = delete;
+    ~TrustStoreStandIn();
+};
+
 // Writes the identity's certificate and its key as PEM files; the key encrypted with
 // `passphrase` unless it is empty.
 void WriteIdentityFiles(const ServerIdentity& identity, const std::filesystem::path& certificate,

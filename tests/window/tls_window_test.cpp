@@ -8,22 +8,11 @@
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QLabel>
-#include <cstdlib>
 
 namespace {
 
 class TlsWindowTest : public ProjectWindowTest {
 protected:
-    TlsWindowTest() {
-        SystemAuthority.WriteCaFile(Project.Path() / "system.pem");
-        setenv("SSL_CERT_FILE", (Project.Path() / "system.pem").c_str(), 1);
-        setenv("SSL_CERT_DIR", Project.Path().c_str(), 1);
-    }
-    ~TlsWindowTest() override {
-        unsetenv("SSL_CERT_FILE");
-        unsetenv("SSL_CERT_DIR");
-    }
-
     // Opens the project with `environment` as the environment file, selects "dev" and the
     // request file a.rest.
     void OpenWith(const std::string& environment, const std::string& request) {
@@ -46,6 +35,7 @@ protected:
 
     TestCertificateAuthority SystemAuthority{"Korvane test system authority"};
     TestCertificateAuthority Authority{"Korvane test company authority"};
+    TrustStoreStandIn SystemStore{SystemAuthority, Project.Path() / "system.pem"};
 };
 
 TEST_F(TlsWindowTest, UnverifiedAnswersSayTlsNotVerifiedInAWarningColourEveryTime) {
