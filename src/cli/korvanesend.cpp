@@ -130,9 +130,18 @@ auto WithTimeLimit(const SendOptions& options, SendOne send) -> decltype(send(nu
     return send(&cancel);
 }
 
+// A JSON body laid out, on two threads when it is large, in parts to be written one after
+// the other rather than joined; nothing when the body is written as received.
+std::vector<std::string> LaidOutBody(const RequestOutcomeParts& outcome) {
+    if (!outcome.LayoutPending) {
+        return {};
+    }
+    return FormatJsonBodyInParts(outcome.ResultBody.View()).value_or(std::vector<std::string>{});
+}
+
 // The result text on standard output and the status line on standard error, or the error
 // text on standard output; false when standard output cannot be written. A body laid out in
-// parts (`laidOut`) is written part after part, in place of the outcome's body text.
+// parts (`laidOut`) is written part after part, in place of the body as received.
 bool WriteOutcome(const RequestOutcomeParts& outcome, const std::vector<std::string>& laidOut,
                   const SendOptions& options) {
     if (options.Verbose && !outcome.Hops.empty()) {
@@ -147,7 +156,7 @@ bool WriteOutcome(const RequestOutcomeParts& outcome, const std::vector<std::str
     if (!WriteAll(STDOUT_FILENO, outcome.ResultHead)) {
         return false;
     }
-    if (laidOut.empty() && !WriteAll(STDOUT_FILENO, outcome.BodyText())) {
+    if (laidOut.empty() && !WriteAll(STDOUT_FILENO, outcome.ResultBody.View())) {
         return false;
     }
     for (const std::string& part : laidOut) {
@@ -199,13 +208,12 @@ int SendHttpFile(const SendOptions& options, std::string_view text,
     HttpFileSession session;
     bool allSucceeded = true;
     for (const std::size_t index : chosen) {
-        HttpFileOutcome outcome = WithTimeLimit(options, [&](const CancelSignal* cancel) {
+        const HttpFileOutcome outcome = WithTimeLimit(options, [&](const CancelSignal* cancel) {
             context.Cancel = cancel;
             return SendHttpFileRequest(file, index, session, context);
         });
-        LayOutOutcomeBody(outcome.Parts);
         if (!WriteAll(STDOUT_FILENO, "### " + outcome.Label + "\r\n") ||
-            !WriteOutcome(outcome.Parts, {}, options)) {
+            !WriteOutcome(outcome.Parts, LaidOutBody(outcome.Parts), options)) {
             return Fail(ExitRequestFailed, "cannot write to standard output");
         }
         allSucceeded = allSucceeded && Succeeded(outcome.Parts, options);
@@ -294,18 +302,11 @@ int Send(const SendOptions& options) {
     if (input != "-" && IsHttpFileName(input)) {
         return SendHttpFile(options, requestText, variables, connection);
     }
-    RequestOutcomeParts outcome = WithTimeLimit(options, [&](const CancelSignal* cancel) {
+    const RequestOutcomeParts outcome = WithTimeLimit(options, [&](const CancelSignal* cancel) {
         return ExchangeRequestParts(requestText, cancel, options.ConnectTimeout, &variables,
                                     nullptr, connection);
     });
-    // A large JSON body is laid out on two threads at once, in two parts written one after the
-    // other rather than joined.
-    std::vector<std::string> laidOut;
-    if (outcome.LayoutPending) {
-        laidOut = FormatJsonBodyInParts(outcome.ResultBody.View()).value_or(laidOut);
-        outcome.LayoutPending = false;
-    }
-    if (!WriteOutcome(outcome, laidOut, options)) {
+    if (!WriteOutcome(outcome, LaidOutBody(outcome), options)) {
         return Fail(ExitRequestFailed, "cannot write to standard output");
     }
     return Succeeded(outcome, options) ? ExitSuccess : ExitRequestFailed;
