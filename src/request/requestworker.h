@@ -38,7 +38,8 @@ struct RequestOutcome {
 };
 
 // The same outcome with the result text in pieces, for a caller that only writes it out and
-// needs no joined copy of a large body: ResultText is ResultHead, BodyText() and CR LF.
+// needs no joined copy of a large body: ResultText is ResultHead, the body (FormattedBody once
+// laid out as JSON, else ResultBody) and CR LF.
 struct RequestOutcomeParts {
     // "HTTP 200", the header lines, "--- Body ---", every line ended by CR LF.
     std::string ResultHead;
@@ -52,11 +53,6 @@ struct RequestOutcomeParts {
     std::string FailureReason;
     std::vector<ExchangeHop> Hops;
     std::chrono::microseconds Total{0};
-
-    // The body as the result shows it.
-    std::string_view BodyText() const {
-        return FormattedBody ? std::string_view(*FormattedBody) : ResultBody.View();
-    }
 };
 
 // Lays out a body that is yet to be laid out.

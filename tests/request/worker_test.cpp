@@ -81,7 +81,8 @@ TEST(WorkerTest, PartsJoinToTheResultText) {
     const std::string text = WithHost("GET http://{host}/", server);
     const RequestOutcome whole = ExecuteRequest(text, nullptr);
     const RequestOutcomeParts parts = ExecuteRequestParts(text, nullptr);
-    EXPECT_EQ(parts.ResultHead + std::string(parts.BodyText()) + "\r\n", whole.ResultText);
+    const std::string body = parts.FormattedBody.value_or(std::string(parts.ResultBody.View()));
+    EXPECT_EQ(parts.ResultHead + body + "\r\n", whole.ResultText);
     EXPECT_EQ(parts.StatusText, whole.StatusText);
     EXPECT_EQ(parts.ErrorText, "");
 }
