@@ -7,7 +7,9 @@
 // Prints: shown_ms <ms> longest_gap_ms <ms> peak_kb <KB> result_bytes <bytes>
 #include "editor/codeeditor.h"
 #include "quietdialogs.h"
-#include "window/mainform.h"
+#include "window/answerpane.h"
+#include "window/mainwindow.h"
+#include "window/requestpane.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,15 +29,15 @@ namespace {
 // paint itself ends before the next turn of the event loop, where the time is taken.
 class PaintWatch : public QObject {
 public:
-    PaintWatch(TForm1& form, std::function<void()> painted)
-        : Form(form), Painted(std::move(painted)) {
-        form.SynEditResult->viewport()->installEventFilter(this);
+    PaintWatch(const MainWindow& window, std::function<void()> painted)
+        : Requests(*window.findChild<RequestPane*>()), Painted(std::move(painted)) {
+        window.findChild<AnswerPane*>()->ResultView()->viewport()->installEventFilter(this);
     }
     void Arm() { Armed = true; }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint && Armed && Form.RequestThread == nullptr) {
+        if (event->type() == QEvent::Paint && Armed && !Requests.IsSending()) {
             Armed = false;
             QTimer::singleShot(0, this, Painted);
         }
@@ -43,7 +45,7 @@ protected:
     }
 
 private:
-    TForm1& Form;
+    const RequestPane& Requests;
     std::function<void()> Painted;
     bool Armed = false;
 };
@@ -74,10 +76,10 @@ int main(int argc, char* argv[]) {
     }
     QApplication application(argc, argv);
     QuietDialogs dialogs;
-    TForm1 form(&dialogs);
-    form.StartPath = request.fileName();
-    form.resize(1200, 800);
-    form.show();
+    MainWindow window(&dialogs);
+    window.SetStartPath(request.fileName());
+    window.resize(1200, 800);
+    window.show();
     QApplication::processEvents();
 
     QElapsedTimer sinceSend;
@@ -90,9 +92,9 @@ int main(int argc, char* argv[]) {
                      [&] { longestGap = std::max(longestGap, sinceBeat.restart()); });
     const auto send = [&] {
         sinceSend.start();
-        form.actSend->trigger();
+        window.findChild<QAction*>(QStringLiteral("request_send"))->trigger();
     };
-    PaintWatch watch(form, [&] {
+    PaintWatch watch(window, [&] {
         if (--sends > 0) {
             send();
             watch.Arm();
@@ -102,7 +104,8 @@ int main(int argc, char* argv[]) {
         longestGap = std::max(longestGap, sinceBeat.elapsed());
         std::printf("shown_ms %lld longest_gap_ms %lld peak_kb %ld result_bytes %zu\n",
                     static_cast<long long>(shown), static_cast<long long>(longestGap),
-                    PeakKilobytes(), form.SynEditResult->TextBytes().size());
+                    PeakKilobytes(),
+                    window.findChild<AnswerPane*>()->ResultView()->TextBytes().size());
         QApplication::quit();
     });
     QTimer::singleShot(0, [&] {

@@ -1,7 +1,7 @@
 # The highlighter over a large result text, and its lexer styling one screen of it.
 if(KORVANE_GUI)
   add_executable(editor_highlighter_bench
-    ${CMAKE_CURRENT_LIST_DIR}/httphighlighter_bench.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/requesthighlighter_bench.cpp
     ${CMAKE_CURRENT_LIST_DIR}/largeresulttext.cpp)
   target_link_libraries(editor_highlighter_bench PRIVATE korvane_editor benchmark::benchmark_main)
 

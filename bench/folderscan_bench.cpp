@@ -16,7 +16,8 @@ void BM_ScanFolderTree(benchmark::State& state) {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     Project = ProjectArgument(argc, argv);
-    benchmark::RegisterBenchmark("ScanFolderTree", BM_ScanFolderTree)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ScanFolderTree", BM_ScanFolderTree)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("find", BM_Find, &Project)->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -18,9 +18,9 @@ constexpr std::size_t TextSize = 100u * 1000 * 1000;
 constexpr long ScreenLines = 60;
 
 // The result editor holding a 100 MB result text, built once for all benchmarks.
-class TLargeResultEditor {
+class LargeResultEditor {
 public:
-    TLargeResultEditor() : Lexer(new HighlighterLexer(Highlighter, &Editor)) {
+    LargeResultEditor() : Lexer(new HighlighterLexer(Highlighter, &Editor)) {
         Editor.setUtf8(true);
         Editor.setLexer(Lexer);
         Editor.SendScintilla(Sci::SCI_SETTEXT, MakeLargeResultText(TextSize).c_str());
@@ -40,18 +40,18 @@ public:
     }
 
 private:
-    THTTPHighlighter Highlighter;
+    RequestHighlighter Highlighter;
     QsciScintilla Editor;
     HighlighterLexer* Lexer;
 };
 
-TLargeResultEditor& LargeResultEditor() {
-    static TLargeResultEditor editor;
+LargeResultEditor& LargeResultEditor() {
+    static LargeResultEditor editor;
     return editor;
 }
 
 void BM_LexerStylesFirstScreen(benchmark::State& state) {
-    TLargeResultEditor& editor = LargeResultEditor();
+    LargeResultEditor& editor = LargeResultEditor();
     const long screenEnd = editor.LineStart(ScreenLines);
     for (auto _ : state)
         editor.Style(0, screenEnd);
@@ -59,7 +59,7 @@ void BM_LexerStylesFirstScreen(benchmark::State& state) {
 
 // A screen in the middle of the text, after everything above it has been styled once.
 void BM_LexerStylesMiddleScreen(benchmark::State& state) {
-    TLargeResultEditor& editor = LargeResultEditor();
+    LargeResultEditor& editor = LargeResultEditor();
     editor.Style(0, -1);
     const long firstLine = editor.LineCount() / 2;
     const long screenStart = editor.LineStart(firstLine);
@@ -70,7 +70,7 @@ void BM_LexerStylesMiddleScreen(benchmark::State& state) {
 
 // What jumping to the end of a freshly shown text costs.
 void BM_LexerStylesWholeText(benchmark::State& state) {
-    TLargeResultEditor& editor = LargeResultEditor();
+    LargeResultEditor& editor = LargeResultEditor();
     for (auto _ : state)
         editor.Style(0, -1);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * editor.Length());

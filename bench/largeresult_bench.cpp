@@ -2,7 +2,8 @@
 // the text and paints its first screen.
 #include "editor/codeeditor.h"
 #include "largeresulttext.h"
-#include "window/mainform.h"
+#include "window/answerpane.h"
+#include "window/mainwindow.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -16,13 +17,13 @@ void BM_ShowLargeResult(benchmark::State& state) {
     // demo project without asking anything.
     QTemporaryDir appData;
     qputenv("APPDATA", appData.path().toLocal8Bit());
-    TForm1 form;
-    form.ProgramFolder = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
-    form.show();
+    MainWindow window(nullptr, QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
+    window.show();
     QApplication::processEvents();
+    CodeEditor* resultView = window.findChild<AnswerPane*>()->ResultView();
     for (auto _ : state) {
-        form.SynEditResult->SetTextBytes(result);
-        form.SynEditResult->repaint();
+        resultView->SetTextBytes(result);
+        resultView->repaint();
         QApplication::processEvents();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * result.size()));

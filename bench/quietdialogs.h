@@ -22,5 +22,6 @@ public:
     }
     std::optional<QString> ChooseFolder(const QString&) override { return std::nullopt; }
     bool AskAbortAfterError(const QString&, const QString&) override { return false; }
+    bool OpenInDesktop(const QUrl&) override { return false; }
     void KillProgram() override {}
 };

@@ -1,17 +1,18 @@
 #include "quietdialogs.h"
 #include "treebench.h"
-#include "window/mainform.h"
+#include "window/mainwindow.h"
+#include "window/projectpane.h"
 
 #include <QApplication>
 
 namespace {
 
-TForm1* Window = nullptr;
+ProjectPane* Project = nullptr;
 
 // A rebuild as Refresh does it: the old tree goes, the new one is read, laid out and painted.
 void BM_ReloadTree(benchmark::State& state) {
     for (auto _ : state) {
-        Window->ReloadTree();
+        Project->Reload();
         QCoreApplication::processEvents();
     }
 }
@@ -23,11 +24,11 @@ int main(int argc, char** argv) {
     std::string project = ProjectArgument(argc, argv);
     QApplication application(argc, argv);
     QuietDialogs dialogs;
-    TForm1 window(&dialogs);
+    MainWindow window(&dialogs);
     window.show();
     QCoreApplication::processEvents();
     window.OpenFolder(QString::fromStdString(project));
-    Window = &window;
+    Project = window.findChild<ProjectPane*>();
 
     benchmark::RegisterBenchmark("ReloadTree", BM_ReloadTree)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("find", BM_Find, &project)->Unit(benchmark::kMillisecond);

@@ -2,7 +2,7 @@
 // frame has been shown. bench/startup.sh times whole runs of both.
 //   korvane_startup_probe bare
 //   korvane_startup_probe window PROGRAM_FOLDER   (the folder holding demo/)
-#include "window/mainform.h"
+#include "window/mainwindow.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -18,11 +18,8 @@ int main(int argc, char* argv[]) {
         window = std::make_unique<QWidget>();
         window->resize(1200, 750);
     } else {
-        auto form = std::make_unique<TForm1>();
-        if (argc > 2) {
-            form->ProgramFolder = QString::fromLocal8Bit(argv[2]);
-        }
-        window = std::move(form);
+        window = std::make_unique<MainWindow>(nullptr, argc > 2 ? QString::fromLocal8Bit(argv[2])
+                                                                : QString());
     }
     window->show();
     // Queued after the show and its first paint.

@@ -4,7 +4,7 @@
 # the editor and the window use Qt Widgets.
 set -euo pipefail
 src=${1:?usage: layering.sh SRC_FOLDER}
-layers=(text format environment request echo httpfile editor workspace settings window cli)
+layers=(text format environment request curl echo httpfile editor workspace settings window cli)
 
 failed=0
 for ((own = 0; own < ${#layers[@]}; own++)); do
@@ -17,7 +17,7 @@ for ((own = 0; own < ${#layers[@]}; own++)); do
     done
     # The plain layers use no Qt; the request engine only in the thread that runs it for the window.
     if [[ $folder != window && $folder != editor ]] &&
-        grep -rn --include='*.h' --include='*.cpp' --exclude='requestthread.*' '#include <Q' "$src/$folder"; then
+        grep -rn --include='*.h' --include='*.cpp' --exclude='requestjob.*' '#include <Q' "$src/$folder"; then
         echo "src/$folder must not use Qt" >&2
         failed=1
     fi

@@ -179,7 +179,7 @@ bool Succeeded(const RequestOutcomeParts& outcome, const SendOptions& options) {
 // Every request of a .http file in order, or the one --name names, each result under its
 // "###" line; a failed request leaves the others to run.
 int SendHttpFile(const SendOptions& options, std::string_view text,
-                 const VariableContext& variables, const ConnectionSettings& connection) {
+                 const VariableContext& variables, const RequestOptions& sending) {
     const HttpFile file = ParseHttpFile(text);
     if (file.Requests.empty()) {
         return Fail(ExitUsageError, "'" + options.Input + "' holds no request");
@@ -198,18 +198,13 @@ int SendHttpFile(const SendOptions& options, std::string_view text,
         }
     }
     std::error_code error;
-    HttpFileSendContext context{fs::absolute(options.Input, error).parent_path(),
-                                variables.Named,
-                                variables.EnvironmentName,
-                                variables.ProjectFolder,
-                                nullptr,
-                                options.ConnectTimeout,
-                                connection};
+    HttpFileSendContext context{fs::absolute(options.Input, error).parent_path(), variables.Named,
+                                variables.EnvironmentName, variables.ProjectFolder, sending};
     HttpFileSession session;
     bool allSucceeded = true;
     for (const std::size_t index : chosen) {
         const HttpFileOutcome outcome = WithTimeLimit(options, [&](const CancelSignal* cancel) {
-            context.Cancel = cancel;
+            context.Options.Cancel = cancel;
             return SendHttpFileRequest(file, index, session, context);
         });
         if (!WriteAll(STDOUT_FILENO, "### " + outcome.Label + "\r\n") ||
@@ -298,13 +293,15 @@ int Send(const SendOptions& options) {
                                                              : " (offered: " + offered + ")"));
         }
     }
-    const ConnectionSettings connection = ConnectionFor(options, environments, projectFolder);
+    RequestOptions sending{.ConnectTimeout = options.ConnectTimeout,
+                           .Connection = ConnectionFor(options, environments, projectFolder)};
     if (input != "-" && IsHttpFileName(input)) {
-        return SendHttpFile(options, requestText, variables, connection);
+        return SendHttpFile(options, requestText, variables, sending);
     }
+    sending.Variables = &variables;
     const RequestOutcomeParts outcome = WithTimeLimit(options, [&](const CancelSignal* cancel) {
-        return ExchangeRequestParts(requestText, cancel, options.ConnectTimeout, &variables,
-                                    nullptr, connection);
+        sending.Cancel = cancel;
+        return ExchangeRequestParts(requestText, sending);
     });
     if (!WriteOutcome(outcome, LaidOutBody(outcome), options)) {
         return Fail(ExitRequestFailed, "cannot write to standard output");

@@ -1,25 +1,91 @@
 #include "echo/echoroutes.h"
 
-#include "echo/jsonwriter.h"
 #include "text/asciitext.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
 
 namespace {
 
+using Json = nlohmann::ordered_json;
+
 // The paths that echo a request of their own method.
 constexpr std::string_view MethodPaths[][2] = {
     {"get", "GET"}, {"post", "POST"}, {"put", "PUT"}, {"patch", "PATCH"}, {"delete", "DELETE"}};
 
-EchoResponse JsonResponse(int status, const JsonWriter& json) {
+// Compact, with UTF-8 as it is; bytes that are not UTF-8 become U+FFFD, so the answer is valid
+// JSON whatever a client sent. U+FFFD and DEL go out escaped, so they stay visible in a
+// plain-text view of the answer; outside strings neither can occur, so escaping them is safe.
+std::string JsonText(const Json& json) {
+    constexpr std::string_view Replacement = "\xef\xbf\xbd";
+    const std::string dumped = json.dump(-1, ' ', false, Json::error_handler_t::replace);
+    std::string text;
+    text.reserve(dumped.size());
+    std::size_t at = 0;
+    for (std::size_t next; (next = dumped.find_first_of("\x7f\xef", at)) != std::string::npos;) {
+        text.append(dumped, at, next - at);
+        if (dumped[next] == '\x7f') {
+            text.append("\\u007f");
+            at = next + 1;
+        } else if (dumped.compare(next, Replacement.size(), Replacement) == 0) {
+            text.append("\\ufffd");
+            at = next + Replacement.size();
+        } else {
+            text.push_back(dumped[next]);
+            at = next + 1;
+        }
+    }
+    text.append(dumped, at);
+    return text;
+}
+
+EchoResponse JsonResponse(int status, std::string text) {
     EchoResponse response;
     response.Status = status;
     response.Headers.push_back({"Content-Type", "application/json"});
-    response.Pieces.push_back(json.Text() + "\n");
+    response.Pieces.push_back(std::move(text) + "\n");
     return response;
+}
+
+EchoResponse JsonResponse(int status, const Json& json) {
+    return JsonResponse(status, JsonText(json));
+}
+
+// Arrays and objects nest no deeper than this in a body echoed as JSON: the answer carries the
+// body, and many readers of JSON recurse.
+constexpr int MaxJsonDepth = 256;
+
+// Counts brackets outside strings, which is exact for valid JSON; the parser turns down the rest.
+bool NestsDeeperThan(std::string_view text, int limit) {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if ((c == '[' || c == '{') && ++depth > limit) {
+            return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+// Whether the body is exactly one JSON value, blanks around it allowed. The parser would take a
+// NUL byte for the end of the text and skip a byte order mark; neither may go into the answer.
+bool IsJsonDocument(std::string_view body) {
+    return body.find('\0') == std::string_view::npos && !body.starts_with("\xef\xbb\xbf") &&
+           !NestsDeeperThan(body, MaxJsonDepth) && Json::accept(body.begin(), body.end());
 }
 
 std::vector<std::string_view> PathSegments(std::string_view path) {
@@ -50,9 +116,8 @@ EchoResponse OutOfRange(std::string_view what, int min, int max) {
 
 // Values of a repeated name are kept together, in the order the names first appear.
 template <typename Grouped>
-void WriteGrouped(JsonWriter& json, const std::vector<EchoField>& fields, Grouped sameName,
-                  bool valuesAsArray) {
-    json.BeginObject();
+Json GroupedObject(const std::vector<EchoField>& fields, Grouped sameName, bool valuesAsArray) {
+    Json object = Json::object();
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const bool seen = std::any_of(fields.begin(), fields.begin() + static_cast<long>(i),
                                       [&](const EchoField& f) { return sameName(f, fields[i]); });
@@ -65,38 +130,32 @@ void WriteGrouped(JsonWriter& json, const std::vector<EchoField>& fields, Groupe
                 values.push_back(fields[j].Value);
             }
         }
-        json.Key(fields[i].Name);
+        Json& member = object[fields[i].Name];
         if (values.size() == 1) {
-            json.String(values.front());
+            member = values.front();
         } else if (valuesAsArray) {
-            json.BeginArray();
-            for (const std::string_view value : values) {
-                json.String(value);
-            }
-            json.EndArray();
+            member = values;
         } else {
             std::string joined;
             for (const std::string_view value : values) {
                 joined.append(joined.empty() ? "" : ", ").append(value);
             }
-            json.String(joined);
+            member = joined;
         }
     }
-    json.EndObject();
+    return object;
 }
 
-void WriteArgs(JsonWriter& json, const EchoRequest& request) {
-    json.Key("args");
-    WriteGrouped(
-        json, ParseQuery(request.Query),
+Json Args(const EchoRequest& request) {
+    return GroupedObject(
+        ParseQuery(request.Query),
         [](const EchoField& a, const EchoField& b) { return a.Name == b.Name; }, true);
 }
 
 // Header names ignore letter case; repeated headers are joined as HTTP allows.
-void WriteHeaders(JsonWriter& json, const EchoRequest& request) {
-    json.Key("headers");
-    WriteGrouped(
-        json, request.Headers,
+Json HeaderObject(const EchoRequest& request) {
+    return GroupedObject(
+        request.Headers,
         [](const EchoField& a, const EchoField& b) {
             return EqualsIgnoringAsciiCase(a.Name, b.Name);
         },
@@ -104,26 +163,25 @@ void WriteHeaders(JsonWriter& json, const EchoRequest& request) {
 }
 
 // The members every echo shares: method, path, args and headers.
-void WriteRequestMembers(JsonWriter& json, const EchoRequest& request) {
-    json.Key("method").String(request.Method);
-    json.Key("path").String(request.Path);
-    WriteArgs(json, request);
-    WriteHeaders(json, request);
+void AddRequestMembers(Json& json, const EchoRequest& request) {
+    json["method"] = request.Method;
+    json["path"] = request.Path;
+    json["args"] = Args(request);
+    json["headers"] = HeaderObject(request);
 }
 
 EchoResponse Echo(const EchoRequest& request) {
-    JsonWriter json;
-    json.BeginObject();
-    WriteRequestMembers(json, request);
-    json.Key("data").String(request.Body);
-    json.Key("json");
-    if (IsStrictJson(request.Body)) {
-        json.Raw(request.Body);
-    } else {
-        json.Null();
+    Json json = Json::object();
+    AddRequestMembers(json, request);
+    json["data"] = request.Body;
+    json["json"] = nullptr;
+    std::string text = JsonText(json);
+    if (IsJsonDocument(request.Body)) {
+        // The body replaces the null of the last member as sent, not parsed and written again,
+        // so that its numbers keep every digit and its layout stays the client's.
+        text.replace(text.rfind("null"), 4, request.Body);
     }
-    json.EndObject();
-    return JsonResponse(200, json);
+    return JsonResponse(200, std::move(text));
 }
 
 EchoResponse MethodEcho(const EchoRequest& request, std::string_view method) {
@@ -145,11 +203,7 @@ EchoResponse Redirect(int status, std::string location) {
 }
 
 EchoResponse Headers(const EchoRequest& request) {
-    JsonWriter json;
-    json.BeginObject();
-    WriteHeaders(json, request);
-    json.EndObject();
-    return JsonResponse(200, json);
+    return JsonResponse(200, Json::object({{"headers", HeaderObject(request)}}));
 }
 
 EchoResponse Status(std::string_view code) {
@@ -162,9 +216,7 @@ EchoResponse Status(std::string_view code) {
         response.Status = *status;
         return response;
     }
-    JsonWriter json;
-    json.BeginObject().Key("status").Number(*status).EndObject();
-    return JsonResponse(*status, json);
+    return JsonResponse(*status, Json::object({{"status", *status}}));
 }
 
 EchoResponse RedirectTimes(std::string_view times) {
@@ -251,13 +303,11 @@ EchoResponse Cookies(const EchoRequest& request) {
             }
         }
     }
-    JsonWriter json;
-    json.BeginObject().Key("cookies").BeginObject();
+    Json object = Json::object();
     for (const EchoField& cookie : cookies) {
-        json.Key(cookie.Name).String(cookie.Value);
+        object[cookie.Name] = cookie.Value;
     }
-    json.EndObject().EndObject();
-    return JsonResponse(200, json);
+    return JsonResponse(200, Json::object({{"cookies", object}}));
 }
 
 std::optional<std::string> DecodeBase64(std::string_view text) {
@@ -296,9 +346,7 @@ std::optional<std::string_view> Credentials(const EchoRequest& request, std::str
 }
 
 EchoResponse Unauthorized(std::string challenge) {
-    JsonWriter json;
-    json.BeginObject().Key("authenticated").Bool(false).EndObject();
-    EchoResponse response = JsonResponse(401, json);
+    EchoResponse response = JsonResponse(401, Json::object({{"authenticated", false}}));
     response.Headers.push_back({"WWW-Authenticate", std::move(challenge)});
     return response;
 }
@@ -312,10 +360,8 @@ EchoResponse BasicAuth(const EchoRequest& request, std::string_view user,
     if (!given || *given != expected) {
         return Unauthorized("Basic realm=\"korvane-echo\"");
     }
-    JsonWriter json;
-    json.BeginObject().Key("authenticated").Bool(true);
-    json.Key("user").String(PercentDecode(user, false)).EndObject();
-    return JsonResponse(200, json);
+    return JsonResponse(
+        200, Json::object({{"authenticated", true}, {"user", PercentDecode(user, false)}}));
 }
 
 EchoResponse Bearer(const EchoRequest& request) {
@@ -323,25 +369,25 @@ EchoResponse Bearer(const EchoRequest& request) {
     if (!token || token->empty()) {
         return Unauthorized("Bearer");
     }
-    JsonWriter json;
-    json.BeginObject().Key("authenticated").Bool(true).Key("token").String(*token).EndObject();
-    return JsonResponse(200, json);
+    return JsonResponse(200, Json::object({{"authenticated", true}, {"token", *token}}));
 }
 
 EchoResponse SampleDocument() {
-    JsonWriter json;
-    json.BeginObject().Key("library").BeginObject();
-    json.Key("name").String("Korvane sample shelf");
-    json.Key("open").Bool(true);
-    json.Key("books").BeginArray();
-    json.BeginObject().Key("id").Number(1).Key("title").String("A Walk Through HTTP");
-    json.Key("year").Number(2019).Key("tags").BeginArray().String("http").String("basics");
-    json.EndArray().Key("price").Raw("19.99").EndObject();
-    json.BeginObject().Key("id").Number(2).Key("title").String("Headers, Bodies and You");
-    json.Key("year").Number(2022).Key("tags").BeginArray().String("json");
-    json.EndArray().Key("price").Null().EndObject();
-    json.EndArray().EndObject().EndObject();
-    return JsonResponse(200, json);
+    const Json books = Json::array({
+        Json::object({{"id", 1},
+                      {"title", "A Walk Through HTTP"},
+                      {"year", 2019},
+                      {"tags", Json::array({"http", "basics"})},
+                      {"price", 19.99}}),
+        Json::object({{"id", 2},
+                      {"title", "Headers, Bodies and You"},
+                      {"year", 2022},
+                      {"tags", Json::array({"json"})},
+                      {"price", nullptr}}),
+    });
+    const Json library =
+        Json::object({{"name", "Korvane sample shelf"}, {"open", true}, {"books", books}});
+    return JsonResponse(200, Json::object({{"library", library}}));
 }
 
 EchoResponse Bytes(std::string_view size) {
@@ -378,11 +424,9 @@ EchoResponse Stream(const EchoRequest& request, std::string_view lines) {
     response.Headers.push_back({"Content-Type", "application/x-ndjson"});
     response.Chunked = true;
     for (int id = 0; id < *n; ++id) {
-        JsonWriter json;
-        json.BeginObject().Key("id").Number(id);
-        WriteRequestMembers(json, request);
-        json.EndObject();
-        response.Pieces.push_back(json.Text() + "\n");
+        Json json = Json::object({{"id", id}});
+        AddRequestMembers(json, request);
+        response.Pieces.push_back(JsonText(json) + "\n");
     }
     return response;
 }
@@ -449,9 +493,7 @@ const char* ReasonPhrase(int status) {
 } // namespace
 
 EchoResponse ErrorResponse(int status, std::string_view message) {
-    JsonWriter json;
-    json.BeginObject().Key("error").String(message).Key("status").Number(status).EndObject();
-    return JsonResponse(status, json);
+    return JsonResponse(status, Json::object({{"error", message}, {"status", status}}));
 }
 
 EchoResponse AnswerRequest(const EchoRequest& request) {

@@ -25,7 +25,7 @@ std::string_view WithoutLineBreak(std::string_view line) {
 
 } // namespace
 
-HighlighterLexer::HighlighterLexer(THTTPHighlighter& highlighter, QObject* parent)
+HighlighterLexer::HighlighterLexer(RequestHighlighter& highlighter, QObject* parent)
     : QsciLexerCustom(parent), Highlighter(highlighter) {}
 
 void HighlighterLexer::setEditorFont(const QFont& font) {
@@ -113,7 +113,7 @@ void HighlighterLexer::setEditor(QsciScintilla* editor) {
     QsciLexerCustom::setEditor(editor);
     if (editor == nullptr)
         return;
-    for (int kind = 0; kind < THTTPHighlighter::KindCount; ++kind) {
+    for (int kind = 0; kind < RequestHighlighter::KindCount; ++kind) {
         const auto& foreground = Highlighter.AttributeOfKind(kind).Foreground;
         if (!foreground)
             continue;
@@ -192,18 +192,18 @@ int HighlighterLexer::StateAtLine(long line) {
             const std::size_t lineEnd = std::min(all.find('\n', offset), all.size());
             Highlighter.BeginLine(WithoutLineBreak(all.substr(offset, lineEnd - offset)),
                                   static_cast<int>(index));
-            if (Highlighter.GetState() == THTTPHighlighter::StateBody) {
+            if (Highlighter.State() == RequestHighlighter::StateBody) {
                 BodyStartLine = index + 1;
                 break;
             }
             offset = lineEnd + 1;
         }
     }
-    return line >= BodyStartLine ? THTTPHighlighter::StateBody : THTTPHighlighter::StateHeaderPart;
+    return line >= BodyStartLine ? RequestHighlighter::StateBody : RequestHighlighter::StateHeaderPart;
 }
 
 void HighlighterLexer::ClearColours(long start, long end) {
-    for (int kind = 0; kind < THTTPHighlighter::KindCount; ++kind) {
+    for (int kind = 0; kind < RequestHighlighter::KindCount; ++kind) {
         Send(QsciScintillaBase::SCI_SETINDICATORCURRENT,
              static_cast<unsigned long>(FirstKindIndicator + kind));
         Send(QsciScintillaBase::SCI_INDICATORCLEARRANGE, static_cast<unsigned long>(start),
@@ -212,7 +212,7 @@ void HighlighterLexer::ClearColours(long start, long end) {
 }
 
 bool HighlighterLexer::IsKindStyle(int style) const {
-    return style >= 0 && style < THTTPHighlighter::KindCount;
+    return style >= 0 && style < RequestHighlighter::KindCount;
 }
 
 QFont HighlighterLexer::StyleFont(QFont font, int style) const {
@@ -226,7 +226,7 @@ QFont HighlighterLexer::StyleFont(QFont font, int style) const {
 void HighlighterLexer::RestoreStateBefore(long line) {
     if (line == 0) {
         Highlighter.ResetState();
-        LineStartState = SeveralRequests ? StateBeforeRequest : Highlighter.GetState();
+        LineStartState = SeveralRequests ? StateBeforeRequest : Highlighter.State();
         return;
     }
     LineStartState = static_cast<int>(
@@ -239,13 +239,13 @@ void HighlighterLexer::RestoreStateBefore(long line) {
 int HighlighterLexer::AppendLineStyles(std::string_view lineWithBreak, long line,
                                        std::string& styles) {
     const std::size_t lineOffset = styles.size();
-    styles.append(lineWithBreak.size(), THTTPHighlighter::KindDefault);
+    styles.append(lineWithBreak.size(), RequestHighlighter::KindDefault);
     const std::string_view text = WithoutLineBreak(lineWithBreak);
     if (SeveralRequests) {
         LineStartState = AppendSeveralRequestsLine(text, LineStartState, lineOffset, styles);
     } else {
         AppendTokens(text, static_cast<int>(line), lineOffset, styles);
-        LineStartState = Highlighter.GetState();
+        LineStartState = Highlighter.State();
     }
     if (MarksVariables)
         for (const PlaceholderSpan& span : FindPlaceholders(text))
@@ -276,17 +276,17 @@ int HighlighterLexer::AppendSeveralRequestsLine(std::string_view line, int state
             fill(comment ? CommentStyle : VariableStyle);
             return StateBeforeRequest;
         }
-        Highlighter.SetState(THTTPHighlighter::StateHeaderPart);
+        Highlighter.SetState(RequestHighlighter::StateHeaderPart);
         AppendTokens(line, 0, lineOffset, styles);
-        return Highlighter.GetState();
+        return Highlighter.State();
     }
-    if (state == THTTPHighlighter::StateHeaderPart && comment) {
+    if (state == RequestHighlighter::StateHeaderPart && comment) {
         fill(CommentStyle);
         return state;
     }
     Highlighter.SetState(state);
     AppendTokens(line, 1, lineOffset, styles);
-    return Highlighter.GetState();
+    return Highlighter.State();
 }
 
 void HighlighterLexer::AppendTokens(std::string_view line, int lineIndex, std::size_t lineOffset,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/httphighlighter.h"
+#include "editor/requesthighlighter.h"
 
 #include <Qsci/qscilexercustom.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-// Plugs a THTTPHighlighter into one QsciScintilla as its lexer; style numbers 0 to 8 are the
+// Plugs a RequestHighlighter into one QsciScintilla as its lexer; style numbers 0 to 8 are the
 // token kinds. Several lexers may share one highlighter: each editor keeps the state at the
 // end of every line in its own line states, and every styling pass starts from the state
 // stored for the line before, so nothing is carried from one editor's text to another's.
@@ -29,14 +29,14 @@ class HighlighterLexer : public QsciLexerCustom {
     Q_OBJECT
 
 public:
-    explicit HighlighterLexer(THTTPHighlighter& highlighter, QObject* parent = nullptr);
+    explicit HighlighterLexer(RequestHighlighter& highlighter, QObject* parent = nullptr);
 
     // Draws every style in the given font, each with its own weight. Use this rather than
     // setFont(font), which would make all styles share one weight.
     void setEditorFont(const QFont& font);
 
     // Style of {{...}} placeholders, drawn over the tokens in the request editor.
-    static constexpr int VariableStyle = THTTPHighlighter::KindCount;
+    static constexpr int VariableStyle = RequestHighlighter::KindCount;
     void setMarksVariables(bool marks) { MarksVariables = marks; }
 
     // A file of several requests: "###" separators and comment lines get styles of their own,
@@ -87,7 +87,7 @@ private:
     long BodyStartLine = 0;
     long Send(unsigned int message, unsigned long wParam = 0, long lParam = 0) const;
 
-    THTTPHighlighter& Highlighter;
+    RequestHighlighter& Highlighter;
     bool MarksVariables = false;
     bool SeveralRequests = false;
     // The line state before a request line of a file of several requests.

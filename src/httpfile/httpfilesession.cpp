@@ -142,9 +142,10 @@ private:
         }
         // Laid out by whoever shows the answer: a request sent for another's placeholders
         // is never shown.
-        outcome.Parts =
-            ExchangeRequestParts(text, Context.Cancel, Context.ConnectTimeout, &variables,
-                                 request.BodyFile ? &body : nullptr, Context.Connection);
+        RequestOptions options = Context.Options;
+        options.Variables = &variables;
+        options.ExactBody = request.BodyFile ? &body : nullptr;
+        outcome.Parts = ExchangeRequestParts(text, options);
         if (!outcome.Parts.ErrorText.empty()) {
             outcome.Parts.ErrorText =
                 WithFileLine(std::move(outcome.Parts.ErrorText), request.TextLines);

@@ -2,17 +2,14 @@
 
 #include "environment/environments.h"
 #include "httpfile/httpfile.h"
-#include "request/httpexchange.h"
+#include "request/requestoptions.h"
 #include "request/requestworker.h"
 
-#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
-
-class CancelSignal;
 
 // The last answer of a named request, what chained placeholders read.
 struct HttpFileAnswer {
@@ -44,11 +41,10 @@ struct HttpFileSendContext {
     std::string EnvironmentName;
     // Where {{$dotenv NAME}} looks for its .env file.
     std::filesystem::path ProjectFolder;
-    // Ends a running exchange (may be null), as for ExecuteRequestParts.
-    const CancelSignal* Cancel = nullptr;
-    std::chrono::milliseconds ConnectTimeout = DefaultConnectTimeout;
-    // How every request connects: the environment's TLS settings and proxy.
-    ConnectionSettings Connection;
+    // How every request is sent: its cancel signal, connect timeout, and the environment's TLS
+    // settings and proxy. Variables and ExactBody are each request's own, set when it is sent:
+    // the file's variables over the environment's, and the body a "< path" line reads.
+    RequestOptions Options;
 };
 
 struct HttpFileOutcome {

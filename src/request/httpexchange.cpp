@@ -184,13 +184,11 @@ HeaderList StepHeaders(HeaderList headers, const Url& origin, const Url& target,
 
 } // namespace
 
-ExchangeResponse PerformExchange(const ParsedRequest& request, const CancelSignal* cancel,
-                                 std::chrono::milliseconds connectTimeout,
-                                 const ConnectionSettings& settings) {
+ExchangeResponse PerformExchange(const ParsedRequest& request, const RequestOptions& options) {
     const Url origin = CheckedUrl(request.Url, UrlSource::RequestText);
-    Route route{settings, std::nullopt, cancel, connectTimeout};
-    if (!settings.Proxy.empty()) {
-        route.Via = ParseProxy(settings.Proxy);
+    Route route{options.Connection, std::nullopt, options.Cancel, options.ConnectTimeout};
+    if (!options.Connection.Proxy.empty()) {
+        route.Via = ParseProxy(options.Connection.Proxy);
     }
     std::string method = request.Method;
     std::string urlText = request.Url;

@@ -1,17 +1,10 @@
 #pragma once
 
-#include "environment/connectionsettings.h"
 #include "request/bytebuffer.h"
 #include "request/exchangehop.h"
 #include "request/headerlist.h"
 #include "request/parsedrequest.h"
-
-#include <chrono>
-
-class CancelSignal;
-
-// How long connecting to a server, the TLS handshake included, may take.
-inline constexpr std::chrono::milliseconds DefaultConnectTimeout{3000};
+#include "request/requestoptions.h"
 
 struct ExchangeResponse {
     // 0 when the server closed the connection without answering.
@@ -24,8 +17,8 @@ struct ExchangeResponse {
 };
 
 // Sends the request over HTTP/1.1 or HTTPS, one connection per request, and follows up to 16
-// redirects, each of them connecting as `settings` say. Throws Failure with the message the
-// user reads; `cancel` (may be null) makes any wait end at once with the signal's message.
-ExchangeResponse PerformExchange(const ParsedRequest& request, const CancelSignal* cancel,
-                                 std::chrono::milliseconds connectTimeout = DefaultConnectTimeout,
-                                 const ConnectionSettings& settings = {});
+// redirects, each of them connecting as options.Connection says within options.ConnectTimeout.
+// Throws Failure with the message the user reads; options.Cancel makes any wait end at once
+// with the signal's message. The request goes as given: options.Variables and
+// options.ExactBody are for its text, and ExchangeRequestParts applies them before this.
+ExchangeResponse PerformExchange(const ParsedRequest& request, const RequestOptions& options);

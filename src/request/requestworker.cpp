@@ -29,22 +29,15 @@ std::string StatusLine(int statusCode, const ParsedRequest& request) {
 
 } // namespace
 
-RequestOutcomeParts ExecuteRequestParts(std::string_view requestText, const CancelSignal* cancel,
-                                        std::chrono::milliseconds connectTimeout,
-                                        const VariableContext* variables,
-                                        const std::string* exactBody,
-                                        const ConnectionSettings& connection) {
-    RequestOutcomeParts outcome =
-        ExchangeRequestParts(requestText, cancel, connectTimeout, variables, exactBody, connection);
+RequestOutcomeParts ExecuteRequestParts(std::string_view requestText,
+                                        const RequestOptions& options) {
+    RequestOutcomeParts outcome = ExchangeRequestParts(requestText, options);
     LayOutOutcomeBody(outcome);
     return outcome;
 }
 
-RequestOutcomeParts ExchangeRequestParts(std::string_view requestText, const CancelSignal* cancel,
-                                         std::chrono::milliseconds connectTimeout,
-                                         const VariableContext* variables,
-                                         const std::string* exactBody,
-                                         const ConnectionSettings& connection) {
+RequestOutcomeParts ExchangeRequestParts(std::string_view requestText,
+                                         const RequestOptions& options) {
     RequestOutcomeParts outcome;
     std::variant<ParsedRequest, RequestTextError> parsed = ParseRequestText(requestText);
     if (const auto* error = std::get_if<RequestTextError>(&parsed)) {
@@ -53,14 +46,15 @@ RequestOutcomeParts ExchangeRequestParts(std::string_view requestText, const Can
     }
     const ParsedRequest& request = std::get<ParsedRequest>(parsed);
     try {
-        ParsedRequest sent =
-            variables != nullptr ? ResolveRequestVariables(request, *variables) : request;
-        if (exactBody != nullptr) {
+        ParsedRequest sent = options.Variables != nullptr
+                                 ? ResolveRequestVariables(request, *options.Variables)
+                                 : request;
+        if (options.ExactBody != nullptr) {
             sent.HasBody = true;
-            sent.Body = *exactBody;
+            sent.Body = *options.ExactBody;
         }
         const auto start = std::chrono::steady_clock::now();
-        ExchangeResponse response = PerformExchange(sent, cancel, connectTimeout, connection);
+        ExchangeResponse response = PerformExchange(sent, options);
         outcome.Total = std::chrono::duration_cast<std::chrono::microseconds>(
             std::chrono::steady_clock::now() - start);
         outcome.Hops = std::move(response.Hops);
@@ -79,11 +73,8 @@ RequestOutcomeParts ExchangeRequestParts(std::string_view requestText, const Can
     return outcome;
 }
 
-RequestOutcome ExecuteRequest(std::string_view requestText, const CancelSignal* cancel,
-                              const VariableContext* variables,
-                              const ConnectionSettings& connection) {
-    return JoinOutcome(ExecuteRequestParts(requestText, cancel, DefaultConnectTimeout, variables,
-                                           nullptr, connection));
+RequestOutcome ExecuteRequest(std::string_view requestText, const RequestOptions& options) {
+    return JoinOutcome(ExecuteRequestParts(requestText, options));
 }
 
 void LayOutOutcomeBody(RequestOutcomeParts& parts) {

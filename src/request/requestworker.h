@@ -4,14 +4,13 @@
 #include "request/bytebuffer.h"
 #include "request/httpexchange.h"
 #include "request/parsedrequest.h"
+#include "request/requestoptions.h"
 
 #include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-class CancelSignal;
 
 // What a request leaves behind when its answer did not fit in memory.
 constexpr std::string_view OutOfMemoryError = "Error: Out of memory";
@@ -76,25 +75,14 @@ std::string SuggestedFileName(const std::vector<ExchangeHop>& hops);
 ParsedRequest ResolveRequestVariables(const ParsedRequest& written,
                                       const VariableContext& variables);
 
-// The worker body: parses the request text, fills in its {{variables}} when `variables` is
-// given, performs the exchange as `connection` says and lays out the result. `cancel` (may be
-// null) ends a running exchange with "Error: " and the signal's message. The status line shows
-// the URL as written. `exactBody` (may be null) is sent as the body byte for byte, in place of
-// the text's body.
-RequestOutcome ExecuteRequest(std::string_view requestText, const CancelSignal* cancel,
-                              const VariableContext* variables = nullptr,
-                              const ConnectionSettings& connection = {});
-RequestOutcomeParts
-ExecuteRequestParts(std::string_view requestText, const CancelSignal* cancel,
-                    std::chrono::milliseconds connectTimeout = DefaultConnectTimeout,
-                    const VariableContext* variables = nullptr,
-                    const std::string* exactBody = nullptr,
-                    const ConnectionSettings& connection = {});
+// The worker body: parses the request text, fills in its {{variables}} when options.Variables
+// is given, puts options.ExactBody in place of its body when given, performs the exchange as
+// the options say and lays out the result. A cancelled exchange ends with "Error: " and the
+// signal's message. The status line shows the URL as written.
+RequestOutcome ExecuteRequest(std::string_view requestText, const RequestOptions& options = {});
+RequestOutcomeParts ExecuteRequestParts(std::string_view requestText,
+                                        const RequestOptions& options = {});
 // The same, but the body is left to be laid out (LayoutPending), for a caller that lays it out
 // its own way.
-RequestOutcomeParts
-ExchangeRequestParts(std::string_view requestText, const CancelSignal* cancel,
-                     std::chrono::milliseconds connectTimeout = DefaultConnectTimeout,
-                     const VariableContext* variables = nullptr,
-                     const std::string* exactBody = nullptr,
-                     const ConnectionSettings& connection = {});
+RequestOutcomeParts ExchangeRequestParts(std::string_view requestText,
+                                         const RequestOptions& options = {});

@@ -38,7 +38,7 @@ void ResetDemoFolder(const fs::path& templateFolder, const fs::path& demoFolder)
 } // namespace
 
 fs::path DemoProjectFolder() {
-    return GetUserFolder() / "Demo Project";
+    return UserFolder() / "Demo Project";
 }
 
 void PrepareDemoFolder(bool reset, const fs::path& templateFolder, const fs::path& demoFolder) {

@@ -29,7 +29,7 @@ std::string EnvironmentKey(std::size_t index) {
 std::map<std::string, std::string> ReadProjectEnvironments(const IniFile& ini) {
     std::map<std::string, std::string> environments;
     const int count = std::min(ini.ReadInteger(EnvironmentsSection, "Count", 0),
-                               static_cast<int>(TAppSettings::MaxProjectEnvironments));
+                               static_cast<int>(AppSettings::MaxProjectEnvironments));
     for (int index = 0; index < count; ++index) {
         const auto folder = ini.ReadString(EnvironmentsSection, FolderKey(index));
         const auto environment = ini.ReadString(EnvironmentsSection, EnvironmentKey(index));
@@ -42,7 +42,7 @@ std::map<std::string, std::string> ReadProjectEnvironments(const IniFile& ini) {
 
 void WriteProjectEnvironments(IniFile& ini,
                               const std::map<std::string, std::string>& environments) {
-    const std::size_t count = std::min(environments.size(), TAppSettings::MaxProjectEnvironments);
+    const std::size_t count = std::min(environments.size(), AppSettings::MaxProjectEnvironments);
     ini.WriteInteger(EnvironmentsSection, "Count", static_cast<int>(count));
     std::size_t index = 0;
     for (auto entry = environments.begin(); index < count; ++entry, ++index) {
@@ -53,14 +53,14 @@ void WriteProjectEnvironments(IniFile& ini,
 
 } // namespace
 
-std::filesystem::path TAppSettings::GetSettingsFileName() {
-    return GetUserFolder() / "settings.ini";
+std::filesystem::path AppSettings::SettingsFileName() {
+    return UserFolder() / "settings.ini";
 }
 
-void TAppSettings::Load() {
+void AppSettings::Load() {
     RecentFolders.clear();
     // A missing file opens as an empty one.
-    const IniFile ini = IniFile::Open(GetSettingsFileName());
+    const IniFile ini = IniFile::Open(SettingsFileName());
     const int count = std::min(ini.ReadInteger(RecentSection, "Count", 0), MaxLoadedFolders);
     for (int index = 0; index < count; ++index) {
         std::string folder = ini.ReadString(RecentSection, FolderKey(index)).value_or("");
@@ -71,8 +71,8 @@ void TAppSettings::Load() {
     ProjectEnvironments = ReadProjectEnvironments(ini);
 }
 
-void TAppSettings::Save() const {
-    const std::filesystem::path fileName = GetSettingsFileName();
+void AppSettings::Save() const {
+    const std::filesystem::path fileName = SettingsFileName();
     std::error_code error;
     std::filesystem::create_directories(fileName.parent_path(), error);
     if (error) {
@@ -90,7 +90,7 @@ void TAppSettings::Save() const {
     ini.Save(fileName);
 }
 
-void TAppSettings::AddRecentFolder(const std::string& folder) {
+void AppSettings::AddRecentFolder(const std::string& folder) {
     auto same =
         std::find_if(RecentFolders.begin(), RecentFolders.end(),
                      [&](const std::string& entry) { return SameTextIgnoringCase(entry, folder); });

@@ -7,12 +7,12 @@
 
 // The settings store: the project folders opened last, most recent first, kept in
 // settings.ini in the per-user folder. Failures to read or write the file are thrown.
-class TAppSettings {
+class AppSettings {
 public:
     // Absolute folder paths as UTF-8, most recent first, exactly as they were added.
     std::vector<std::string> RecentFolders;
 
-    static std::filesystem::path GetSettingsFileName();
+    static std::filesystem::path SettingsFileName();
 
     // Replaces the list with the folders of settings.ini that still exist, at most
     // MaxLoadedFolders.

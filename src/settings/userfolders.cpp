@@ -33,7 +33,7 @@ std::filesystem::path ConfigurationFolder() {
 
 } // namespace
 
-std::filesystem::path GetUserFolder() {
+std::filesystem::path UserFolder() {
     const std::string appData = EnvironmentValue("APPDATA");
     const std::filesystem::path base =
         appData.empty() ? ConfigurationFolder() : std::filesystem::path(appData);

@@ -5,4 +5,4 @@
 // The per-user folder of the program, where settings.ini and the writable demo project
 // live: $APPDATA/Korvane when APPDATA is set and not empty, else Korvane in the user's
 // configuration folder ($XDG_CONFIG_HOME, by default ~/.config).
-std::filesystem::path GetUserFolder();
+std::filesystem::path UserFolder();

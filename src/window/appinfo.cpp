@@ -20,7 +20,7 @@ std::string TrimVersionToThreeParts(std::string_view fileVersion) {
     return std::string(fileVersion);
 }
 
-std::string GetAppVersion() {
+std::string AppVersion() {
     return TrimVersionToThreeParts(FileVersion());
 }
 

@@ -12,7 +12,7 @@ std::string FileVersion();
 std::string TrimVersionToThreeParts(std::string_view fileVersion);
 
 // The three-part version of the running program, or empty.
-std::string GetAppVersion();
+std::string AppVersion();
 
 // Title of plain message boxes: the executable's file name without its extension.
 QString ExecutableTitle();

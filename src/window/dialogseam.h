@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 #include <optional>
 
 // Every message box, question, input dialog and folder chooser of the window goes
-// through this interface, so that tests can answer them without a screen. Texts are shown
+// through this interface, and so does what it hands to the desktop, so that tests can answer
+// them without a screen. Texts are shown
 // as plain text, never as markup.
 class DialogSeam {
 public:
@@ -31,6 +33,8 @@ public:
     virtual std::optional<QString> ChooseFolder(const QString& title) = 0;
     // The box of the general error handler with OK and Abort; true when the user chose Abort.
     virtual bool AskAbortAfterError(const QString& title, const QString& text) = 0;
+    // Hands a folder or a page to the desktop (file manager, browser); false when that failed.
+    virtual bool OpenInDesktop(const QUrl& url) = 0;
     // Ends the program at once, without closing the window.
     virtual void KillProgram() = 0;
 };

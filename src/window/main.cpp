@@ -1,4 +1,4 @@
-#include "window/mainform.h"
+#include "window/mainwindow.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -55,8 +55,8 @@ int main(int argc, char* argv[]) {
         return *start.ExitStatus;
     }
     QApplication application(argc, argv);
-    TForm1 form;
-    form.StartPath = start.Path;
-    form.show();
+    MainWindow window;
+    window.SetStartPath(start.Path);
+    window.show();
     return application.exec();
 }

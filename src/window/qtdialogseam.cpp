@@ -3,6 +3,7 @@
 #include "window/appinfo.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QPushButton>
@@ -114,6 +115,10 @@ std::optional<QString> QtDialogSeam::ChooseFileToSave(const QString& title,
 bool QtDialogSeam::AskAbortAfterError(const QString& title, const QString& text) {
     return Ask(QMessageBox::Critical, title, text, QMessageBox::Ok | QMessageBox::Abort,
                QMessageBox::Ok) == QMessageBox::Abort;
+}
+
+bool QtDialogSeam::OpenInDesktop(const QUrl& url) {
+    return QDesktopServices::openUrl(url);
 }
 
 void QtDialogSeam::KillProgram() {

@@ -22,6 +22,7 @@ public:
     std::optional<QString> ChooseFileToSave(const QString& title,
                                             const QString& proposedPath) override;
     bool AskAbortAfterError(const QString& title, const QString& text) override;
+    bool OpenInDesktop(const QUrl& url) override;
     void KillProgram() override;
 
 private:

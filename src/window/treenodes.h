@@ -8,9 +8,9 @@
 // folder nodes and request-file nodes. Only file nodes carry data: the full path of their
 // file, in the user role of column 0. A folder's path is rebuilt from the captions.
 
-// Pictures of ImageList1.
-constexpr int FileImage = 3;
-constexpr int FolderImage = 4;
+// The program icons of the nodes.
+constexpr char FileIcon[] = "request-file";
+constexpr char FolderIcon[] = "folder";
 
 inline bool IsRootNode(const QTreeWidgetItem* node) {
     return node->parent() == nullptr;

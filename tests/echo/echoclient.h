@@ -32,8 +32,7 @@ struct EngineReply {
 };
 
 inline EngineReply SendWithEngine(const std::string& requestText, std::uint16_t port) {
-    const RequestOutcomeParts outcome =
-        ExecuteRequestParts(WithEchoHost(requestText, port), nullptr);
+    const RequestOutcomeParts outcome = ExecuteRequestParts(WithEchoHost(requestText, port));
     return {outcome.ErrorText, outcome.ResultHead, std::string(outcome.ResultBody.View())};
 }
 

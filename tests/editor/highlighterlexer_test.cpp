@@ -19,9 +19,9 @@ namespace {
 using Sci = QsciScintillaBase;
 
 // One editor with its own lexer over a highlighter that the test may share with other editors.
-class TColouredEditor {
+class ColouredEditor {
 public:
-    explicit TColouredEditor(THTTPHighlighter& highlighter)
+    explicit ColouredEditor(RequestHighlighter& highlighter)
         : Lexer(new HighlighterLexer(highlighter, &Editor)) {
         Editor.setUtf8(true);
         Editor.setLexer(Lexer);
@@ -78,8 +78,8 @@ public:
 
 class HighlighterLexerTest : public testing::Test {
 protected:
-    THTTPHighlighter Highlighter;
-    TColouredEditor Coloured{Highlighter};
+    RequestHighlighter Highlighter;
+    ColouredEditor Coloured{Highlighter};
 };
 
 TEST_F(HighlighterLexerTest, StylesEveryByteWithItsTokenKind) {
@@ -129,7 +129,7 @@ TEST_F(HighlighterLexerTest, StylesOnlyTheLinesAskedForAndGoesOnFromTheStoredSta
     EXPECT_EQ(Coloured.LineStyles(4), "0000");
     EXPECT_EQ(Coloured.LineStates(), (std::vector<int>{0, 1, 1, 0, 0, 0}));
 
-    Highlighter.SetState(THTTPHighlighter::StateHeaderPart);
+    Highlighter.SetState(RequestHighlighter::StateHeaderPart);
     Coloured.StyleAll();
     EXPECT_EQ(Coloured.LineStyles(4), "7777");
     EXPECT_EQ(Coloured.LineStates(), (std::vector<int>{0, 1, 1, 1, 1, 1}));
@@ -178,7 +178,7 @@ TEST_F(HighlighterLexerTest, RepaintAfterAnEditRestylesTheVisibleLinesBelowIt) {
 // Each editor keeps its own line states, so a shared highlighter that has just scanned the
 // other editor's text still starts every pass from the right state.
 TEST_F(HighlighterLexerTest, EditorsSharingTheHighlighterKeepTheirOwnStates) {
-    TColouredEditor other(Highlighter);
+    ColouredEditor other(Highlighter);
     Coloured.SetText("GET /x\n\nA: b\nC: d\nE: g");
     other.SetText("GET /x\nA: b\nC: d\nE: g\nG: h");
 
@@ -212,7 +212,7 @@ TEST_F(HighlighterLexerTest, StylesCarryTheAttributeColoursAndWeights) {
     const auto& attributes = Highlighter.Attributes();
     for (int style = 1; style <= 8; ++style) {
         SCOPED_TRACE(style);
-        const TRgb rgb = *attributes[static_cast<std::size_t>(style - 1)].Foreground;
+        const Rgb rgb = *attributes[static_cast<std::size_t>(style - 1)].Foreground;
         EXPECT_EQ(foreground(style), rgb.Red | rgb.Green << 8 | rgb.Blue << 16);
         EXPECT_EQ(weight(style), style == 1 || style == 3 ? QFont::Bold : QFont::Normal);
         EXPECT_EQ(Coloured.Lexer->description(style),
@@ -271,7 +271,7 @@ TEST_F(HighlighterLexerTest, EditorFontReachesEveryStyleWithItsWeight) {
     font.setPixelSize(13);
     Coloured.Lexer->setEditorFont(font);
 
-    for (int style = 0; style < THTTPHighlighter::KindCount; ++style) {
+    for (int style = 0; style < RequestHighlighter::KindCount; ++style) {
         SCOPED_TRACE(style);
         char family[256] = {};
         Coloured.Editor.SendScintilla(Sci::SCI_STYLEGETFONT, static_cast<unsigned long>(style),
@@ -291,7 +291,7 @@ TEST(HighlighterLexerWithoutStyles, ColoursTheLinesOnScreenAsTheStylesWould) {
         text += "  {\r\n    \"id\" : " + std::to_string(item) +
                 ",\r\n    \"name\" : \"caf\xC3\xA9\"\r\n  },\r\n";
     text += "]\r\n";
-    THTTPHighlighter highlighter;
+    RequestHighlighter highlighter;
 
     CodeEditor styled;
     styled.setLexer(new HighlighterLexer(highlighter, &styled));
@@ -315,10 +315,10 @@ TEST(HighlighterLexerWithoutStyles, ColoursTheLinesOnScreenAsTheStylesWould) {
     const auto indicatedAt = [&](long position) {
         const long indicators =
             editor.SendScintilla(Sci::SCI_INDICATORALLONFOR, static_cast<unsigned long>(position));
-        for (int kind = 0; kind < THTTPHighlighter::KindCount; ++kind)
+        for (int kind = 0; kind < RequestHighlighter::KindCount; ++kind)
             if (indicators & (1L << (HighlighterLexer::FirstKindIndicator + kind)))
                 return kind;
-        return static_cast<int>(THTTPHighlighter::KindDefault);
+        return static_cast<int>(RequestHighlighter::KindDefault);
     };
     const auto lineStart = [&](long line) {
         return editor.SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
@@ -326,14 +326,14 @@ TEST(HighlighterLexerWithoutStyles, ColoursTheLinesOnScreenAsTheStylesWould) {
     // Every coloured byte of the lines, compared with its style; Default has no colour.
     const auto expectLinesColoured = [&](long first, long last) {
         for (long position = lineStart(first); position < lineStart(last + 1); ++position)
-            ASSERT_EQ(indicatedAt(position), styleAt(position) == THTTPHighlighter::KindDefault
-                                                 ? static_cast<int>(THTTPHighlighter::KindDefault)
+            ASSERT_EQ(indicatedAt(position), styleAt(position) == RequestHighlighter::KindDefault
+                                                 ? static_cast<int>(RequestHighlighter::KindDefault)
                                                  : styleAt(position))
                 << "at " << position;
     };
     const auto expectLinesPlain = [&](long first, long last) {
         for (long position = lineStart(first); position < lineStart(last + 1); ++position)
-            ASSERT_EQ(indicatedAt(position), THTTPHighlighter::KindDefault) << "at " << position;
+            ASSERT_EQ(indicatedAt(position), RequestHighlighter::KindDefault) << "at " << position;
     };
 
     editor.grab();

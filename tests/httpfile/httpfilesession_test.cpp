@@ -26,8 +26,7 @@ protected:
     TempFolder Temp;
     HttpFile File;
     HttpFileSession Session;
-    HttpFileSendContext Context{Temp.Path(),           nullptr, {}, Temp.Path(), nullptr,
-                                DefaultConnectTimeout, {}};
+    HttpFileSendContext Context{Temp.Path(), nullptr, {}, Temp.Path(), {}};
 };
 
 TEST_F(HttpFileSessionTest, ALoginAnswersTokenGoesIntoTheNextRequestsHeader) {
@@ -116,7 +115,7 @@ TEST_F(HttpFileSessionTest, FileVariablesWinOverTheEnvironmentAndNeedNone) {
 TEST_F(HttpFileSessionTest, EveryRequestGoesThroughTheEnvironmentsProxy) {
     LoopbackServer server({LoginAnswer, OkAnswer("profile")});
     ForwardProxy proxy;
-    Context.Connection.Proxy = proxy.Url();
+    Context.Options.Connection.Proxy = proxy.Url();
     const std::string text =
         WithHost("# @name login\nPOST http://{host}/login\n\n###\n"
                  "GET http://{host}/me\nX-Token: {{login.response.body.$.token}}",

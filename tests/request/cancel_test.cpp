@@ -14,7 +14,7 @@ class RunningRequest {
 public:
     RunningRequest(std::string text, const CancelSignal& cancel)
         : Worker([this, text = std::move(text), &cancel] {
-              Outcome = ExecuteRequest(text, &cancel);
+              Outcome = ExecuteRequest(text, {.Cancel = &cancel});
           }) {}
 
     RequestOutcome Finish() {
@@ -63,7 +63,7 @@ TEST(CancelTest, CancelledBeforeTheStartConnectsNowhere) {
     CancelSignal cancel;
     cancel.Cancel();
     cancel.Cancel();
-    EXPECT_EQ(ExecuteRequest("GET " + server.Url("/"), &cancel).ErrorText,
+    EXPECT_EQ(ExecuteRequest("GET " + server.Url("/"), {.Cancel = &cancel}).ErrorText,
               "Error: Request cancelled");
     EXPECT_EQ(server.StopAndCountConnections(), 0u);
 }
@@ -71,7 +71,7 @@ TEST(CancelTest, CancelledBeforeTheStartConnectsNowhere) {
 TEST(CancelTest, UnusedSignalChangesNothing) {
     LoopbackServer server({OkAnswer("fine")});
     CancelSignal cancel;
-    EXPECT_EQ(ExecuteRequest("GET " + server.Url("/"), &cancel).ResultText,
+    EXPECT_EQ(ExecuteRequest("GET " + server.Url("/"), {.Cancel = &cancel}).ResultText,
               ResultText("HTTP 200\r\n\r\nContent-Length: 4\r\n", "fine"));
 }
 

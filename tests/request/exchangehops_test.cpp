@@ -12,8 +12,7 @@ TEST(ExchangeHops, EachHopKeepsWhatWasSentAndReceivedWithSaneTimings) {
     LoopbackServer server({RedirectAnswer(303, "/next", "X-Step: 1\r\n"), OkAnswer("done")});
 
     const RequestOutcome outcome = ExecuteRequest(
-        WithHost("POST http://u:secret@{host}/start\nAuthorization: Bearer abc\n\nbody", server),
-        nullptr);
+        WithHost("POST http://u:secret@{host}/start\nAuthorization: Bearer abc\n\nbody", server));
 
     ASSERT_EQ(outcome.ErrorText, "");
     ASSERT_EQ(outcome.Hops.size(), 2u);

@@ -60,8 +60,7 @@ class RequestOnTheWireTest : public testing::TestWithParam<WireCase> {};
 
 TEST_P(RequestOnTheWireTest, ServerReceivesExactlyTheseBytes) {
     LoopbackServer server({OkAnswer("")});
-    const RequestOutcome outcome =
-        ExecuteRequest(WithHost(GetParam().RequestText, server), nullptr);
+    const RequestOutcome outcome = ExecuteRequest(WithHost(GetParam().RequestText, server));
     EXPECT_EQ(outcome.ErrorText, "");
     EXPECT_EQ(server.Request(0), WithHost(GetParam().Expected, server));
 }
@@ -85,7 +84,7 @@ TEST(RequestOnTheWireTest, HugeHeaderLineGoesOutWhole) {
     LoopbackServer server({OkAnswer("")});
     const std::string value(1 << 20, 'h');
     const RequestOutcome outcome =
-        ExecuteRequest(WithHost("GET http://{host}/\nX-Big: " + value, server), nullptr);
+        ExecuteRequest(WithHost("GET http://{host}/\nX-Big: " + value, server));
     EXPECT_EQ(outcome.ErrorText, "");
     EXPECT_EQ(server.Request(0), WithHost("GET / HTTP/1.1\r\nHost: {host}\r\nX-Big: " + value +
                                               "\r\nConnection: close\r\n\r\n",
@@ -97,7 +96,7 @@ TEST(RequestOnTheWireTest, LargeBodyGoesOutWhole) {
     std::string body(8 << 20, 'b');
     body.back() = 'e';
     const RequestOutcome outcome =
-        ExecuteRequest(WithHost("POST http://{host}/\n\n" + body, server), nullptr);
+        ExecuteRequest(WithHost("POST http://{host}/\n\n" + body, server));
     EXPECT_EQ(outcome.ErrorText, "");
     EXPECT_EQ(server.Request(0),
               WithHost("POST / HTTP/1.1\r\nHost: {host}\r\nContent-Length: " +

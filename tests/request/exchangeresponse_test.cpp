@@ -130,8 +130,7 @@ class AnswerTest : public testing::TestWithParam<AnswerCase> {};
 TEST_P(AnswerTest, GivesThisResultOrError) {
     const AnswerCase& c = GetParam();
     LoopbackServer server({c.Answer});
-    const RequestOutcome outcome =
-        ExecuteRequest(WithHost(c.Method + " http://{host}/", server), nullptr);
+    const RequestOutcome outcome = ExecuteRequest(WithHost(c.Method + " http://{host}/", server));
     if (c.Expected.starts_with("Error: ")) {
         EXPECT_EQ(outcome.ErrorText, c.Expected);
         EXPECT_EQ(outcome.ResultText, "");
@@ -154,7 +153,7 @@ TEST(AnswerTest, HeaderLineFillingTheWholeHeadIsKept) {
     const std::string end = "\r\nContent-Length: 2\r\n\r\n";
     const std::string value(HeadLimit - start.size() - end.size(), 'v');
     LoopbackServer server({start + value + end + "ok"});
-    const RequestOutcome outcome = ExecuteRequest(WithHost("GET http://{host}/", server), nullptr);
+    const RequestOutcome outcome = ExecuteRequest(WithHost("GET http://{host}/", server));
     EXPECT_EQ(outcome.ResultText,
               ResultText("HTTP 200\r\n\r\nX-Big: " + value + "\r\nContent-Length: 2\r\n", "ok"));
 }
@@ -171,8 +170,7 @@ TEST(AnswerTest, HeadBeyondTheLimitFails) {
                            "HTTP/1.1 200 OK\r\nX-Endless: " + std::string(3 * HeadLimit, 'e'),
                            interimThenFinal});
     for (int answer = 0; answer < 3; ++answer) {
-        const RequestOutcome outcome =
-            ExecuteRequest(WithHost("GET http://{host}/", server), nullptr);
+        const RequestOutcome outcome = ExecuteRequest(WithHost("GET http://{host}/", server));
         EXPECT_EQ(outcome.ErrorText, "Error: Response header too large") << "answer " << answer;
     }
 }
@@ -193,7 +191,7 @@ TEST(AnswerTest, LargeBodiesArriveWholeInEveryFraming) {
     LoopbackServer server({OkAnswer(body), "HTTP/1.1 200 OK\r\n\r\n" + body, chunked});
     for (int framing = 0; framing < 3; ++framing) {
         const RequestOutcomeParts outcome =
-            ExecuteRequestParts(WithHost("GET http://{host}/", server), nullptr);
+            ExecuteRequestParts(WithHost("GET http://{host}/", server));
         EXPECT_EQ(outcome.ErrorText, "");
         EXPECT_TRUE(outcome.ResultBody.View() == body) << "framing " << framing;
     }

@@ -17,7 +17,7 @@ struct UrlCase {
 class UrlRefusedTest : public testing::TestWithParam<UrlCase> {};
 
 TEST_P(UrlRefusedTest, BeforeAnyConnection) {
-    const RequestOutcome outcome = ExecuteRequest(GetParam().RequestText, nullptr);
+    const RequestOutcome outcome = ExecuteRequest(GetParam().RequestText);
     EXPECT_EQ(outcome.ErrorText, GetParam().Error);
     EXPECT_EQ(outcome.ResultText, "");
     EXPECT_EQ(outcome.StatusText, "");
@@ -55,27 +55,27 @@ TEST(ExchangeFailureTest, HostNameThatCannotBeResolved) {
     // A label longer than 63 characters cannot be put into a DNS query, so the resolver
     // refuses it on this machine without asking any name server; .invalid is reserved anyway.
     const std::string host = std::string(64, 'a') + ".invalid";
-    const RequestOutcome outcome = ExecuteRequest("GET http://" + host + "/", nullptr);
+    const RequestOutcome outcome = ExecuteRequest("GET http://" + host + "/");
     EXPECT_EQ(outcome.ErrorText, "Error: Host name resolution for \"" + host + "\" failed.");
 }
 
 TEST(ExchangeFailureTest, ConnectionRefused) {
     const std::string port = std::to_string(ClosedPort());
-    const RequestOutcome outcome = ExecuteRequest("GET http://127.0.0.1:" + port + "/", nullptr);
+    const RequestOutcome outcome = ExecuteRequest("GET http://127.0.0.1:" + port + "/");
     EXPECT_EQ(outcome.ErrorText, "Error: Connect to 127.0.0.1:" + port + " failed.");
 }
 
 TEST(ExchangeFailureTest, ConnectTimesOutAfterThreeSeconds) {
     StalledListener listener;
     const std::string port = std::to_string(listener.port());
-    const RequestOutcome outcome = ExecuteRequest("GET http://127.0.0.1:" + port + "/", nullptr);
+    const RequestOutcome outcome = ExecuteRequest("GET http://127.0.0.1:" + port + "/");
     EXPECT_EQ(outcome.ErrorText, "Error: Connection to 127.0.0.1:" + port + " timed out.");
 }
 
 TEST(ExchangeFailureTest, ReadFails) {
     LoopbackServer server(
         {ScriptedAnswer::ResetAfter("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc")});
-    const RequestOutcome outcome = ExecuteRequest(WithHost("GET http://{host}/", server), nullptr);
+    const RequestOutcome outcome = ExecuteRequest(WithHost("GET http://{host}/", server));
     EXPECT_EQ(outcome.ErrorText, "Error: Error reading data from socket");
 }
 
@@ -84,7 +84,7 @@ TEST(ExchangeFailureTest, WriteFails) {
     LoopbackServer server({ScriptedAnswer::ResetWhileReceiving()});
     const std::string body(64 << 20, 'b');
     const RequestOutcome outcome =
-        ExecuteRequest(WithHost("POST http://{host}/\n\n" + body, server), nullptr);
+        ExecuteRequest(WithHost("POST http://{host}/\n\n" + body, server));
     EXPECT_EQ(outcome.ErrorText, "Error: Error writing data to socket");
 }
 
@@ -95,7 +95,7 @@ TEST(ExchangeFailureTest, EarlyAnswerDuringTheUploadIsTheResult) {
         "HTTP/1.1 413 Payload Too Large\r\nContent-Length: 8\r\n\r\ntoo big!")});
     const std::string body(50 << 20, 'b');
     const RequestOutcome outcome =
-        ExecuteRequest(WithHost("POST http://{host}/\n\n" + body, server), nullptr);
+        ExecuteRequest(WithHost("POST http://{host}/\n\n" + body, server));
     EXPECT_EQ(outcome.ErrorText, "");
     EXPECT_EQ(outcome.ResultText, ResultText("HTTP 413\r\n\r\nContent-Length: 8\r\n", "too big!"));
 }
@@ -104,7 +104,7 @@ TEST(ExchangeFailureTest, UploadCutWithoutAStatusLineIsTheWriteError) {
     LoopbackServer server({ScriptedAnswer::AnswerBeforeReading("HTTP/1.1 41")});
     const std::string body(50 << 20, 'b');
     const RequestOutcome outcome =
-        ExecuteRequest(WithHost("POST http://{host}/\n\n" + body, server), nullptr);
+        ExecuteRequest(WithHost("POST http://{host}/\n\n" + body, server));
     EXPECT_EQ(outcome.ErrorText, "Error: Error writing data to socket");
 }
 

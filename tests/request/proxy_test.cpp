@@ -28,8 +28,8 @@ TEST(ProxyTest, PlainRequestNamesTheWholeUrlToTheProxy) {
     LoopbackServer server({OkAnswer("via proxy")});
     ForwardProxy proxy;
     const RequestOutcome outcome =
-        ExecuteRequest(WithHost("GET http://{host}/path?q=1#part\nAccept: */*", server), nullptr,
-                       nullptr, Through(proxy.Url()));
+        ExecuteRequest(WithHost("GET http://{host}/path?q=1#part\nAccept: */*", server),
+                       {.Connection = Through(proxy.Url())});
     EXPECT_EQ(outcome.ResultText, ResultText("HTTP 200\r\n\r\nContent-Length: 9\r\n", "via proxy"));
     EXPECT_EQ(proxy.ReceivedHead(0), WithHost("GET http://{host}/path?q=1 HTTP/1.1\r\n"
                                               "Host: {host}\r\n"
@@ -45,7 +45,7 @@ TEST(ProxyTest, ProxyCredentialsGoToTheProxyOnly) {
     LoopbackServer server({OkAnswer("ok")});
     ForwardProxy proxy;
     const RequestOutcome outcome =
-        ExecuteRequest("GET " + server.Url("/"), nullptr, nullptr, Through(proxy.Url("u:p")));
+        ExecuteRequest("GET " + server.Url("/"), {.Connection = Through(proxy.Url("u:p"))});
     EXPECT_EQ(outcome.ErrorText, "");
     EXPECT_EQ(proxy.ReceivedHead(0), WithHost("GET http://{host}/ HTTP/1.1\r\nHost: {host}\r\n"
                                               "Proxy-Authorization: Basic dTpw\r\n"
@@ -59,8 +59,8 @@ TEST(ProxyTest, ProxyCredentialsGoToTheProxyOnly) {
 TEST(ProxyTest, AProxyAuthorizationOfTheRequestTextIsSentAsWritten) {
     LoopbackServer server({OkAnswer("ok")});
     ForwardProxy proxy;
-    ExecuteRequest("GET " + server.Url("/") + "\nProxy-Authorization: Bearer own", nullptr, nullptr,
-                   Through(proxy.Url("u:p")));
+    ExecuteRequest("GET " + server.Url("/") + "\nProxy-Authorization: Bearer own",
+                   {.Connection = Through(proxy.Url("u:p"))});
     EXPECT_EQ(proxy.ReceivedHead(0), WithHost("GET http://{host}/ HTTP/1.1\r\nHost: {host}\r\n"
                                               "Proxy-Authorization: Bearer own\r\n"
                                               "Connection: close\r\n\r\n",
@@ -72,7 +72,7 @@ TEST(ProxyTest, EveryHopOfARedirectGoesThroughTheProxy) {
     LoopbackServer server({RedirectAnswer(302, target.Url("/there"))});
     ForwardProxy proxy;
     const RequestOutcome outcome =
-        ExecuteRequest("GET " + server.Url("/here"), nullptr, nullptr, Through(proxy.Url("u:p")));
+        ExecuteRequest("GET " + server.Url("/here"), {.Connection = Through(proxy.Url("u:p"))});
     EXPECT_EQ(outcome.ResultText, ResultText("HTTP 200\r\n\r\nContent-Length: 6\r\n", "landed"));
     EXPECT_EQ(proxy.ReceivedHead(1), WithHost("GET http://{host}/there HTTP/1.1\r\n"
                                               "Host: {host}\r\n"
@@ -95,7 +95,7 @@ TEST_F(HttpsProxyTest, HttpsGoesThroughATunnelWithTlsToTheOrigin) {
     const std::string origin = "localhost:" + Port(server.port());
     const RequestOutcome outcome =
         ExecuteRequest("GET https://" + origin + "/secret\nProxy-Authorization: Bearer own",
-                       nullptr, nullptr, Through(proxy.Url("user:pw")));
+                       {.Connection = Through(proxy.Url("user:pw"))});
     EXPECT_EQ(outcome.ResultText, ResultText("HTTP 200\r\n\r\nContent-Length: 9\r\n", "tunnelled"));
     EXPECT_EQ(proxy.ReceivedHead(0), "CONNECT " + origin + " HTTP/1.1\r\nHost: " + origin +
                                          "\r\nProxy-Authorization: Basic dXNlcjpwdw==\r\n\r\n");
@@ -114,9 +114,8 @@ TEST_F(HttpsProxyTest, HttpsGoesThroughATunnelWithTlsToTheOrigin) {
 TEST_F(HttpsProxyTest, TheOriginIsVerifiedNotTheProxy) {
     LoopbackServer server({OkAnswer("x")}, MakeSelfSignedIdentity({{"localhost"}, {}}));
     ForwardProxy proxy;
-    const RequestOutcome outcome =
-        ExecuteRequest("GET https://localhost:" + Port(server.port()) + "/", nullptr, nullptr,
-                       Through(proxy.Url()));
+    const RequestOutcome outcome = ExecuteRequest(
+        "GET https://localhost:" + Port(server.port()) + "/", {.Connection = Through(proxy.Url())});
     EXPECT_EQ(outcome.ErrorText, "Error: Connect to localhost:" + Port(server.port()) + " failed.");
     EXPECT_EQ(outcome.FailureReason, "TLS: self-signed certificate");
 }
@@ -132,7 +131,7 @@ class RefusedTunnelTest : public testing::TestWithParam<RefusedTunnel> {};
 TEST_P(RefusedTunnelTest, IsAClearError) {
     ForwardProxy proxy(ForwardProxy::Behaviour::Answer, GetParam().Answer);
     const RequestOutcome outcome =
-        ExecuteRequest("GET https://localhost:8443/", nullptr, nullptr, Through(proxy.Url()));
+        ExecuteRequest("GET https://localhost:8443/", {.Connection = Through(proxy.Url())});
     EXPECT_EQ(outcome.ErrorText,
               "Error: Proxy 127.0.0.1:" + Port(proxy.port()) +
                   " refused the tunnel to localhost:8443: " + GetParam().Refusal);
@@ -153,14 +152,14 @@ TEST(ProxyErrorTest, AProxyThatClosesAtOnceIsNamed) {
     ForwardProxy proxy(ForwardProxy::Behaviour::CloseAtOnce, {});
     const std::string closed = "Error: Proxy 127.0.0.1:" + Port(proxy.port()) +
                                " closed the connection without answering.";
-    EXPECT_EQ(ExecuteRequest("GET https://localhost:8443/", nullptr, nullptr, Through(proxy.Url()))
+    EXPECT_EQ(ExecuteRequest("GET https://localhost:8443/", {.Connection = Through(proxy.Url())})
                   .ErrorText,
               closed);
-    EXPECT_EQ(ExecuteRequest("POST http://localhost:8080/\n\n" + std::string(1 << 20, 'b'), nullptr,
-                             nullptr, Through(proxy.Url()))
+    EXPECT_EQ(ExecuteRequest("POST http://localhost:8080/\n\n" + std::string(1 << 20, 'b'),
+                             {.Connection = Through(proxy.Url())})
                   .ErrorText,
               closed);
-    EXPECT_EQ(ExecuteRequest("GET http://localhost:8080/", nullptr, nullptr, Through(proxy.Url()))
+    EXPECT_EQ(ExecuteRequest("GET http://localhost:8080/", {.Connection = Through(proxy.Url())})
                   .ErrorText,
               closed);
 }
@@ -168,31 +167,32 @@ TEST(ProxyErrorTest, AProxyThatClosesAtOnceIsNamed) {
 TEST(ProxyErrorTest, AProxyThatDoesNotAnswerTheConnectTimesOutLikeAConnect) {
     const auto proxy = LoopbackServer::Silent();
     const RequestOutcomeParts outcome =
-        ExecuteRequestParts("GET https://localhost:8443/", nullptr, std::chrono::milliseconds(200),
-                            nullptr, nullptr, Through("http://127.0.0.1:" + Port(proxy->port())));
+        ExecuteRequestParts("GET https://localhost:8443/",
+                            {.ConnectTimeout = std::chrono::milliseconds(200),
+                             .Connection = Through("http://127.0.0.1:" + Port(proxy->port()))});
     EXPECT_EQ(outcome.ErrorText,
               "Error: Connection to 127.0.0.1:" + Port(proxy->port()) + " timed out.");
 }
 
 TEST(ProxyErrorTest, AProxyUrlOfAnotherSchemeIsRefusedBeforeConnecting) {
     EXPECT_EQ(
-        ExecuteRequest("GET http://localhost/", nullptr, nullptr,
-                       Through("socks5://user:secret@127.0.0.1:1080"))
+        ExecuteRequest("GET http://localhost/",
+                       {.Connection = Through("socks5://user:secret@127.0.0.1:1080")})
             .ErrorText,
         "Error: Proxy URL must start with http:// (got \"socks5://user:***@127.0.0.1:1080\")");
-    EXPECT_EQ(ExecuteRequest("GET http://localhost/", nullptr, nullptr, Through("127.0.0.1:3128"))
+    EXPECT_EQ(ExecuteRequest("GET http://localhost/", {.Connection = Through("127.0.0.1:3128")})
                   .ErrorText,
               "Error: Proxy URL must start with http:// (got \"127.0.0.1:3128\")");
     EXPECT_EQ(
-        ExecuteRequest("GET http://localhost/", nullptr, nullptr, Through("http://127.0.0.1:99999"))
+        ExecuteRequest("GET http://localhost/", {.Connection = Through("http://127.0.0.1:99999")})
             .ErrorText,
         "Error: Proxy URL has an invalid port: \"http://127.0.0.1:99999\"");
 }
 
 TEST(ProxyErrorTest, AProxyThatCannotBeReachedFailsLikeAServer) {
     const std::uint16_t closed = ClosedPort();
-    EXPECT_EQ(ExecuteRequest("GET http://localhost/", nullptr, nullptr,
-                             Through("http://127.0.0.1:" + Port(closed)))
+    EXPECT_EQ(ExecuteRequest("GET http://localhost/",
+                             {.Connection = Through("http://127.0.0.1:" + Port(closed))})
                   .ErrorText,
               "Error: Connect to 127.0.0.1:" + Port(closed) + " failed.");
 }

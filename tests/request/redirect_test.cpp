@@ -20,8 +20,7 @@ TEST(RedirectTest, SixteenAreFollowedAndOnlyTheLastAnswerCounts) {
     answers.emplace_back(OkAnswer("done", "X-Final: 1\r\n"));
     LoopbackServer server(answers);
 
-    const RequestOutcome outcome =
-        ExecuteRequest(WithHost("GET http://{host}/r0", server), nullptr);
+    const RequestOutcome outcome = ExecuteRequest(WithHost("GET http://{host}/r0", server));
 
     EXPECT_EQ(outcome.ResultText,
               ResultText("HTTP 200\r\n\r\nX-Final: 1\r\nContent-Length: 4\r\n", "done"));
@@ -34,7 +33,7 @@ TEST(RedirectTest, SixteenAreFollowedAndOnlyTheLastAnswerCounts) {
 
 TEST(RedirectTest, SeventeenthFails) {
     LoopbackServer server({RedirectAnswer(301, "/again")});
-    const RequestOutcome outcome = ExecuteRequest(WithHost("GET http://{host}/", server), nullptr);
+    const RequestOutcome outcome = ExecuteRequest(WithHost("GET http://{host}/", server));
     EXPECT_EQ(outcome.ErrorText, "Error: Maximum allowed redirects reached : 17");
     EXPECT_EQ(outcome.ResultText, "");
     EXPECT_EQ(outcome.StatusText, "");
@@ -45,8 +44,7 @@ TEST(RedirectTest, RelativeLocationsAreResolvedAgainstTheLastUrl) {
     LoopbackServer server({ScriptedAnswer("")});
     LoopbackServer redirects({RedirectAnswer(302, "  d?x=1"), RedirectAnswer(302, "../e"),
                               RedirectAnswer(302, WithHost("//{host}/f#frag", server))});
-    const RequestOutcome outcome =
-        ExecuteRequest(WithHost("GET http://{host}/a/b/c", redirects), nullptr);
+    const RequestOutcome outcome = ExecuteRequest(WithHost("GET http://{host}/a/b/c", redirects));
     EXPECT_EQ(outcome.ErrorText, "");
     EXPECT_TRUE(redirects.Request(1).starts_with("GET /a/b/d?x=1 HTTP/1.1\r\n"));
     EXPECT_TRUE(redirects.Request(2).starts_with("GET /a/e HTTP/1.1\r\n"));
@@ -56,8 +54,8 @@ TEST(RedirectTest, RelativeLocationsAreResolvedAgainstTheLastUrl) {
 
 TEST(RedirectTest, SeeOtherContinuesAsGetWithoutBody) {
     LoopbackServer server({RedirectAnswer(303, "/next"), OkAnswer("")});
-    const RequestOutcome outcome = ExecuteRequest(
-        WithHost("POST http://{host}/\nX: 1\nContent-Length: 4\n\ndata", server), nullptr);
+    const RequestOutcome outcome =
+        ExecuteRequest(WithHost("POST http://{host}/\nX: 1\nContent-Length: 4\n\ndata", server));
     EXPECT_EQ(outcome.ErrorText, "");
     EXPECT_EQ(server.Request(0),
               WithHost("POST / HTTP/1.1\r\nHost: {host}\r\nX: 1\r\nContent-Length: 4\r\n"
@@ -73,7 +71,7 @@ class MethodKeepingRedirectTest : public testing::TestWithParam<int> {};
 TEST_P(MethodKeepingRedirectTest, SendsMethodAndBodyAgain) {
     LoopbackServer server({RedirectAnswer(GetParam(), "/next"), OkAnswer("")});
     const RequestOutcome outcome =
-        ExecuteRequest(WithHost("POST http://{host}/\nX: 1\n\ndata", server), nullptr);
+        ExecuteRequest(WithHost("POST http://{host}/\nX: 1\n\ndata", server));
     EXPECT_EQ(outcome.ErrorText, "");
     EXPECT_EQ(server.Request(0),
               WithHost("POST / HTTP/1.1\r\nHost: {host}\r\nX: 1\r\nContent-Length: 4\r\n"
@@ -93,8 +91,7 @@ TEST(RedirectTest, CookiesGoOnlyToTheNextRequestToTheSameHost) {
                                           "Set-Cookie: a=1; Path=/; HttpOnly\r\n"
                                           "set-cookie:  b=2 \r\n"),
                            RedirectAnswer(302, "/2"), OkAnswer("")});
-    const RequestOutcome outcome =
-        ExecuteRequest(WithHost("GET http://{host}/\nX: 1", server), nullptr);
+    const RequestOutcome outcome = ExecuteRequest(WithHost("GET http://{host}/\nX: 1", server));
     EXPECT_EQ(outcome.ErrorText, "");
     EXPECT_EQ(
         server.Request(0),
@@ -112,7 +109,7 @@ TEST(RedirectTest, NoCookieGoesToAnotherHost) {
     LoopbackServer target({OkAnswer("")});
     LoopbackServer server(
         {RedirectAnswer(302, "http://localhost:" + Port(target) + "/", "Set-Cookie: a=1\r\n")});
-    const RequestOutcome outcome = ExecuteRequest(WithHost("GET http://{host}/", server), nullptr);
+    const RequestOutcome outcome = ExecuteRequest(WithHost("GET http://{host}/", server));
     EXPECT_EQ(outcome.ErrorText, "");
     EXPECT_EQ(target.Request(0), "GET / HTTP/1.1\r\nHost: localhost:" + Port(target) +
                                      "\r\nConnection: close\r\n\r\n");
@@ -130,7 +127,7 @@ TEST(RedirectTest, CredentialsOfTheTextStayWithTheirServer) {
     LoopbackServer target({OkAnswer("")});
     LoopbackServer server(
         {RedirectAnswer(307, "/same"), RedirectAnswer(307, target.Url("/other"))});
-    const RequestOutcome outcome = ExecuteRequest(CredentialText(server.Url("/")), nullptr);
+    const RequestOutcome outcome = ExecuteRequest(CredentialText(server.Url("/")));
     EXPECT_EQ(outcome.ErrorText, "");
     EXPECT_EQ(server.Request(1),
               WithHost("GET /same HTTP/1.1\r\nHost: {host}\r\nAuthorization: Bearer t\r\n"
@@ -147,7 +144,7 @@ TEST(RedirectTest, UrlCredentialsFollowOnlyARelativeLocation) {
     LoopbackServer target({OkAnswer("")});
     LoopbackServer server({RedirectAnswer(302, "/same"), RedirectAnswer(302, target.Url("/"))});
     const std::string url = "http://u:p@127.0.0.1:" + Port(server) + "/";
-    const RequestOutcome outcome = ExecuteRequest("GET " + url, nullptr);
+    const RequestOutcome outcome = ExecuteRequest("GET " + url);
     EXPECT_EQ(outcome.ErrorText, "");
     EXPECT_TRUE(
         server.Request(1).starts_with("GET /same HTTP/1.1\r\nAuthorization: Basic dTpw\r\n"));
@@ -158,13 +155,13 @@ TEST(RedirectTest, UrlCredentialsFollowOnlyARelativeLocation) {
 
 TEST(RedirectTest, RedirectWithoutLocationIsTheAnswer) {
     LoopbackServer server({"HTTP/1.1 302 Found\r\nContent-Length: 2\r\n\r\nhi"});
-    const RequestOutcome outcome = ExecuteRequest(WithHost("GET http://{host}/", server), nullptr);
+    const RequestOutcome outcome = ExecuteRequest(WithHost("GET http://{host}/", server));
     EXPECT_EQ(outcome.ResultText, ResultText("HTTP 302\r\n\r\nContent-Length: 2\r\n", "hi"));
 }
 
 TEST(RedirectTest, LocationIsCheckedLikeTheRequestUrl) {
     LoopbackServer server({RedirectAnswer(302, "ftp://host.example/")});
-    const RequestOutcome outcome = ExecuteRequest(WithHost("GET http://{host}/", server), nullptr);
+    const RequestOutcome outcome = ExecuteRequest(WithHost("GET http://{host}/", server));
     EXPECT_EQ(outcome.ErrorText, "Error: Invalid protocol : \"ftp\"");
 }
 
@@ -175,7 +172,7 @@ TEST(RedirectTest, CookieWithLineBreakOrNulIsNotCarriedOn) {
                                           "Set-Cookie: n=\0x\r\n"
                                           "Set-Cookie: b=2; Path=/\r\n"s),
                            OkAnswer("")});
-    const RequestOutcome outcome = ExecuteRequest(WithHost("GET http://{host}/", server), nullptr);
+    const RequestOutcome outcome = ExecuteRequest(WithHost("GET http://{host}/", server));
     EXPECT_EQ(outcome.ErrorText, "");
     EXPECT_EQ(server.Request(1), WithHost("GET /1 HTTP/1.1\r\nHost: {host}\r\nConnection: close\r\n"
                                           "Cookie: b=2\r\n\r\n",
@@ -184,7 +181,7 @@ TEST(RedirectTest, CookieWithLineBreakOrNulIsNotCarriedOn) {
 
 TEST(RedirectTest, ControlBytesOfALocationAreShownEscaped) {
     LoopbackServer server({RedirectAnswer(302, "http://host.example/\x1B[2J")});
-    const RequestOutcome outcome = ExecuteRequest(WithHost("GET http://{host}/", server), nullptr);
+    const RequestOutcome outcome = ExecuteRequest(WithHost("GET http://{host}/", server));
     EXPECT_EQ(outcome.ErrorText, "Error: URL must not contain blanks or control characters: "
                                  "\"http://host.example/\\x1B[2J\"");
 }

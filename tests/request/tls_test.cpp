@@ -23,7 +23,7 @@ TEST_F(TlsTest, TrustedChainForTheHostName) {
     LoopbackServer server({OkAnswer("secret page")},
                           Authority.IssueServerCertificate({{"localhost"}, {}}));
     const std::string url = "https://localhost:" + Port(server) + "/x?y";
-    const RequestOutcome outcome = ExecuteRequest("GET " + url, nullptr);
+    const RequestOutcome outcome = ExecuteRequest("GET " + url);
     EXPECT_EQ(outcome.ResultText,
               ResultText("HTTP 200\r\n\r\nContent-Length: 11\r\n", "secret page"));
     EXPECT_EQ(outcome.StatusText, "HTTP 200  |  GET " + url);
@@ -34,7 +34,7 @@ TEST_F(TlsTest, TrustedChainForTheHostName) {
 
 TEST_F(TlsTest, TrustedChainForTheAddressSendsNoServerName) {
     LoopbackServer server({OkAnswer("ok")}, Authority.IssueServerCertificate({{}, {"127.0.0.1"}}));
-    const RequestOutcome outcome = ExecuteRequest("GET " + server.Url("/"), nullptr);
+    const RequestOutcome outcome = ExecuteRequest("GET " + server.Url("/"));
     EXPECT_EQ(outcome.ResultText, ResultText("HTTP 200\r\n\r\nContent-Length: 2\r\n", "ok"));
     EXPECT_EQ(server.ServerName(0), "");
 }
@@ -45,9 +45,8 @@ TEST_F(TlsTest, BodyUntilTheServerCloses) {
                                                                 "3\r\nabc\r\n0\r\n\r\n"},
                           Authority.IssueServerCertificate({{"localhost"}, {}}));
     const std::string request = "GET https://localhost:" + Port(server) + "/";
-    EXPECT_EQ(ExecuteRequest(request, nullptr).ResultText,
-              ResultText("HTTP 200\r\n\r\n", "to the end"));
-    EXPECT_EQ(ExecuteRequest(request, nullptr).ResultText,
+    EXPECT_EQ(ExecuteRequest(request).ResultText, ResultText("HTTP 200\r\n\r\n", "to the end"));
+    EXPECT_EQ(ExecuteRequest(request).ResultText,
               ResultText("HTTP 200\r\n\r\nTransfer-Encoding: chunked\r\n", "abc"));
 }
 
@@ -66,8 +65,7 @@ TEST_P(TlsRefusedTest, FailsLikeARefusedConnection) {
     LoopbackServer server({OkAnswer("secret")}, c.SelfSigned
                                                     ? MakeSelfSignedIdentity(c.Names)
                                                     : Authority.IssueServerCertificate(c.Names));
-    const RequestOutcome outcome =
-        ExecuteRequest("GET https://localhost:" + Port(server) + "/", nullptr);
+    const RequestOutcome outcome = ExecuteRequest("GET https://localhost:" + Port(server) + "/");
     EXPECT_EQ(outcome.ErrorText, "Error: Connect to localhost:" + Port(server) + " failed.");
     EXPECT_EQ(outcome.FailureReason, c.Reason);
     EXPECT_EQ(outcome.ResultText, "");
@@ -89,8 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TlsTest, HandshakeCutShortFails) {
     LoopbackServer server({ScriptedAnswer::ResetWhileReceiving()});
-    const RequestOutcome outcome =
-        ExecuteRequest("GET https://127.0.0.1:" + Port(server) + "/", nullptr);
+    const RequestOutcome outcome = ExecuteRequest("GET https://127.0.0.1:" + Port(server) + "/");
     EXPECT_EQ(outcome.ErrorText, "Error: Connect to 127.0.0.1:" + Port(server) + " failed.");
     EXPECT_EQ(outcome.FailureReason, "TLS: handshake refused");
 }
@@ -102,9 +99,8 @@ TEST_F(TlsTest, EndWithoutCloseNotifyEndsTheBody) {
              "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nshort")},
         Authority.IssueServerCertificate({{"localhost"}, {}}));
     const std::string request = "GET https://localhost:" + Port(server) + "/";
-    EXPECT_EQ(ExecuteRequest(request, nullptr).ResultText,
-              ResultText("HTTP 200\r\n\r\n", "to the end"));
-    EXPECT_EQ(ExecuteRequest(request, nullptr).ErrorText,
+    EXPECT_EQ(ExecuteRequest(request).ResultText, ResultText("HTTP 200\r\n\r\n", "to the end"));
+    EXPECT_EQ(ExecuteRequest(request).ErrorText,
               "Error: Connection closed after 5 of 9 body bytes");
 }
 
@@ -114,15 +110,14 @@ TEST_F(TlsTest, EarlyAnswerDuringTheUploadIsTheResult) {
                           Authority.IssueServerCertificate({{"localhost"}, {}}));
     const std::string body(50 << 20, 'b');
     const RequestOutcome outcome =
-        ExecuteRequest("POST https://localhost:" + Port(server) + "/\n\n" + body, nullptr);
+        ExecuteRequest("POST https://localhost:" + Port(server) + "/\n\n" + body);
     EXPECT_EQ(outcome.ErrorText, "");
     EXPECT_EQ(outcome.ResultText, ResultText("HTTP 413\r\n\r\nContent-Length: 3\r\n", "big"));
 }
 
 TEST_F(TlsTest, HandshakeWithoutAnswerTimesOutLikeAConnect) {
     const auto server = LoopbackServer::Silent();
-    const RequestOutcome outcome =
-        ExecuteRequest("GET https://127.0.0.1:" + Port(*server) + "/", nullptr);
+    const RequestOutcome outcome = ExecuteRequest("GET https://127.0.0.1:" + Port(*server) + "/");
     EXPECT_EQ(outcome.ErrorText, "Error: Connection to 127.0.0.1:" + Port(*server) + " timed out.");
 }
 

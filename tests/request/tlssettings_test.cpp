@@ -53,20 +53,20 @@ TEST_F(TlsSettingsTest, AnExtraAuthorityIsTrustedBesidesTheSystems) {
                           Authority.IssueServerCertificate({{"localhost"}, {}}));
     ConnectionSettings settings;
     settings.CaCertificate = File("company-ca.pem");
-    const RequestOutcome outcome = ExecuteRequest(Request(server), nullptr, nullptr, settings);
+    const RequestOutcome outcome = ExecuteRequest(Request(server), {.Connection = settings});
     EXPECT_EQ(outcome.ResultText, ResultText("HTTP 200\r\n\r\nContent-Length: 6\r\n", "inside"));
     ASSERT_EQ(outcome.Hops.size(), 1u);
     EXPECT_FALSE(outcome.Hops[0].TlsNotVerified);
 
     LoopbackServer systemServer({OkAnswer("public")},
                                 SystemAuthority.IssueServerCertificate({{"localhost"}, {}}));
-    EXPECT_EQ(ExecuteRequest(Request(systemServer), nullptr, nullptr, settings).ErrorText, "");
+    EXPECT_EQ(ExecuteRequest(Request(systemServer), {.Connection = settings}).ErrorText, "");
 }
 
 TEST_F(TlsSettingsTest, WithoutTheExtraAuthorityTheIssuerIsUnknown) {
     LoopbackServer server({OkAnswer("inside")},
                           Authority.IssueServerCertificate({{"localhost"}, {}}));
-    const RequestOutcome outcome = ExecuteRequest(Request(server), nullptr);
+    const RequestOutcome outcome = ExecuteRequest(Request(server));
     EXPECT_EQ(outcome.ErrorText, Connect(server));
     EXPECT_EQ(outcome.FailureReason, "TLS: unknown authority");
 }
@@ -76,7 +76,7 @@ TEST_F(TlsSettingsTest, SelfSignedServerWithVerificationOffAnswersAndSaysSoEvery
     ConnectionSettings settings;
     settings.VerifyHostCertificate = false;
     for (int time = 0; time < 2; ++time) {
-        const RequestOutcome outcome = ExecuteRequest(Request(server), nullptr, nullptr, settings);
+        const RequestOutcome outcome = ExecuteRequest(Request(server), {.Connection = settings});
         EXPECT_EQ(outcome.ResultText, ResultText("HTTP 200\r\n\r\nContent-Length: 3\r\n", "dev"));
         ASSERT_EQ(outcome.Hops.size(), 1u);
         EXPECT_TRUE(outcome.Hops[0].TlsNotVerified);
@@ -88,7 +88,7 @@ TEST_F(TlsSettingsTest, SelfSignedServerWithVerificationOffAnswersAndSaysSoEvery
 
 TEST_F(TlsSettingsTest, SelfSignedServerWithVerificationOnFailsWithTheReason) {
     LoopbackServer server({OkAnswer("dev")}, MakeSelfSignedIdentity({{"localhost"}, {}}));
-    const RequestOutcome outcome = ExecuteRequest(Request(server), nullptr);
+    const RequestOutcome outcome = ExecuteRequest(Request(server));
     EXPECT_EQ(outcome.ErrorText, Connect(server));
     EXPECT_EQ(outcome.FailureReason, "TLS: self-signed certificate");
     EXPECT_EQ(FailureReasonText(outcome.FailureReason), "* TLS: self-signed certificate\r\n");
@@ -99,7 +99,7 @@ TEST_F(TlsSettingsTest, ExpiredCertificateFailsWithTheReason) {
                           Authority.IssueExpiredServerCertificate({{"localhost"}, {}}));
     ConnectionSettings settings;
     settings.CaCertificate = File("company-ca.pem");
-    const RequestOutcome outcome = ExecuteRequest(Request(server), nullptr, nullptr, settings);
+    const RequestOutcome outcome = ExecuteRequest(Request(server), {.Connection = settings});
     EXPECT_EQ(outcome.ErrorText, Connect(server));
     EXPECT_EQ(outcome.FailureReason, "TLS: certificate expired");
 }
@@ -109,14 +109,14 @@ TEST_F(TlsSettingsTest, ExpiredCertificateIsTakenWithVerificationOff) {
                           Authority.IssueExpiredServerCertificate({{"localhost"}, {}}));
     ConnectionSettings settings;
     settings.VerifyHostCertificate = false;
-    EXPECT_EQ(ExecuteRequest(Request(server), nullptr, nullptr, settings).ErrorText, "");
+    EXPECT_EQ(ExecuteRequest(Request(server), {.Connection = settings}).ErrorText, "");
 }
 
 TEST_F(TlsSettingsTest, ServerAsksForAClientCertificateAndGetsTheRightOne) {
     LoopbackServer server({OkAnswer("welcome")},
                           Authority.IssueServerCertificate({{"localhost"}, {}}), Authority);
     const RequestOutcome outcome =
-        ExecuteRequest(Request(server), nullptr, nullptr, WithClientCertificate());
+        ExecuteRequest(Request(server), {.Connection = WithClientCertificate()});
     EXPECT_EQ(outcome.ResultText, ResultText("HTTP 200\r\n\r\nContent-Length: 7\r\n", "welcome"));
 }
 
@@ -125,7 +125,7 @@ TEST_F(TlsSettingsTest, ServerThatAsksForAClientCertificateRefusesAConnectionWit
                           Authority.IssueServerCertificate({{"localhost"}, {}}), Authority);
     ConnectionSettings settings;
     settings.CaCertificate = File("company-ca.pem");
-    const RequestOutcome outcome = ExecuteRequest(Request(server), nullptr, nullptr, settings);
+    const RequestOutcome outcome = ExecuteRequest(Request(server), {.Connection = settings});
     EXPECT_EQ(outcome.ErrorText, Connect(server));
     EXPECT_EQ(outcome.FailureReason, "TLS: the server asks for a client certificate");
 }
@@ -139,7 +139,7 @@ TEST_F(TlsSettingsTest, ServerRefusesAClientCertificateOfAnotherAuthority) {
     settings.CaCertificate = File("company-ca.pem");
     settings.ClientCertificate = File("other.pem");
     settings.ClientCertificateKey = File("other.key");
-    const RequestOutcome outcome = ExecuteRequest(Request(server), nullptr, nullptr, settings);
+    const RequestOutcome outcome = ExecuteRequest(Request(server), {.Connection = settings});
     EXPECT_EQ(outcome.ErrorText, Connect(server));
     EXPECT_EQ(outcome.FailureReason, "TLS: client certificate refused");
 }
@@ -151,7 +151,7 @@ TEST_F(TlsSettingsTest, CertificateAndKeyMayShareOneFile) {
     Folder.Write("both.pem", Contents("client.pem") + Contents("client.key"));
     settings.ClientCertificate = File("both.pem");
     settings.ClientCertificateKey.clear();
-    EXPECT_EQ(ExecuteRequest(Request(server), nullptr, nullptr, settings).ErrorText, "");
+    EXPECT_EQ(ExecuteRequest(Request(server), {.Connection = settings}).ErrorText, "");
 }
 
 TEST_F(TlsSettingsTest, EncryptedKeyOpensWithItsPassphrase) {
@@ -159,7 +159,7 @@ TEST_F(TlsSettingsTest, EncryptedKeyOpensWithItsPassphrase) {
                           Authority.IssueServerCertificate({{"localhost"}, {}}), Authority);
     ConnectionSettings settings = WithClientCertificate("open sesame");
     settings.Passphrase = "open sesame";
-    EXPECT_EQ(ExecuteRequest(Request(server), nullptr, nullptr, settings).ErrorText, "");
+    EXPECT_EQ(ExecuteRequest(Request(server), {.Connection = settings}).ErrorText, "");
     EXPECT_TRUE(KeyNeedsPassphrase(File("client.key")));
 }
 
@@ -168,10 +168,10 @@ TEST_F(TlsSettingsTest, WrongOrMissingPassphraseNamesTheKeyFile) {
                           Authority.IssueServerCertificate({{"localhost"}, {}}), Authority);
     ConnectionSettings settings = WithClientCertificate("open sesame");
     settings.Passphrase = "open barley";
-    EXPECT_EQ(ExecuteRequest(Request(server), nullptr, nullptr, settings).ErrorText,
+    EXPECT_EQ(ExecuteRequest(Request(server), {.Connection = settings}).ErrorText,
               "Error: Wrong passphrase for the client key file \"" + File("client.key") + "\"");
     settings.Passphrase.reset();
-    EXPECT_EQ(ExecuteRequest(Request(server), nullptr, nullptr, settings).ErrorText,
+    EXPECT_EQ(ExecuteRequest(Request(server), {.Connection = settings}).ErrorText,
               "Error: The client key file \"" + File("client.key") + "\" needs a passphrase");
 }
 
@@ -181,7 +181,7 @@ TEST_F(TlsSettingsTest, KeyOfAnotherCertificateNamesBothFiles) {
     ConnectionSettings settings = WithClientCertificate();
     WriteIdentityFiles(Authority.IssueClientCertificate(), File("second.pem"), File("second.key"));
     settings.ClientCertificateKey = File("second.key");
-    EXPECT_EQ(ExecuteRequest(Request(server), nullptr, nullptr, settings).ErrorText,
+    EXPECT_EQ(ExecuteRequest(Request(server), {.Connection = settings}).ErrorText,
               "Error: The client key file \"" + File("second.key") +
                   "\" does not match the client certificate \"" + File("client.pem") + "\"");
     EXPECT_FALSE(KeyNeedsPassphrase(File("second.key")));
@@ -191,21 +191,21 @@ TEST_F(TlsSettingsTest, MissingOrUselessFilesAreNamed) {
     LoopbackServer server({OkAnswer("x")}, Authority.IssueServerCertificate({{"localhost"}, {}}));
     ConnectionSettings settings;
     settings.CaCertificate = File("missing.pem");
-    EXPECT_EQ(ExecuteRequest(Request(server), nullptr, nullptr, settings).ErrorText,
+    EXPECT_EQ(ExecuteRequest(Request(server), {.Connection = settings}).ErrorText,
               "Error: Cannot read the CA certificate file \"" + File("missing.pem") +
                   "\": No such file or directory");
     Folder.Write("empty.pem", "not a certificate\n");
     settings.CaCertificate = File("empty.pem");
-    EXPECT_EQ(ExecuteRequest(Request(server), nullptr, nullptr, settings).ErrorText,
+    EXPECT_EQ(ExecuteRequest(Request(server), {.Connection = settings}).ErrorText,
               "Error: No certificate found in the CA certificate file \"" + File("empty.pem") +
                   "\"");
     settings.CaCertificate = File("company-ca.pem");
     settings.ClientCertificate = File("missing-client.pem");
-    EXPECT_EQ(ExecuteRequest(Request(server), nullptr, nullptr, settings).ErrorText,
+    EXPECT_EQ(ExecuteRequest(Request(server), {.Connection = settings}).ErrorText,
               "Error: Cannot read the client certificate file \"" + File("missing-client.pem") +
                   "\": No such file or directory");
     settings.ClientCertificate = File("company-ca.pem");
-    EXPECT_EQ(ExecuteRequest(Request(server), nullptr, nullptr, settings).ErrorText,
+    EXPECT_EQ(ExecuteRequest(Request(server), {.Connection = settings}).ErrorText,
               "Error: No private key found in the client key file \"" + File("company-ca.pem") +
                   "\"");
 }
@@ -214,14 +214,14 @@ TEST_F(TlsSettingsTest, PlainHttpNeedsNoneOfTheFiles) {
     LoopbackServer server({OkAnswer("plain")});
     ConnectionSettings settings;
     settings.CaCertificate = File("missing.pem");
-    EXPECT_EQ(ExecuteRequest("GET " + server.Url("/"), nullptr, nullptr, settings).ErrorText, "");
+    EXPECT_EQ(ExecuteRequest("GET " + server.Url("/"), {.Connection = settings}).ErrorText, "");
 }
 
 TEST_F(TlsSettingsTest, ANonTlsServerIsNamedAsSuch) {
     LoopbackServer server({ScriptedAnswer::AnswerBeforeReading(
         "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n")});
     const RequestOutcome outcome =
-        ExecuteRequest("GET https://127.0.0.1:" + std::to_string(server.port()) + "/", nullptr);
+        ExecuteRequest("GET https://127.0.0.1:" + std::to_string(server.port()) + "/");
     EXPECT_EQ(outcome.ErrorText,
               "Error: Connect to 127.0.0.1:" + std::to_string(server.port()) + " failed.");
     EXPECT_EQ(outcome.FailureReason, "TLS: protocol version (the server did not answer in TLS)");

@@ -11,7 +11,7 @@ TEST(WorkerTest, ResultTextAndStatusLineByteForByte) {
     LoopbackServer server({"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nX-Id: 7\r\n"
                            "Content-Length: 13\r\n\r\n{\"a\":[1,2]}\r\n"});
     const RequestOutcome outcome =
-        ExecuteRequest(WithHost("  post   http://{host}/items?x=1#top  \n\n{}", server), nullptr);
+        ExecuteRequest(WithHost("  post   http://{host}/items?x=1#top  \n\n{}", server));
     EXPECT_EQ(outcome.ResultText, "HTTP 200\r\n"
                                   "\r\n"
                                   "Content-Type: application/json\r\n"
@@ -33,14 +33,13 @@ TEST(WorkerTest, ResultTextAndStatusLineByteForByte) {
 
 TEST(WorkerTest, AnswerWithoutHeadersKeepsBothEmptyLines) {
     LoopbackServer server({"HTTP/1.1 204 No Content\r\n\r\n"});
-    const RequestOutcome outcome = ExecuteRequest(WithHost("GET http://{host}/", server), nullptr);
+    const RequestOutcome outcome = ExecuteRequest(WithHost("GET http://{host}/", server));
     EXPECT_EQ(outcome.ResultText, "HTTP 204\r\n\r\n\r\n--- Body ---\r\n\r\n\r\n");
 }
 
 TEST(WorkerTest, ErrorStatusIsAResult) {
     LoopbackServer server({"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"});
-    const RequestOutcome outcome =
-        ExecuteRequest(WithHost("GET http://{host}/gone", server), nullptr);
+    const RequestOutcome outcome = ExecuteRequest(WithHost("GET http://{host}/gone", server));
     EXPECT_EQ(outcome.ResultText,
               "HTTP 404\r\n\r\nContent-Length: 0\r\n\r\n--- Body ---\r\n\r\n\r\n");
     EXPECT_EQ(outcome.StatusText, WithHost("HTTP 404  |  GET http://{host}/gone", server));
@@ -50,7 +49,7 @@ TEST(WorkerTest, ErrorStatusIsAResult) {
 TEST(WorkerTest, TextThatDoesNotParseConnectsNowhere) {
     LoopbackServer server({OkAnswer("")});
     for (const char* text : {"", "\r\n", "GET"}) {
-        const RequestOutcome outcome = ExecuteRequest(text, nullptr);
+        const RequestOutcome outcome = ExecuteRequest(text);
         EXPECT_TRUE(outcome.ErrorText == "Error: Empty request" ||
                     outcome.ErrorText == "Error: First line must be \"METHOD URL\"")
             << outcome.ErrorText;
@@ -62,7 +61,7 @@ TEST(WorkerTest, TextThatDoesNotParseConnectsNowhere) {
 
 TEST(WorkerTest, FailedExchangeLeavesOnlyTheErrorText) {
     const std::string port = std::to_string(ClosedPort());
-    const RequestOutcome outcome = ExecuteRequest("GET http://127.0.0.1:" + port + "/", nullptr);
+    const RequestOutcome outcome = ExecuteRequest("GET http://127.0.0.1:" + port + "/");
     EXPECT_EQ(outcome.ErrorText, "Error: Connect to 127.0.0.1:" + port + " failed.");
     EXPECT_EQ(outcome.ResultText, "");
     EXPECT_EQ(outcome.StatusText, "");
@@ -71,7 +70,7 @@ TEST(WorkerTest, FailedExchangeLeavesOnlyTheErrorText) {
 TEST(WorkerTest, StatusLineHidesAPasswordOnly) {
     LoopbackServer server({OkAnswer("")});
     const RequestOutcome outcome =
-        ExecuteRequest(WithHost("GET http://ann:s3cret@{host}/p?q=s3", server), nullptr);
+        ExecuteRequest(WithHost("GET http://ann:s3cret@{host}/p?q=s3", server));
     EXPECT_EQ(outcome.StatusText,
               WithHost("HTTP 200  |  GET http://ann:***@{host}/p?q=s3", server));
 }
@@ -79,8 +78,8 @@ TEST(WorkerTest, StatusLineHidesAPasswordOnly) {
 TEST(WorkerTest, PartsJoinToTheResultText) {
     LoopbackServer server({OkAnswer("two\r\nlines", "A: 1\r\n")});
     const std::string text = WithHost("GET http://{host}/", server);
-    const RequestOutcome whole = ExecuteRequest(text, nullptr);
-    const RequestOutcomeParts parts = ExecuteRequestParts(text, nullptr);
+    const RequestOutcome whole = ExecuteRequest(text);
+    const RequestOutcomeParts parts = ExecuteRequestParts(text);
     const std::string body = parts.FormattedBody.value_or(std::string(parts.ResultBody.View()));
     EXPECT_EQ(parts.ResultHead + body + "\r\n", whole.ResultText);
     EXPECT_EQ(parts.StatusText, whole.StatusText);

@@ -20,13 +20,13 @@ protected:
         return (Temp.Path() / name).string();
     }
     void WriteSettings(const std::string& text) {
-        WriteFile(TAppSettings::GetSettingsFileName(), text);
+        WriteFile(AppSettings::SettingsFileName(), text);
     }
-    std::string SettingsText() { return ReadBytes(TAppSettings::GetSettingsFileName()); }
+    std::string SettingsText() { return ReadBytes(AppSettings::SettingsFileName()); }
 
     TempFolder Temp;
     ScopedEnvironment AppData{"APPDATA", (Temp.Path() / "appdata").string()};
-    TAppSettings Settings;
+    AppSettings Settings;
 };
 
 TEST(UserFolder, FollowsAppDataElseTheConfigurationFolder) {
@@ -45,12 +45,12 @@ TEST(UserFolder, FollowsAppDataElseTheConfigurationFolder) {
         ScopedEnvironment appData("APPDATA", testCase.appData);
         ScopedEnvironment configHome("XDG_CONFIG_HOME", testCase.configHome);
         ScopedEnvironment home("HOME", testCase.home);
-        EXPECT_EQ(GetUserFolder(), testCase.expected) << testCase.expected;
+        EXPECT_EQ(UserFolder(), testCase.expected) << testCase.expected;
     }
 }
 
 TEST_F(SettingsTest, SettingsFileLiesInThePerUserFolder) {
-    EXPECT_EQ(TAppSettings::GetSettingsFileName(),
+    EXPECT_EQ(AppSettings::SettingsFileName(),
               Temp.Path() / "appdata" / "Korvane" / "settings.ini");
 }
 
@@ -128,8 +128,8 @@ TEST_F(SettingsTest, LoadReadsAFixedNumberOfEntriesWhateverCountSays) {
     const std::string first = Folder("first");
     const std::string last = Folder("last");
     const std::string beyond = Folder("beyond");
-    const std::string bound = std::to_string(TAppSettings::MaxLoadedFolders);
-    const std::string lastIndex = std::to_string(TAppSettings::MaxLoadedFolders - 1);
+    const std::string bound = std::to_string(AppSettings::MaxLoadedFolders);
+    const std::string lastIndex = std::to_string(AppSettings::MaxLoadedFolders - 1);
     for (const char* count : {"2147483647", "1000000"}) {
         WriteSettings(std::string("[Recent]\r\nCount=") + count + "\r\nFolder0=" + first +
                       "\r\nFolder" + lastIndex + "=" + last + "\r\nFolder" + bound + "=" + beyond +
@@ -154,7 +154,7 @@ TEST_F(SettingsTest, LoadReadsNothingFromAMissingOrBadList) {
         Settings.Load();
         EXPECT_TRUE(Settings.RecentFolders.empty()) << text;
     }
-    fs::remove(TAppSettings::GetSettingsFileName());
+    fs::remove(AppSettings::SettingsFileName());
     Settings.RecentFolders = {"/stale"};
     Settings.Load();
     EXPECT_TRUE(Settings.RecentFolders.empty());
@@ -180,7 +180,7 @@ TEST_F(SettingsTest, UnknownSectionsCommentsAndByteOrderMarkSurviveASave) {
 }
 
 TEST_F(SettingsTest, FailuresToReadOrWriteTheFileAreThrown) {
-    fs::create_directories(TAppSettings::GetSettingsFileName());
+    fs::create_directories(AppSettings::SettingsFileName());
     EXPECT_THROW(Settings.Load(), std::runtime_error);
     EXPECT_THROW(Settings.Save(), std::runtime_error);
 
@@ -197,7 +197,7 @@ TEST_F(SettingsTest, TheEnvironmentOfEachProjectIsKeptInItsOwnSection) {
                               "[Environments]\r\nCount=2\r\nFolder0=/p/api\r\nEnvironment0=dev\r\n"
                               "Folder1=/p/shop=1\r\nEnvironment1=staging\r\n");
 
-    TAppSettings loaded;
+    AppSettings loaded;
     loaded.Load();
     EXPECT_EQ(loaded.ProjectEnvironments, Settings.ProjectEnvironments);
 
@@ -219,7 +219,7 @@ TEST_F(SettingsTest, AFailedSaveLeavesTheOldFileWhole) {
             error = failure.what();
         }
     }
-    const fs::path fileName = TAppSettings::GetSettingsFileName();
+    const fs::path fileName = AppSettings::SettingsFileName();
     EXPECT_EQ(error, "Could not write file \"" + fileName.string() + "\": File too large");
     EXPECT_EQ(SettingsText(), old);
     EXPECT_EQ(std::distance(fs::directory_iterator(fileName.parent_path()), {}), 1)
@@ -230,7 +230,7 @@ TEST_F(SettingsTest, SaveWritesThroughALinkAndKeepsThePermissions) {
     const fs::path target = Temp.Path() / "dotfiles" / "korvane.ini";
     WriteFile(target, "[Recent]\r\nCount=0\r\n");
     ::chmod(target.c_str(), 0600);
-    const fs::path fileName = TAppSettings::GetSettingsFileName();
+    const fs::path fileName = AppSettings::SettingsFileName();
     fs::create_directories(fileName.parent_path());
     fs::create_symlink(target, fileName);
 

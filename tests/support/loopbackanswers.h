@@ -1,7 +1,7 @@
 #pragma once
 
-#include "support/loopbackserver.h"
 #include "request/requestworker.h"
+#include "support/loopbackserver.h"
 
 #include <string>
 #include <string_view>

@@ -39,6 +39,9 @@ public:
     std::deque<std::optional<QString>> SaveFileAnswers;
     std::deque<bool> AbortAnswers;
     int KillCount = 0;
+    // What was handed to the desktop, and whether the desktop takes it.
+    std::vector<QUrl> OpenedInDesktop;
+    bool DesktopOpens = true;
 
     void ShowError(const QString& text) override {
         Log.push_back({Kind::Error, "Error", text, {}});
@@ -73,6 +76,10 @@ public:
     bool AskAbortAfterError(const QString& title, const QString& text) override {
         Log.push_back({Kind::UncaughtError, title, text, {}});
         return Next(AbortAnswers, false);
+    }
+    bool OpenInDesktop(const QUrl& url) override {
+        OpenedInDesktop.push_back(url);
+        return DesktopOpens;
     }
     void KillProgram() override { ++KillCount; }
 

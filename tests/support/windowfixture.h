@@ -3,8 +3,15 @@
 #include "editor/codeeditor.h"
 #include "support/scripteddialogs.h"
 #include "support/tempfolder.h"
-#include "window/mainform.h"
+#include "window/answerpane.h"
+#include "window/environmentselector.h"
+#include "window/mainwindow.h"
+#include "window/projectpane.h"
+#include "window/projecttree.h"
+#include "window/requestpane.h"
 
+#include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QTreeWidgetItem>
 #include <filesystem>
@@ -25,18 +32,34 @@ inline QStringList ChildCaptions(const QTreeWidgetItem* node) {
 class WindowTest : public ::testing::Test {
 protected:
     // Creates the window without showing it, so that no start-up step runs.
-    TForm1& CreateWindow() {
-        Form = std::make_unique<TForm1>(&Dialogs);
-        Form->ProgramFolder = Q(ProgramFolder);
-        return *Form;
+    MainWindow& CreateWindow() {
+        Window = std::make_unique<MainWindow>(&Dialogs, Q(ProgramFolder));
+        return *Window;
     }
     // Creates the window and shows it, which runs the start-up steps.
-    TForm1& StartWindow() {
+    MainWindow& StartWindow() {
         CreateWindow().show();
-        return *Form;
+        return *Window;
     }
     // Destroys the window as the end of the program does, which writes settings.ini.
-    void CloseWindow() { Form.reset(); }
+    void CloseWindow() { Window.reset(); }
+
+    // The window's parts, found by their names as a user finds them by their captions.
+    template <typename Part> Part* Find(const char* name) const {
+        Part* part = Window->findChild<Part*>(QLatin1String(name));
+        EXPECT_NE(part, nullptr) << name;
+        return part;
+    }
+    QAction* Action(const char* name) const { return Find<QAction>(name); }
+    ProjectPane& Projects() const { return *Window->findChild<ProjectPane*>(); }
+    RequestPane& Requests() const { return *Window->findChild<RequestPane*>(); }
+    AnswerPane& Answers() const { return *Window->findChild<AnswerPane*>(); }
+    ProjectTree* Tree() const { return Find<ProjectTree>("project_tree"); }
+    CodeEditor* Editor() const { return Requests().Editor(); }
+    CodeEditor* ResultView() const { return Answers().ResultView(); }
+    EnvironmentSelector* Environments() const { return Requests().Environments(); }
+    // The status bar's field at the right, which shows the last answer at a glance.
+    QLabel* Outcome() const { return Find<QLabel>("status_outcome"); }
 
     // A demo template with two folders (one without files) and three request files.
     void WriteDemoTemplate() {
@@ -64,7 +87,7 @@ protected:
     }
     QStringList RecentMenuCaptions() const {
         QStringList captions;
-        for (QAction* item : Form->MenuItemRecent->actions()) {
+        for (QAction* item : Find<QMenu>("recent_folders_menu")->actions()) {
             captions << item->text();
         }
         return captions;
@@ -78,5 +101,5 @@ protected:
     std::filesystem::path InstalledDataFolder = Temp.Path() / "prefix" / "share" / "korvane";
     std::filesystem::path DemoFolder = Temp.Path() / "appdata" / "Korvane" / "Demo Project";
     ScriptedDialogs Dialogs;
-    std::unique_ptr<TForm1> Form;
+    std::unique_ptr<MainWindow> Window;
 };

@@ -13,7 +13,7 @@ TEST(AppVersion, KeepsAtMostThreeParts) {
     for (const auto& [fileVersion, expected] : cases) {
         EXPECT_EQ(TrimVersionToThreeParts(fileVersion), expected) << fileVersion;
     }
-    EXPECT_EQ(GetAppVersion(), "1.0.0");
+    EXPECT_EQ(AppVersion(), "1.0.0");
 }
 
 } // namespace

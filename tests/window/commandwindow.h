@@ -18,22 +18,27 @@ protected:
     // Chooses a command from the tree's context menu, which first enables the commands
     // that fit the selection.
     void ChooseFromMenu(QAction* action) {
-        Form->PopupMenuTreePopup();
+        emit Find<QMenu>("project_context_menu")->aboutToShow();
         action->trigger();
         RunPosted();
+    }
+    // Runs a command of the context menu as the menu does, leaving what it puts off for later.
+    void RunFromMenu(const char* name) {
+        emit Find<QMenu>("project_context_menu")->aboutToShow();
+        Action(name)->trigger();
     }
 
     // Puts the selection on a node without the window hearing of it, as when the file of
     // a selected node could not be loaded.
     void SelectQuietly(QTreeWidgetItem* node) {
-        const QSignalBlocker blocker(Form->TreeView1);
-        Form->TreeView1->setCurrentItem(node);
+        const QSignalBlocker blocker(Tree());
+        Tree()->setCurrentItem(node);
     }
 
     // Every node below the root as a path of captions, in tree order.
     QStringList TreeShape() const {
         QStringList shape;
-        AddShape(Form->TreeView1->topLevelItem(0), QString(), shape);
+        AddShape(Tree()->topLevelItem(0), QString(), shape);
         return shape;
     }
 

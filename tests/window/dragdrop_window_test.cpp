@@ -64,13 +64,13 @@ protected:
 
     // A point on the node's picture, where the row rule finds the node.
     QPoint OnPicture(QTreeWidgetItem* node) const {
-        const QRect cell = Form->TreeView1->visualItemRect(node);
-        return {cell.left() + Form->TreeView1->iconSize().width() / 2, cell.center().y()};
+        const QRect cell = Tree()->visualItemRect(node);
+        return {cell.left() + Tree()->iconSize().width() / 2, cell.center().y()};
     }
 
     // Drops the selected node where the user releases the button.
     void DropAt(const QPoint& position) {
-        Form->TreeView1DragDrop(Form->TreeView1, position);
+        Tree()->Drop(Tree(), position);
         RunPosted();
     }
 };
@@ -92,43 +92,43 @@ TEST_F(DragDropTest, OnlyFoldersOutsideTheDraggedNodeAndItsParentTakeADrop) {
         {{}, {"api", "inner"}, false},
     };
     for (const Case& test : cases) {
-        EXPECT_EQ(Form->CanDrop(Node(test.node), Node(test.target)), test.accepted)
+        EXPECT_EQ(Tree()->CanDrop(Node(test.node), Node(test.target)), test.accepted)
             << test.node.join('/').toStdString() << " onto " << test.target.join('/').toStdString();
     }
-    EXPECT_FALSE(Form->CanDrop(Node({"b"}), nullptr));
-    EXPECT_FALSE(Form->CanDrop(nullptr, Node({"other"})));
+    EXPECT_FALSE(Tree()->CanDrop(Node({"b"}), nullptr));
+    EXPECT_FALSE(Tree()->CanDrop(nullptr, Node({"other"})));
 }
 
 TEST_F(DragDropTest, ANodeIsUnderThePointerFromItsPictureToTheEndOfItsCaption) {
     QTreeWidgetItem* other = Node({"other"});
-    const QRect cell = Form->TreeView1->visualItemRect(other);
-    const QRect below = Form->TreeView1->visualItemRect(Node({"b"}));
-    const int captionEnd = cell.left() + Form->TreeView1->iconSize().width() +
-                           Form->TreeView1->fontMetrics().horizontalAdvance(other->text(0));
-    ASSERT_GT(Form->TreeView1->viewport()->width(), captionEnd + 40);
+    const QRect cell = Tree()->visualItemRect(other);
+    const QRect below = Tree()->visualItemRect(Node({"b"}));
+    const int captionEnd = cell.left() + Tree()->iconSize().width() +
+                           Tree()->fontMetrics().horizontalAdvance(other->text(0));
+    ASSERT_GT(Tree()->viewport()->width(), captionEnd + 40);
 
-    EXPECT_EQ(Form->DropTargetAt(OnPicture(other)), other);
-    EXPECT_EQ(Form->DropTargetAt({captionEnd - 2, cell.center().y()}), other);
-    EXPECT_EQ(Form->DropTargetAt({cell.left() - 2, cell.center().y()}), nullptr) << "indentation";
-    EXPECT_EQ(Form->DropTargetAt({captionEnd + 30, cell.center().y()}), nullptr) << "after it";
-    EXPECT_EQ(Form->DropTargetAt({cell.left() + 4, below.bottom() + 10}), nullptr) << "below";
+    EXPECT_EQ(Tree()->DropTargetAt(OnPicture(other)), other);
+    EXPECT_EQ(Tree()->DropTargetAt({captionEnd - 2, cell.center().y()}), other);
+    EXPECT_EQ(Tree()->DropTargetAt({cell.left() - 2, cell.center().y()}), nullptr) << "indentation";
+    EXPECT_EQ(Tree()->DropTargetAt({captionEnd + 30, cell.center().y()}), nullptr) << "after it";
+    EXPECT_EQ(Tree()->DropTargetAt({cell.left() + 4, below.bottom() + 10}), nullptr) << "below";
 }
 
 TEST_F(DragDropTest, DragOverTakesOnlyDragsFromTheTreeItself) {
     Select(Node({"b"}));
     QWidget elsewhere;
 
-    EXPECT_TRUE(Form->TreeView1DragOver(Form->TreeView1, OnPicture(Node({"other"}))));
-    EXPECT_FALSE(Form->TreeView1DragOver(&elsewhere, OnPicture(Node({"other"}))));
-    EXPECT_FALSE(Form->TreeView1DragOver(nullptr, OnPicture(Node({"other"}))));
-    EXPECT_FALSE(Form->TreeView1DragOver(Form->TreeView1, OnPicture(Node({"api", "a"}))));
+    EXPECT_TRUE(Tree()->AcceptsDrop(Tree(), OnPicture(Node({"other"}))));
+    EXPECT_FALSE(Tree()->AcceptsDrop(&elsewhere, OnPicture(Node({"other"}))));
+    EXPECT_FALSE(Tree()->AcceptsDrop(nullptr, OnPicture(Node({"other"}))));
+    EXPECT_FALSE(Tree()->AcceptsDrop(Tree(), OnPicture(Node({"api", "a"}))));
 }
 
 TEST_F(DragDropTest, RefusedDropsChangeNothing) {
     Select(Node({"api"}));
     const std::set<std::string> disk = DiskShape();
     const QStringList tree = TreeShape();
-    const QRect other = Form->TreeView1->visualItemRect(Node({"other"}));
+    const QRect other = Tree()->visualItemRect(Node({"other"}));
     const QPoint refused[] = {
         OnPicture(Node({"b"})),
         OnPicture(Node({"api"})),
@@ -151,8 +151,8 @@ TEST_F(DragDropTest, RefusedDropsChangeNothing) {
 TEST_F(DragDropTest, MovingTheEditedFileKeepsItsEditsAndShowsItFromItsNewPlace) {
     Select(Node({"api", "a"}));
     Type("X");
-    Form->SynEditResult->SetTextBytes("HTTP 200");
-    Form->actSend->setEnabled(false);
+    ResultView()->SetTextBytes("HTTP 200");
+    Action("request_send")->setEnabled(false);
     QTreeWidgetItem* moved = Node({"api", "a"});
 
     DropAt(OnPicture(Node({"api", "inner"})));
@@ -163,38 +163,38 @@ TEST_F(DragDropTest, MovingTheEditedFileKeepsItsEditsAndShowsItFromItsNewPlace) 
     EXPECT_EQ(ChildCaptions(Node({"api", "inner"})), (QStringList{"a", "deep"}));
     EXPECT_EQ(Node({"api", "inner", "a"}), moved);
     EXPECT_EQ(NodePath(moved), newPath);
-    EXPECT_EQ(Form->TreeView1->currentItem(), moved);
+    EXPECT_EQ(Tree()->currentItem(), moved);
     EXPECT_TRUE(Node({"api", "inner"})->isExpanded());
-    EXPECT_EQ(Form->CurrentFile, newPath);
+    EXPECT_EQ(Requests().Path(), newPath);
     EXPECT_EQ(EditorText(), std::string("X") + Request);
-    EXPECT_FALSE(Form->SynEditSend->HasModifiedLines()) << "loaded again after the save";
-    EXPECT_TRUE(Form->SynEditResult->IsEmpty());
-    EXPECT_EQ(Form->StatusText(), newPath);
-    EXPECT_TRUE(Form->actSend->isEnabled());
+    EXPECT_FALSE(Editor()->HasModifiedLines()) << "loaded again after the save";
+    EXPECT_TRUE(ResultView()->IsEmpty());
+    EXPECT_EQ(Window->StatusText(), newPath);
+    EXPECT_TRUE(Action("request_send")->isEnabled());
     EXPECT_TRUE(Dialogs.Log.empty());
 }
 
 TEST_F(DragDropTest, AMovedFileGoesToItsSortedPlace) {
     Project.Write("0.rest", Request);
-    Form->ReloadTree();
+    Projects().Reload();
     Node({"api"})->setExpanded(true);
     Select(Node({"0"}));
 
     DropAt(OnPicture(Node({"api"})));
 
     EXPECT_EQ(ChildCaptions(Node({"api"})), (QStringList{"inner", "0", "a"}));
-    Form->actRefresh->trigger();
+    Action("project_refresh")->trigger();
     EXPECT_EQ(ChildCaptions(Node({"api"})), (QStringList{"inner", "0", "a"}));
 }
 
 TEST_F(DragDropTest, AFileMovedOntoItsOwnNameOrVanishedStaysWhereItWas) {
     Project.Write("other/b.rest", "another b");
-    Form->ReloadTree();
+    Projects().Reload();
     Select(Node({"b"}));
     Type("X");
     const std::set<std::string> disk = DiskShape();
 
-    Form->DropNode(Node({"b"}), Node({"other"}));
+    Projects().MoveNode(Node({"b"}), Node({"other"}));
     RunPosted();
 
     EXPECT_EQ(Messages(),
@@ -203,22 +203,22 @@ TEST_F(DragDropTest, AFileMovedOntoItsOwnNameOrVanishedStaysWhereItWas) {
     EXPECT_EQ(ReadBytes(Project.Path() / "other/b.rest"), "another b");
     EXPECT_EQ(ReadBytes(Project.Path() / "b.rest"), Request) << "nothing saved";
     EXPECT_EQ(NodePath(Node({"b"})), ProjectPath("b.rest"));
-    EXPECT_EQ(Form->CurrentFile, ProjectPath("b.rest"));
+    EXPECT_EQ(Requests().Path(), ProjectPath("b.rest"));
 
     Dialogs.Log.clear();
     fs::remove(Project.Path() / "api/a.rest");
-    Form->DropNode(Node({"api", "a"}), Node({"other"}));
+    Projects().MoveNode(Node({"api", "a"}), Node({"other"}));
     RunPosted();
 
     EXPECT_EQ(Messages(), std::vector<QString>{"Could not move file."});
     EXPECT_EQ(ChildCaptions(Node({"api"})), (QStringList{"inner", "a"}));
-    EXPECT_EQ(Form->CurrentFile, ProjectPath("b.rest"));
+    EXPECT_EQ(Requests().Path(), ProjectPath("b.rest"));
 }
 
 TEST_F(DragDropTest, MovingAFolderSavesTheEditedFileAndKeepsItOpen) {
     Select(Node({"b"}));
     Type("X");
-    Form->SynEditResult->SetTextBytes("HTTP 200");
+    ResultView()->SetTextBytes("HTTP 200");
     Select(Node({"api"}));
 
     DropAt(OnPicture(Node({"other"})));
@@ -226,13 +226,13 @@ TEST_F(DragDropTest, MovingAFolderSavesTheEditedFileAndKeepsItOpen) {
     EXPECT_EQ(ReadBytes(Project.Path() / "b.rest"), std::string("X") + Request);
     EXPECT_FALSE(fs::exists(Project.Path() / "api"));
     EXPECT_EQ(ReadBytes(Project.Path() / "other/api/inner/deep.rest"), Request);
-    EXPECT_EQ(Form->CurrentFile, ProjectPath("b.rest"));
+    EXPECT_EQ(Requests().Path(), ProjectPath("b.rest"));
     EXPECT_EQ(EditorText(), std::string("X") + Request);
-    EXPECT_EQ(std::string(Form->SynEditResult->TextBytes()), "HTTP 200");
-    EXPECT_TRUE(Form->actSend->isEnabled());
+    EXPECT_EQ(std::string(ResultView()->TextBytes()), "HTTP 200");
+    EXPECT_TRUE(Action("request_send")->isEnabled());
     EXPECT_EQ(TreeShape(), (QStringList{"other", "other/api", "other/api/inner",
                                         "other/api/inner/deep", "other/api/a", "b"}));
-    EXPECT_EQ(Form->TreeView1->currentItem(), Node({"other", "api"}));
+    EXPECT_EQ(Tree()->currentItem(), Node({"other", "api"}));
     EXPECT_TRUE(Node()->isExpanded());
     EXPECT_TRUE(Node({"other"})->isExpanded()) << "the target opens to show the folder";
 }
@@ -240,36 +240,36 @@ TEST_F(DragDropTest, MovingAFolderSavesTheEditedFileAndKeepsItOpen) {
 TEST_F(DragDropTest, AFolderMovedOntoItsOwnNameOrVanishedStaysWhereItWas) {
     Project.MakeFolder("other/api");
     Project.MakeFolder("third");
-    Form->ReloadTree();
+    Projects().Reload();
     Select(Node({"b"}));
     Type("X");
     const std::set<std::string> disk = DiskShape();
 
-    Form->DropNode(Node({"api"}), Node({"other"}));
+    Projects().MoveNode(Node({"api"}), Node({"other"}));
 
     EXPECT_EQ(Messages(),
               std::vector<QString>{"A folder with that name already exists in the target folder."});
     EXPECT_EQ(DiskShape(), disk);
     EXPECT_EQ(ReadBytes(Project.Path() / "b.rest"), Request) << "nothing saved";
-    EXPECT_EQ(Form->CurrentFile, ProjectPath("b.rest"));
+    EXPECT_EQ(Requests().Path(), ProjectPath("b.rest"));
 
     Dialogs.Log.clear();
     fs::remove_all(Project.Path() / "api");
-    Form->DropNode(Node({"api"}), Node({"third"}));
+    Projects().MoveNode(Node({"api"}), Node({"third"}));
 
     EXPECT_EQ(Messages(), std::vector<QString>{"Could not move folder."});
     EXPECT_EQ(ReadBytes(Project.Path() / "b.rest"), std::string("X") + Request)
         << "saved before the move";
-    EXPECT_EQ(Form->CurrentFile, ProjectPath("b.rest"));
+    EXPECT_EQ(Requests().Path(), ProjectPath("b.rest"));
     EXPECT_TRUE(Node({"api"}) != nullptr);
 }
 
 TEST_F(DragDropTest, DropsFromOutsideTheTreeAreIgnored) {
     Select(Node({"b"}));
     const QStringList tree = TreeShape();
-    QAbstractItemModel* model = Form->TreeView1->model();
-    std::unique_ptr<QMimeData> rows(model->mimeData({Form->TreeView1->indexFromItem(Node({"b"}))}));
-    QWidget* viewport = Form->TreeView1->viewport();
+    QAbstractItemModel* model = Tree()->model();
+    std::unique_ptr<QMimeData> rows(model->mimeData({Tree()->indexFromItem(Node({"b"}))}));
+    QWidget* viewport = Tree()->viewport();
     const QPoint target = OnPicture(Node({"other"}));
 
     QDragEnterEvent enter(target, Qt::CopyAction | Qt::MoveAction, rows.get(), Qt::LeftButton,
@@ -290,9 +290,9 @@ TEST_F(DragDropTest, ARealDragOfAFileOntoAFolderMovesItThroughTheTreesViewport) 
         RunOnTheDragPlatform();
         return;
     }
-    Form->show();
+    Window->show();
     Select(Node({"b"}));
-    QWidget* viewport = Form->TreeView1->viewport();
+    QWidget* viewport = Tree()->viewport();
     const QPoint start = OnPicture(Node({"b"}));
     const QPoint target = OnPicture(Node({"other"}));
 
@@ -302,7 +302,7 @@ TEST_F(DragDropTest, ARealDragOfAFileOntoAFolderMovesItThroughTheTreesViewport) 
     QTimer release;
     release.setSingleShot(true);
     QObject::connect(&release, &QTimer::timeout, [&] {
-        dragRan = Form->TreeView1->findChild<QDrag*>() != nullptr;
+        dragRan = Tree()->findChild<QDrag*>() != nullptr;
         SendMouse(viewport, QEvent::MouseMove, target, Qt::LeftButton);
         SendMouse(viewport, QEvent::MouseButtonRelease, target, Qt::NoButton);
     });
@@ -319,7 +319,7 @@ TEST_F(DragDropTest, ARealDragOfAFileOntoAFolderMovesItThroughTheTreesViewport) 
     EXPECT_EQ(TreeShape(),
               (QStringList{"api", "api/inner", "api/inner/deep", "api/a", "other", "other/b"}))
         << "the view took no row away by itself";
-    EXPECT_EQ(Form->TreeView1->currentItem(), Node({"other", "b"}));
-    EXPECT_EQ(Form->CurrentFile, ProjectPath("other/b.rest"));
+    EXPECT_EQ(Tree()->currentItem(), Node({"other", "b"}));
+    EXPECT_EQ(Requests().Path(), ProjectPath("other/b.rest"));
     EXPECT_TRUE(Dialogs.Log.empty());
 }

@@ -31,24 +31,24 @@ TEST_F(EnvironmentsWindowTest, TheSelectorOffersTheProjectsEnvironmentsAndRememb
     Project.Write("http-client.private.env.json", R"({"dev": {"token": "s3cret"}})");
     TempFolder other;
 
-    Form->OpenFolder(QString::fromStdString(other.Path().string()));
-    EXPECT_EQ(Choices(Form->EnvironmentBox), QStringList{"No environment"});
+    Window->OpenFolder(QString::fromStdString(other.Path().string()));
+    EXPECT_EQ(Choices(Environments()), QStringList{"No environment"});
 
     OpenProject();
-    EXPECT_EQ(Choices(Form->EnvironmentBox), (QStringList{"No environment", "dev", "staging"}));
-    EXPECT_EQ(Form->SelectedEnvironment(), "");
-    Form->EnvironmentBox->setCurrentIndex(1);
-    EXPECT_EQ(Form->SelectedEnvironment(), "dev");
+    EXPECT_EQ(Choices(Environments()), (QStringList{"No environment", "dev", "staging"}));
+    EXPECT_EQ(Environments()->Selected(), "");
+    Environments()->setCurrentIndex(1);
+    EXPECT_EQ(Environments()->Selected(), "dev");
 
-    Form->OpenFolder(QString::fromStdString(other.Path().string()));
-    EXPECT_EQ(Form->SelectedEnvironment(), "");
+    Window->OpenFolder(QString::fromStdString(other.Path().string()));
+    EXPECT_EQ(Environments()->Selected(), "");
     OpenProject();
-    EXPECT_EQ(Form->SelectedEnvironment(), "dev") << "remembered for the project";
+    EXPECT_EQ(Environments()->Selected(), "dev") << "remembered for the project";
 
     CloseWindow();
     CreateWindow();
     OpenProject();
-    EXPECT_EQ(Form->SelectedEnvironment(), "dev") << "kept in settings.ini";
+    EXPECT_EQ(Environments()->Selected(), "dev") << "kept in settings.ini";
 }
 
 TEST_F(EnvironmentsWindowTest, AVariableUnderThePointerShowsItsValueWithSecretsMasked) {
@@ -57,36 +57,36 @@ TEST_F(EnvironmentsWindowTest, AVariableUnderThePointerShowsItsValueWithSecretsM
     Project.Write("a.rest", "GET {{baseUrl}}/x\r\nAuthorization: Bearer {{token}} {{missing}}\r\n");
     OpenProject();
     Select(Node({"a"}));
-    const std::string text(Form->SynEditSend->TextBytes());
+    const std::string text(Editor()->TextBytes());
     const auto at = [&text](const char* placeholder) {
         return static_cast<int>(text.find(placeholder)) + 3;
     };
 
-    EXPECT_EQ(Form->VariableHintAt(at("{{baseUrl}}")),
+    EXPECT_EQ(Requests().VariableHintAt(at("{{baseUrl}}")),
               "baseUrl: no environment selected, sent as written");
-    Form->EnvironmentBox->setCurrentIndex(1);
-    EXPECT_EQ(Form->VariableHintAt(at("{{baseUrl}}")), "baseUrl = http://127.0.0.1:8080");
-    EXPECT_EQ(Form->VariableHintAt(at("{{token}}")), "token = ********");
-    EXPECT_EQ(Form->VariableHintAt(at("{{missing}}")),
+    Environments()->setCurrentIndex(1);
+    EXPECT_EQ(Requests().VariableHintAt(at("{{baseUrl}}")), "baseUrl = http://127.0.0.1:8080");
+    EXPECT_EQ(Requests().VariableHintAt(at("{{token}}")), "token = ********");
+    EXPECT_EQ(Requests().VariableHintAt(at("{{missing}}")),
               "missing is not defined in environment \"dev\"");
-    EXPECT_EQ(Form->VariableHintAt(1), "");
+    EXPECT_EQ(Requests().VariableHintAt(1), "");
 }
 
 TEST_F(EnvironmentsWindowTest, EnvironmentFilesOpenInTheEditorAndABrokenOneIsReportedOnce) {
     Project.MakeFolder(".git");
     OpenProject();
 
-    Form->actEditPrivateEnvironments->trigger();
+    Action("environments_edit_private")->trigger();
 
-    EXPECT_EQ(Form->CurrentFile, ProjectPath("http-client.private.env.json"));
+    EXPECT_EQ(Requests().Path(), ProjectPath("http-client.private.env.json"));
     EXPECT_NE(EditorText().find("\"token\""), std::string::npos);
     EXPECT_EQ(ReadBytes(Project.Path() / ".gitignore"), "http-client.private.env.json\n");
-    EXPECT_EQ(Choices(Form->EnvironmentBox), (QStringList{"No environment", "dev"}));
+    EXPECT_EQ(Choices(Environments()), (QStringList{"No environment", "dev"}));
 
     Project.Write("http-client.env.json", "{\n  \"dev\": {,\n}");
     Dialogs.Log.clear();
-    Form->ProjectChangedOutside();
-    Form->ProjectChangedOutside();
+    Projects().TakeOutsideChanges();
+    Projects().TakeOutsideChanges();
     EXPECT_EQ(Dialogs.Texts(ScriptedDialogs::Kind::Error),
               std::vector<QString>{"The environments of this file are not offered:\r\n"
                                    "http-client.env.json: line 2: not valid JSON"});
@@ -98,15 +98,15 @@ TEST_F(EnvironmentsWindowTest, SendFillsInTheSelectedEnvironmentAndShowsTheUrlAs
     Project.Write("a.rest", "GET {{baseUrl}}/items?id={{$randomInt 4 4}}\r\n");
     OpenProject();
     Select(Node({"a"}));
-    Form->EnvironmentBox->setCurrentIndex(1);
+    Environments()->setCurrentIndex(1);
 
-    Form->actSend->trigger();
+    Action("request_send")->trigger();
     QDeadlineTimer deadline(60000);
-    while (Form->RequestThread != nullptr && !deadline.hasExpired()) {
+    while (Requests().IsSending() && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     }
 
-    EXPECT_EQ(Form->StatusText(), "HTTP 200  |  GET {{baseUrl}}/items?id={{$randomInt 4 4}}");
+    EXPECT_EQ(Window->StatusText(), "HTTP 200  |  GET {{baseUrl}}/items?id={{$randomInt 4 4}}");
     EXPECT_EQ(server.Request(0).rfind("GET /items?id=4 HTTP/1.1\r\n", 0), 0u);
     EXPECT_EQ(ReadBytes(Project.Path() / "a.rest"),
               "GET {{baseUrl}}/items?id={{$randomInt 4 4}}\r\n");
@@ -118,17 +118,17 @@ TEST_F(EnvironmentsWindowTest, CurlCommandsGoOutWithTheEnvironmentAndComeBackAsR
                   "POST {{baseUrl}}/items\r\nContent-Type: application/json\r\n\r\n{\"a\": 1}\r\n");
     OpenProject();
     Select(Node({"a"}));
-    Form->EnvironmentBox->setCurrentIndex(1);
+    Environments()->setCurrentIndex(1);
 
-    Form->actCopyAsCurl->trigger();
+    Action("request_copy_as_curl")->trigger();
     const QString command = QGuiApplication::clipboard()->text();
     EXPECT_TRUE(command.startsWith("curl ")) << command.toStdString();
     EXPECT_TRUE(command.contains("http://127.0.0.1:8080/items")) << command.toStdString();
 
-    Form->SynEditSend->SetTextBytes({});
+    Editor()->SetTextBytes({});
     QGuiApplication::clipboard()->setText(command + " -o out.json");
     QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
-    QCoreApplication::sendEvent(Form->SynEditSend, &paste);
+    QCoreApplication::sendEvent(Editor(), &paste);
     EXPECT_EQ(EditorText().rfind("POST http://127.0.0.1:8080/items\r\n", 0), 0u) << EditorText();
     EXPECT_NE(EditorText().find("{\"a\": 1}"), std::string::npos);
     ASSERT_EQ(Dialogs.Texts(ScriptedDialogs::Kind::Message).size(), 1u);
@@ -136,22 +136,22 @@ TEST_F(EnvironmentsWindowTest, CurlCommandsGoOutWithTheEnvironmentAndComeBackAsR
 }
 
 TEST_F(EnvironmentsWindowTest, TheLocalEchoServiceAnswersUntilItIsSwitchedOff) {
-    Form->actLocalEchoService->trigger();
-    ASSERT_TRUE(Form->actLocalEchoService->isChecked()) << Form->StatusText().toStdString();
-    const QString status = Form->StatusText();
+    Action("help_local_echo_service")->trigger();
+    ASSERT_TRUE(Action("help_local_echo_service")->isChecked())
+        << Window->StatusText().toStdString();
+    const QString status = Window->StatusText();
     ASSERT_TRUE(status.startsWith("Local echo service on http://127.0.0.1:"))
         << status.toStdString();
     const std::string url =
         status.mid(QStringLiteral("Local echo service on ").size()).toStdString();
 
-    const RequestOutcome answer = ExecuteRequest("GET " + url + "get?x=1", nullptr);
+    const RequestOutcome answer = ExecuteRequest("GET " + url + "get?x=1");
     EXPECT_EQ(answer.ErrorText, "");
     EXPECT_EQ(answer.ResultText.rfind("HTTP 200", 0), 0u);
 
-    Form->actLocalEchoService->trigger();
-    EXPECT_FALSE(Form->actLocalEchoService->isChecked());
-    EXPECT_EQ(ExecuteRequest("GET " + url + "get", nullptr).ErrorText.rfind("Error: Connect to", 0),
-              0u);
+    Action("help_local_echo_service")->trigger();
+    EXPECT_FALSE(Action("help_local_echo_service")->isChecked());
+    EXPECT_EQ(ExecuteRequest("GET " + url + "get").ErrorText.rfind("Error: Connect to", 0), 0u);
 }
 
 } // namespace

@@ -34,22 +34,23 @@ TEST_F(FileCommandsTest, ThePopupEnablesTheCommandsForTheSelection) {
          },
          true, true, true, true, true},
     };
-    Form->PopupMenuTreePopup();
-    for (QAction* action : {Form->actNewFolder, Form->actDuplicate, Form->actRename,
-                            Form->actDelete, Form->actOpenInFileManager}) {
+    emit Find<QMenu>("project_context_menu")->aboutToShow();
+    for (QAction* action :
+         {Action("project_new_folder"), Action("project_duplicate"), Action("project_rename"),
+          Action("project_delete"), Action("project_open_in_file_manager")}) {
         EXPECT_FALSE(action->isEnabled()) << "no project: " << action->text().toStdString();
     }
     OpenProject();
     for (const Case& test : cases) {
         Select(test.node());
-        Form->PopupMenuTreePopup();
-        EXPECT_EQ(Form->actNewFolder->isEnabled(), test.newFolder) << test.selection;
-        EXPECT_EQ(Form->actDuplicate->isEnabled(), test.duplicate) << test.selection;
-        EXPECT_EQ(Form->actRename->isEnabled(), test.rename) << test.selection;
-        EXPECT_EQ(Form->actDelete->isEnabled(), test.remove) << test.selection;
-        EXPECT_EQ(Form->actOpenInFileManager->isEnabled(), test.openInFileManager)
+        emit Find<QMenu>("project_context_menu")->aboutToShow();
+        EXPECT_EQ(Action("project_new_folder")->isEnabled(), test.newFolder) << test.selection;
+        EXPECT_EQ(Action("project_duplicate")->isEnabled(), test.duplicate) << test.selection;
+        EXPECT_EQ(Action("project_rename")->isEnabled(), test.rename) << test.selection;
+        EXPECT_EQ(Action("project_delete")->isEnabled(), test.remove) << test.selection;
+        EXPECT_EQ(Action("project_open_in_file_manager")->isEnabled(), test.openInFileManager)
             << test.selection;
-        EXPECT_TRUE(Form->actNewFile->isEnabled()) << test.selection;
+        EXPECT_TRUE(Action("project_new_rest_file")->isEnabled()) << test.selection;
     }
 }
 
@@ -62,7 +63,7 @@ TEST_F(FileCommandsTest, NewFileGoesToItsSortedPlaceInTheFolderOfTheSelectedFile
     Type("X");
     Answer("m");
 
-    ChooseFromMenu(Form->actNewFile);
+    ChooseFromMenu(Action("project_new_rest_file"));
 
     ASSERT_EQ(Dialogs.Log.size(), 1u);
     EXPECT_EQ(Dialogs.Log[0].title, "New REST File");
@@ -73,13 +74,13 @@ TEST_F(FileCommandsTest, NewFileGoesToItsSortedPlaceInTheFolderOfTheSelectedFile
     EXPECT_EQ(ReadBytes(Project.Path() / "api/a.rest"), std::string("X") + Request)
         << "the file being edited is saved first";
     EXPECT_EQ(ChildCaptions(Node({"api"})), (QStringList{"sub", "a", "m", "z"}));
-    EXPECT_EQ(Form->TreeView1->currentItem(), Node({"api", "m"}));
+    EXPECT_EQ(Tree()->currentItem(), Node({"api", "m"}));
     EXPECT_EQ(NodePath(Node({"api", "m"})), path);
-    EXPECT_EQ(Form->CurrentFile, path);
-    EXPECT_TRUE(Form->SynEditSend->IsEmpty());
-    EXPECT_EQ(Form->StatusText(), path);
+    EXPECT_EQ(Requests().Path(), path);
+    EXPECT_TRUE(Editor()->IsEmpty());
+    EXPECT_EQ(Window->StatusText(), path);
 
-    Form->actRefresh->trigger();
+    Action("project_refresh")->trigger();
     EXPECT_EQ(ChildCaptions(Node({"api"})), (QStringList{"sub", "a", "m", "z"}));
 }
 
@@ -98,11 +99,11 @@ TEST_F(FileCommandsTest, NewFileNamesAreTrimmedAndGetTheExtensionAdded) {
         OpenProject();
         Answer(test.typed);
 
-        Form->actNewFileExecute();
+        RunFromMenu("project_new_rest_file");
 
         EXPECT_TRUE(fs::is_regular_file(Project.Path() / test.file)) << test.file;
         EXPECT_TRUE(ChildCaptions(Node()).contains(test.caption)) << test.file;
-        EXPECT_EQ(Form->CurrentFile, ProjectPath(test.file));
+        EXPECT_EQ(Requests().Path(), ProjectPath(test.file));
     }
     EXPECT_TRUE(Messages().empty());
 }
@@ -114,12 +115,12 @@ TEST_F(FileCommandsTest, NewFileOnAnExistingNameSaysSoAndChangesNothing) {
     Select(Node({"b"}));
     Answer("a");
 
-    Form->actNewFileExecute();
+    RunFromMenu("project_new_rest_file");
 
     EXPECT_EQ(Messages(), std::vector<QString>{"File already exists: " + ProjectPath("a.rest")});
     EXPECT_EQ(ReadBytes(Project.Path() / "a.rest"), Request);
     EXPECT_EQ(TreeShape(), (QStringList{"a", "b"}));
-    EXPECT_EQ(Form->CurrentFile, ProjectPath("b.rest"));
+    EXPECT_EQ(Requests().Path(), ProjectPath("b.rest"));
 }
 
 TEST_F(FileCommandsTest, NewFileThatCannotBeCreatedReportsTheFileError) {
@@ -130,14 +131,14 @@ TEST_F(FileCommandsTest, NewFileThatCannotBeCreatedReportsTheFileError) {
     Answer("x");
     Dialogs.AbortAnswers.push_back(false);
 
-    Form->actNewFile->trigger();
+    RunFromMenu("project_new_rest_file");
 
     const std::vector<QString> errors = Dialogs.Texts(ScriptedDialogs::Kind::UncaughtError);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_TRUE(errors[0].startsWith("Unable to create file \"" + ProjectPath("gone/x.rest")))
         << errors[0].toStdString();
     EXPECT_EQ(TreeShape(), QStringList{"gone"});
-    EXPECT_TRUE(Form->CurrentFile.isEmpty());
+    EXPECT_TRUE(Requests().Path().isEmpty());
 }
 
 TEST_F(FileCommandsTest, NewFolderGoesBeforeTheFilesAndLeavesTheEditorAlone) {
@@ -147,19 +148,19 @@ TEST_F(FileCommandsTest, NewFolderGoesBeforeTheFilesAndLeavesTheEditorAlone) {
     Type("X");
     Answer("v2");
 
-    ChooseFromMenu(Form->actNewFolder);
+    ChooseFromMenu(Action("project_new_folder"));
 
     ASSERT_EQ(Dialogs.Log.size(), 1u);
     EXPECT_EQ(Dialogs.Log[0].title, "New Folder");
     EXPECT_EQ(Dialogs.Log[0].text, "Folder name:");
     EXPECT_TRUE(fs::is_directory(Project.Path() / "api/v2"));
     EXPECT_EQ(ChildCaptions(Node({"api"})), (QStringList{"v2", "a"}));
-    EXPECT_EQ(Form->TreeView1->currentItem(), Node({"api", "v2"}));
-    EXPECT_EQ(Form->CurrentFile, ProjectPath("api/a.rest"));
+    EXPECT_EQ(Tree()->currentItem(), Node({"api", "v2"}));
+    EXPECT_EQ(Requests().Path(), ProjectPath("api/a.rest"));
     EXPECT_EQ(EditorText(), std::string("X") + Request);
     EXPECT_EQ(ReadBytes(Project.Path() / "api/a.rest"), Request) << "nothing was saved";
 
-    Form->actRefresh->trigger();
+    Action("project_refresh")->trigger();
     EXPECT_EQ(ChildCaptions(Node({"api"})), (QStringList{"v2", "a"}));
 }
 
@@ -168,7 +169,7 @@ TEST_F(FileCommandsTest, NewFolderWithNothingSelectedGoesBelowTheRoot) {
     OpenProject();
     Answer("v2");
 
-    Form->actNewFolderExecute();
+    RunFromMenu("project_new_folder");
 
     EXPECT_EQ(TreeShape(), (QStringList{"v2", "a"}));
     EXPECT_TRUE(fs::is_directory(Project.Path() / "v2"));
@@ -186,7 +187,7 @@ TEST_F(FileCommandsTest, NewFolderWhereSomethingOfThatNameExistsSaysSo) {
         Dialogs.Log.clear();
         Answer(name);
 
-        Form->actNewFolderExecute();
+        RunFromMenu("project_new_folder");
 
         EXPECT_EQ(Messages(), std::vector<QString>{message});
         EXPECT_EQ(TreeShape(), QStringList{"api"});
@@ -208,14 +209,14 @@ TEST_F(FileCommandsTest, RefusedNamesSayWhyAndAskAgainBeforeAnythingChanges) {
     struct Command {
         const char* name;
         QStringList selection;
-        void (TForm1::*execute)();
+        const char* action;
     };
     const Command commands[] = {
-        {"new file", {"api"}, &TForm1::actNewFileExecute},
-        {"new folder", {"api"}, &TForm1::actNewFolderExecute},
-        {"rename file", {"api", "a"}, &TForm1::actRenameExecute},
-        {"rename folder", {"api"}, &TForm1::actRenameExecute},
-        {"duplicate", {"api", "a"}, &TForm1::actDuplicateExecute},
+        {"new file", {"api"}, "project_new_rest_file"},
+        {"new folder", {"api"}, "project_new_folder"},
+        {"rename file", {"api", "a"}, "project_rename"},
+        {"rename folder", {"api"}, "project_rename"},
+        {"duplicate", {"api", "a"}, "project_duplicate"},
     };
     OpenProject();
     const std::set<std::string> disk = DiskShape();
@@ -223,12 +224,12 @@ TEST_F(FileCommandsTest, RefusedNamesSayWhyAndAskAgainBeforeAnythingChanges) {
     for (const Command& command : commands) {
         for (const auto& [name, reason] : names) {
             Select(Node(command.selection));
-            const QString current = Form->CurrentFile;
+            const QString current = Requests().Path();
             Dialogs.Log.clear();
             Answer(name);
             Answer(std::nullopt);
 
-            ((*Form).*command.execute)();
+            RunFromMenu(command.action);
             RunPosted();
 
             EXPECT_EQ(Messages(), std::vector<QString>{"Invalid name: " + name + "\r\n" + reason})
@@ -237,7 +238,7 @@ TEST_F(FileCommandsTest, RefusedNamesSayWhyAndAskAgainBeforeAnythingChanges) {
             EXPECT_EQ(Dialogs.Log[2].initialText, name) << "with the name typed";
             EXPECT_EQ(DiskShape(), disk) << command.name << " " << name.toStdString();
             EXPECT_EQ(TreeShape(), tree) << command.name << " " << name.toStdString();
-            EXPECT_EQ(Form->CurrentFile, current) << command.name;
+            EXPECT_EQ(Requests().Path(), current) << command.name;
         }
     }
 }
@@ -245,8 +246,8 @@ TEST_F(FileCommandsTest, RefusedNamesSayWhyAndAskAgainBeforeAnythingChanges) {
 TEST_F(FileCommandsTest, CancelOrANameOfBlanksEndsACommandSilently) {
     Project.Write("api/a.rest", Request);
     const std::optional<QString> answers[] = {std::nullopt, "", " \t "};
-    void (TForm1::*const commands[])() = {&TForm1::actNewFileExecute, &TForm1::actNewFolderExecute,
-                                          &TForm1::actRenameExecute, &TForm1::actDuplicateExecute};
+    const char* const commands[] = {"project_new_rest_file", "project_new_folder", "project_rename",
+                                    "project_duplicate"};
     OpenProject();
     Select(Node({"api", "a"}));
     const std::set<std::string> disk = DiskShape();
@@ -255,7 +256,7 @@ TEST_F(FileCommandsTest, CancelOrANameOfBlanksEndsACommandSilently) {
             Dialogs.Log.clear();
             Answer(answer);
 
-            ((*Form).*command)();
+            RunFromMenu(command);
 
             ASSERT_EQ(Dialogs.Log.size(), 1u) << "only the input dialog";
             EXPECT_EQ(DiskShape(), disk);
@@ -272,7 +273,7 @@ TEST_F(FileCommandsTest, RenamingTheCurrentFileKeepsItsEditsUnsavedInTheEditor) 
     Type("X");
     Answer("zz");
 
-    ChooseFromMenu(Form->actRename);
+    ChooseFromMenu(Action("project_rename"));
 
     ASSERT_EQ(Dialogs.Log.size(), 1u);
     EXPECT_EQ(Dialogs.Log[0].title, "Rename");
@@ -282,11 +283,11 @@ TEST_F(FileCommandsTest, RenamingTheCurrentFileKeepsItsEditsUnsavedInTheEditor) 
     EXPECT_EQ(ReadBytes(Project.Path() / "zz.rest"), Request);
     EXPECT_EQ(ChildCaptions(Node()), (QStringList{"zz", "m"}));
     EXPECT_EQ(NodePath(Node({"zz"})), ProjectPath("zz.rest"));
-    EXPECT_EQ(Form->CurrentFile, ProjectPath("zz.rest"));
+    EXPECT_EQ(Requests().Path(), ProjectPath("zz.rest"));
     EXPECT_EQ(EditorText(), std::string("X") + Request);
-    EXPECT_EQ(Form->StatusText(), ProjectPath("zz.rest")) << "no path that is gone";
+    EXPECT_EQ(Window->StatusText(), ProjectPath("zz.rest")) << "no path that is gone";
 
-    Form->SaveCurrentFile();
+    Requests().Save();
     EXPECT_EQ(ReadBytes(Project.Path() / "zz.rest"), std::string("X") + Request);
 }
 
@@ -298,7 +299,7 @@ TEST_F(FileCommandsTest, RenamingToTheSameCaptionDoesNothing) {
         Dialogs.Log.clear();
         Answer(selection.last());
 
-        Form->actRenameExecute();
+        RunFromMenu("project_rename");
 
         EXPECT_EQ(Dialogs.Log.size(), 1u);
         EXPECT_EQ(TreeShape(), (QStringList{"api", "api/a"}));
@@ -328,13 +329,13 @@ TEST_F(FileCommandsTest, RenamingOntoAnExistingNameSaysSoAndSavesNothing) {
         Dialogs.Log.clear();
         Answer(test.name);
 
-        Form->actRenameExecute();
+        RunFromMenu("project_rename");
 
         EXPECT_EQ(Messages(), std::vector<QString>{test.message});
         EXPECT_EQ(DiskShape(), disk);
         EXPECT_EQ(ReadBytes(Project.Path() / "api/b.rest"), "b");
         EXPECT_EQ(ReadBytes(Project.Path() / "c.rest"), Request) << "not saved";
-        EXPECT_EQ(Form->CurrentFile, ProjectPath("c.rest"));
+        EXPECT_EQ(Requests().Path(), ProjectPath("c.rest"));
     }
 }
 
@@ -346,22 +347,22 @@ TEST_F(FileCommandsTest, RenamingAFolderSavesTheCurrentFileAndKeepsTheEditorAndT
     Node({"docs"})->setExpanded(true);
     Select(Node({"other"}));
     Type("X");
-    Form->SynEditResult->SetTextBytes("HTTP 200");
+    ResultView()->SetTextBytes("HTTP 200");
     Select(Node({"api"}));
     Answer("v2");
 
-    ChooseFromMenu(Form->actRename);
+    ChooseFromMenu(Action("project_rename"));
 
     EXPECT_EQ(ReadBytes(Project.Path() / "other.rest"), std::string("X") + Request);
     EXPECT_EQ(ReadBytes(Project.Path() / "v2/a.rest"), Request);
     EXPECT_FALSE(fs::exists(Project.Path() / "api"));
-    EXPECT_EQ(Form->CurrentFile, ProjectPath("other.rest"));
+    EXPECT_EQ(Requests().Path(), ProjectPath("other.rest"));
     EXPECT_EQ(EditorText(), std::string("X") + Request);
-    EXPECT_EQ(std::string(Form->SynEditResult->TextBytes()), "HTTP 200");
-    EXPECT_TRUE(Form->actSend->isEnabled());
+    EXPECT_EQ(std::string(ResultView()->TextBytes()), "HTTP 200");
+    EXPECT_TRUE(Action("request_send")->isEnabled());
     EXPECT_EQ(TreeShape(), (QStringList{"docs", "docs/b", "v2", "v2/a", "other"}));
     EXPECT_TRUE(Node({"docs"})->isExpanded()) << "an unrelated folder stays open";
-    EXPECT_EQ(Form->TreeView1->currentItem(), Node({"v2"}));
+    EXPECT_EQ(Tree()->currentItem(), Node({"v2"}));
 }
 
 TEST_F(FileCommandsTest, RenamingTheFolderOfTheOpenFileKeepsItOpenAtItsNewPlace) {
@@ -373,14 +374,14 @@ TEST_F(FileCommandsTest, RenamingTheFolderOfTheOpenFileKeepsItOpenAtItsNewPlace)
     SelectQuietly(Node({"api"}));
     Answer("v2");
 
-    ChooseFromMenu(Form->actRename);
+    ChooseFromMenu(Action("project_rename"));
 
     EXPECT_EQ(ReadBytes(Project.Path() / "v2/a.rest"), std::string("X") + Request);
-    EXPECT_EQ(Form->CurrentFile, ProjectPath("v2/a.rest"));
-    EXPECT_EQ(Form->StatusText(), ProjectPath("v2/a.rest"));
+    EXPECT_EQ(Requests().Path(), ProjectPath("v2/a.rest"));
+    EXPECT_EQ(Window->StatusText(), ProjectPath("v2/a.rest"));
     EXPECT_TRUE(Node({"v2"})->isExpanded());
     Type("Y");
-    Form->SaveCurrentFile();
+    Requests().Save();
     EXPECT_EQ(ReadBytes(Project.Path() / "v2/a.rest"), std::string("YX") + Request);
     EXPECT_FALSE(fs::exists(Project.Path() / "api"));
 }
@@ -401,11 +402,11 @@ TEST_F(FileCommandsTest, RenamingSomethingThatVanishedFromDiskSaysSo) {
         Dialogs.Log.clear();
         Answer("new");
 
-        Form->actRenameExecute();
+        RunFromMenu("project_rename");
 
         EXPECT_EQ(Messages(), std::vector<QString>{message});
         EXPECT_EQ(TreeShape(), (QStringList{"api", "api/a", "other"}));
-        EXPECT_EQ(Form->CurrentFile, ProjectPath("other.rest"));
+        EXPECT_EQ(Requests().Path(), ProjectPath("other.rest"));
     }
     EXPECT_EQ(ReadBytes(Project.Path() / "other.rest"), std::string("X") + Request)
         << "the folder's rename saved first";
@@ -416,20 +417,20 @@ TEST_F(FileCommandsTest, DeletingTheCurrentFileEmptiesTheEditorsAndDisablesSend)
     Project.Write("b.rest", Request);
     OpenProject();
     Select(Node({"a"}));
-    Form->SynEditResult->SetTextBytes("HTTP 200");
+    ResultView()->SetTextBytes("HTTP 200");
     Dialogs.ConfirmAnswers.push_back(true);
 
-    ChooseFromMenu(Form->actDelete);
+    ChooseFromMenu(Action("project_delete"));
 
     EXPECT_EQ(Dialogs.Texts(ScriptedDialogs::Kind::Confirm),
               std::vector<QString>{"Delete file 'a.rest'?"});
     EXPECT_FALSE(fs::exists(Project.Path() / "a.rest"));
     EXPECT_EQ(TreeShape(), QStringList{"b"});
-    EXPECT_EQ(Form->TreeView1->currentItem(), nullptr);
-    EXPECT_TRUE(Form->CurrentFile.isEmpty());
-    EXPECT_TRUE(Form->SynEditSend->IsEmpty());
-    EXPECT_TRUE(Form->SynEditResult->IsEmpty());
-    EXPECT_FALSE(Form->actSend->isEnabled());
+    EXPECT_EQ(Tree()->currentItem(), nullptr);
+    EXPECT_TRUE(Requests().Path().isEmpty());
+    EXPECT_TRUE(Editor()->IsEmpty());
+    EXPECT_TRUE(ResultView()->IsEmpty());
+    EXPECT_FALSE(Action("request_send")->isEnabled());
 }
 
 TEST_F(FileCommandsTest, DeletingAnotherFileLeavesTheEditorsAlone) {
@@ -441,14 +442,14 @@ TEST_F(FileCommandsTest, DeletingAnotherFileLeavesTheEditorsAlone) {
     SelectQuietly(Node({"b"}));
     Dialogs.ConfirmAnswers.push_back(true);
 
-    Form->actDeleteExecute();
+    RunFromMenu("project_delete");
     RunPosted();
 
     EXPECT_FALSE(fs::exists(Project.Path() / "b.rest"));
     EXPECT_EQ(TreeShape(), QStringList{"a"});
-    EXPECT_EQ(Form->CurrentFile, ProjectPath("a.rest"));
+    EXPECT_EQ(Requests().Path(), ProjectPath("a.rest"));
     EXPECT_EQ(EditorText(), std::string("X") + Request);
-    EXPECT_TRUE(Form->actSend->isEnabled());
+    EXPECT_TRUE(Action("request_send")->isEnabled());
 }
 
 TEST_F(FileCommandsTest, DeleteAnsweredNoOrFailingChangesNothing) {
@@ -459,7 +460,7 @@ TEST_F(FileCommandsTest, DeleteAnsweredNoOrFailingChangesNothing) {
     for (const QStringList& selection : {QStringList{"a"}, QStringList{"api"}}) {
         SelectQuietly(Node(selection));
         Dialogs.ConfirmAnswers.push_back(false);
-        Form->actDeleteExecute();
+        RunFromMenu("project_delete");
     }
     EXPECT_TRUE(Messages().empty());
     EXPECT_EQ(TreeShape(), (QStringList{"api", "api/b", "a"}));
@@ -468,11 +469,11 @@ TEST_F(FileCommandsTest, DeleteAnsweredNoOrFailingChangesNothing) {
     fs::remove(Project.Path() / "api/b.rest");
     Dialogs.ConfirmAnswers.push_back(true);
 
-    Form->actDeleteExecute();
+    RunFromMenu("project_delete");
 
     EXPECT_EQ(Messages(), std::vector<QString>{"Could not delete file."});
     EXPECT_EQ(TreeShape(), (QStringList{"api", "api/b", "a"}));
-    EXPECT_EQ(Form->CurrentFile, ProjectPath("a.rest"));
+    EXPECT_EQ(Requests().Path(), ProjectPath("a.rest"));
 }
 
 TEST_F(FileCommandsTest, DeletingAFolderLetsGoOnlyOfAnOpenFileBelowIt) {
@@ -489,27 +490,27 @@ TEST_F(FileCommandsTest, DeletingAFolderLetsGoOnlyOfAnOpenFileBelowIt) {
         OpenProject();
         Select(Node(current));
         Type("X");
-        const QString currentFile = Form->CurrentFile;
+        const QString currentFile = Requests().Path();
         Select(Node({"api"}));
         Dialogs.Log.clear();
         Dialogs.ConfirmAnswers.push_back(true);
 
-        ChooseFromMenu(Form->actDelete);
+        ChooseFromMenu(Action("project_delete"));
 
         EXPECT_EQ(Dialogs.Texts(ScriptedDialogs::Kind::Confirm),
                   std::vector<QString>{"Delete folder 'api' and all its contents?"});
         EXPECT_FALSE(fs::exists(Project.Path() / "api"));
         EXPECT_EQ(TreeShape(), (QStringList{"api2", "api2/x", "other"}));
-        EXPECT_EQ(Form->TreeView1->currentItem(), nullptr);
+        EXPECT_EQ(Tree()->currentItem(), nullptr);
         if (below) {
-            EXPECT_TRUE(Form->CurrentFile.isEmpty());
-            EXPECT_TRUE(Form->SynEditSend->IsEmpty());
-            EXPECT_FALSE(Form->actSend->isEnabled());
+            EXPECT_TRUE(Requests().Path().isEmpty());
+            EXPECT_TRUE(Editor()->IsEmpty());
+            EXPECT_FALSE(Action("request_send")->isEnabled());
         } else {
             EXPECT_EQ(ReadBytes(currentFile.toStdString()), std::string("X") + Request);
-            EXPECT_EQ(Form->CurrentFile, currentFile);
+            EXPECT_EQ(Requests().Path(), currentFile);
             EXPECT_EQ(EditorText(), std::string("X") + Request);
-            EXPECT_TRUE(Form->actSend->isEnabled());
+            EXPECT_TRUE(Action("request_send")->isEnabled());
         }
     }
 }
@@ -526,14 +527,14 @@ TEST_F(FileCommandsTest, AFolderStaysWhenTheFileBeingEditedElsewhereCannotBeSave
     Dialogs.ChooseAnswers = {DialogSeam::Choice::First};
     Dialogs.AbortAnswers.push_back(false);
 
-    ChooseFromMenu(Form->actDelete);
+    ChooseFromMenu(Action("project_delete"));
 
     const std::vector<QString> errors = Dialogs.Texts(ScriptedDialogs::Kind::UncaughtError);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_TRUE(errors[0].startsWith("Unable to create file")) << errors[0].toStdString();
     EXPECT_EQ(ReadBytes(Project.Path() / "api/a.rest"), Request);
     EXPECT_EQ(TreeShape(), (QStringList{"api", "api/a", "gone", "gone/b"}));
-    EXPECT_EQ(Form->CurrentFile, ProjectPath("gone/b.rest"));
+    EXPECT_EQ(Requests().Path(), ProjectPath("gone/b.rest"));
     EXPECT_EQ(EditorText(), std::string("X") + Request);
 }
 
@@ -551,15 +552,15 @@ TEST_F(FileCommandsTest, AFolderWhoseDeletionFailsPartWayKeepsItsNode) {
     Select(Node({"api"}));
     Dialogs.ConfirmAnswers.push_back(true);
 
-    Form->actDeleteExecute();
+    RunFromMenu("project_delete");
     RunPosted();
 
     EXPECT_EQ(Messages(), std::vector<QString>{"Could not delete folder."});
     EXPECT_TRUE(fs::exists(Project.Path() / "api/locked/stuck.rest"));
     EXPECT_EQ(TreeShape(),
               (QStringList{"api", "api/locked", "api/locked/stuck", "api/a", "api/z", "other"}));
-    EXPECT_EQ(Form->TreeView1->currentItem(), Node({"api"}));
-    EXPECT_EQ(Form->CurrentFile, ProjectPath("other.rest"));
+    EXPECT_EQ(Tree()->currentItem(), Node({"api"}));
+    EXPECT_EQ(Requests().Path(), ProjectPath("other.rest"));
     EXPECT_EQ(EditorText(), std::string("X") + Request);
 }
 
@@ -571,7 +572,7 @@ TEST_F(FileCommandsTest, DuplicatingTheEditedFileCopiesWhatIsOnDisk) {
     Type("X");
     Answer("a_copy");
 
-    ChooseFromMenu(Form->actDuplicate);
+    ChooseFromMenu(Action("project_duplicate"));
 
     ASSERT_EQ(Dialogs.Log.size(), 1u);
     EXPECT_EQ(Dialogs.Log[0].title, "Duplicate");
@@ -580,8 +581,8 @@ TEST_F(FileCommandsTest, DuplicatingTheEditedFileCopiesWhatIsOnDisk) {
     EXPECT_EQ(ReadBytes(Project.Path() / "api/a_copy.rest"), Request);
     EXPECT_EQ(ReadBytes(Project.Path() / "api/a.rest"), std::string("X") + Request);
     EXPECT_EQ(ChildCaptions(Node({"api"})), (QStringList{"a", "a_copy", "b"}));
-    EXPECT_EQ(Form->TreeView1->currentItem(), Node({"api", "a_copy"}));
-    EXPECT_EQ(Form->CurrentFile, ProjectPath("api/a_copy.rest"));
+    EXPECT_EQ(Tree()->currentItem(), Node({"api", "a_copy"}));
+    EXPECT_EQ(Requests().Path(), ProjectPath("api/a_copy.rest"));
     EXPECT_EQ(EditorText(), Request);
 }
 
@@ -592,7 +593,7 @@ TEST_F(FileCommandsTest, DuplicateOntoAnExistingNameOrFromAVanishedFileSaysSo) {
     Select(Node({"a"}));
     Answer("a");
 
-    Form->actDuplicateExecute();
+    RunFromMenu("project_duplicate");
 
     EXPECT_EQ(Messages(), std::vector<QString>{"File already exists: " + ProjectPath("a.rest")});
 
@@ -601,20 +602,15 @@ TEST_F(FileCommandsTest, DuplicateOntoAnExistingNameOrFromAVanishedFileSaysSo) {
     Dialogs.Log.clear();
     Answer("copy");
 
-    Form->actDuplicateExecute();
+    RunFromMenu("project_duplicate");
 
     EXPECT_EQ(Messages(), std::vector<QString>{"Could not duplicate file."});
     EXPECT_EQ(TreeShape(), (QStringList{"a", "gone"}));
-    EXPECT_EQ(Form->CurrentFile, ProjectPath("a.rest"));
+    EXPECT_EQ(Requests().Path(), ProjectPath("a.rest"));
 }
 
 TEST_F(FileCommandsTest, OpenInFileManagerOpensTheSelectedFolder) {
     Project.Write("api/sub/a.rest", Request);
-    std::vector<QUrl> opened;
-    Form->OpenInDesktop = [&opened](const QUrl& url) {
-        opened.push_back(url);
-        return true;
-    };
     OpenProject();
     const std::pair<QStringList, std::string> cases[] = {
         {{}, ""},
@@ -623,31 +619,28 @@ TEST_F(FileCommandsTest, OpenInFileManagerOpensTheSelectedFolder) {
     };
     for (const auto& [selection, folder] : cases) {
         SelectQuietly(selection.isEmpty() ? nullptr : Node(selection));
-        opened.clear();
+        Dialogs.OpenedInDesktop.clear();
 
-        ChooseFromMenu(Form->actOpenInFileManager);
+        ChooseFromMenu(Action("project_open_in_file_manager"));
 
-        EXPECT_EQ(opened, std::vector<QUrl>{QUrl::fromLocalFile(ProjectPath(folder))}) << folder;
+        EXPECT_EQ(Dialogs.OpenedInDesktop,
+                  std::vector<QUrl>{QUrl::fromLocalFile(ProjectPath(folder))})
+            << folder;
     }
     EXPECT_TRUE(Dialogs.Log.empty());
 }
 
 TEST_F(FileCommandsTest, OpenInFileManagerReportsAMissingFolderAndAFailure) {
     Project.Write("api/a.rest", Request);
-    bool opens = false;
-    int calls = 0;
-    Form->OpenInDesktop = [&](const QUrl&) {
-        ++calls;
-        return opens;
-    };
+    Dialogs.DesktopOpens = false;
     OpenProject();
     SelectQuietly(Node({"api"}));
 
-    Form->actOpenInFileManagerExecute();
+    RunFromMenu("project_open_in_file_manager");
     fs::remove_all(Project.Path() / "api");
-    Form->actOpenInFileManagerExecute();
+    RunFromMenu("project_open_in_file_manager");
 
-    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(Dialogs.OpenedInDesktop.size(), 1u);
     EXPECT_EQ(Dialogs.Texts(ScriptedDialogs::Kind::Error),
               (std::vector<QString>{"Could not open the folder in the file manager.",
                                     "Folder not found:\r\n" + ProjectPath("api")}));
@@ -658,7 +651,7 @@ TEST_F(FileCommandsTest, ARightClickSelectsTheNodeUnderThePointerForTheMenusComm
     Project.MakeFolder("users");
     OpenProject();
     Select(Node({"a"}));
-    QWidget* viewport = Form->TreeView1->viewport();
+    QWidget* viewport = Tree()->viewport();
     const auto rightClick = [viewport](QPointF at) {
         for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
             QMouseEvent right(type, at, viewport->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
@@ -667,17 +660,17 @@ TEST_F(FileCommandsTest, ARightClickSelectsTheNodeUnderThePointerForTheMenusComm
         }
         RunPosted();
     };
-    const QPointF onUsers = Form->TreeView1->visualItemRect(Node({"users"})).center();
-    ASSERT_EQ(Form->TreeView1->itemAt(onUsers.toPoint()), Node({"users"}));
+    const QPointF onUsers = Tree()->visualItemRect(Node({"users"})).center();
+    ASSERT_EQ(Tree()->itemAt(onUsers.toPoint()), Node({"users"}));
 
     rightClick(onUsers);
-    EXPECT_EQ(Form->TreeView1->currentItem(), Node({"users"}));
+    EXPECT_EQ(Tree()->currentItem(), Node({"users"}));
     Answer("create");
-    ChooseFromMenu(Form->actNewFile);
+    ChooseFromMenu(Action("project_new_rest_file"));
     EXPECT_TRUE(fs::exists(Project.Path() / "users/create.rest")) << "in the folder clicked";
 
     rightClick(QPointF(5, viewport->height() - 2));
-    EXPECT_EQ(Form->TreeView1->currentItem(), Node({"users", "create"}))
+    EXPECT_EQ(Tree()->currentItem(), Node({"users", "create"}))
         << "a click on no node keeps the selection";
 }
 
@@ -685,15 +678,14 @@ TEST_F(FileCommandsTest, TheContextMenuEnablesItsCommandsBeforeItOpens) {
     Project.Write("a.rest", Request);
     OpenProject();
     Select(Node({"a"}));
-    ASSERT_FALSE(Form->actDuplicate->isEnabled());
+    ASSERT_FALSE(Action("project_duplicate")->isEnabled());
     // The menu runs its own event loop; it closes as soon as that loop starts.
-    QTimer::singleShot(0, Form->PopupMenuTree, &QMenu::close);
+    QTimer::singleShot(0, Find<QMenu>("project_context_menu"), &QMenu::close);
 
-    emit Form->TreeView1->customContextMenuRequested(
-        Form->TreeView1->visualItemRect(Node({"a"})).center());
+    emit Tree()->customContextMenuRequested(Tree()->visualItemRect(Node({"a"})).center());
 
-    EXPECT_TRUE(Form->actDuplicate->isEnabled());
-    EXPECT_TRUE(Form->actRename->isEnabled());
-    EXPECT_TRUE(Form->actDelete->isEnabled());
-    EXPECT_EQ(Form->TreeView1->currentItem(), Node({"a"}));
+    EXPECT_TRUE(Action("project_duplicate")->isEnabled());
+    EXPECT_TRUE(Action("project_rename")->isEnabled());
+    EXPECT_TRUE(Action("project_delete")->isEnabled());
+    EXPECT_EQ(Tree()->currentItem(), Node({"a"}));
 }

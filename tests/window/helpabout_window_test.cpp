@@ -1,6 +1,6 @@
 #include "support/windowfixture.h"
 
-#include "window/aboutdlg.h"
+#include "window/aboutdialog.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -24,7 +24,7 @@ protected:
 
 TEST_F(HelpAboutWindow, AMissingHelpPageIsNamed) {
     fs::create_directories(ProgramFolder / "help");
-    Form->actHelpContents->trigger();
+    Action("help_contents")->trigger();
     EXPECT_EQ(Dialogs.Texts(ScriptedDialogs::Kind::Error),
               std::vector<QString>{"Help file not found:\r\n" +
                                    Q(ProgramFolder / "help" / "index.html")});
@@ -33,28 +33,21 @@ TEST_F(HelpAboutWindow, AMissingHelpPageIsNamed) {
 TEST_F(HelpAboutWindow, TheHelpPageOfTheInstalledDataFolderGoesToTheDesktop) {
     const fs::path page = InstalledDataFolder / "help" / "index.html";
     WriteFile(page, "<html></html>");
-    std::vector<QUrl> opened;
-    bool opens = true;
-    Form->OpenInDesktop = [&](const QUrl& url) {
-        opened.push_back(url);
-        return opens;
-    };
-
-    Form->actHelpContents->trigger();
+    Action("help_contents")->trigger();
     EXPECT_TRUE(Dialogs.Log.empty());
-    opens = false;
-    Form->actHelpContents->trigger();
+    Dialogs.DesktopOpens = false;
+    Action("help_contents")->trigger();
 
-    EXPECT_EQ(opened, std::vector<QUrl>(2, QUrl::fromLocalFile(Q(page))));
+    EXPECT_EQ(Dialogs.OpenedInDesktop, std::vector<QUrl>(2, QUrl::fromLocalFile(Q(page))));
     EXPECT_EQ(Dialogs.Texts(ScriptedDialogs::Kind::Error),
               std::vector<QString>{"Could not open the help file."});
 }
 
 TEST_F(HelpAboutWindow, AMissingUpdateCheckerIsNamedAndAFolderOfThatNameDoesNotCount) {
     const QString expected = "Update checker not found:\r\n" + Q(ProgramFolder / "updater");
-    Form->actCheckForUpdates->trigger();
+    Action("help_check_for_updates")->trigger();
     fs::create_directories(ProgramFolder / "updater");
-    Form->actCheckForUpdates->trigger();
+    Action("help_check_for_updates")->trigger();
     EXPECT_EQ(Dialogs.Texts(ScriptedDialogs::Kind::Error),
               (std::vector<QString>{expected, expected}));
 }
@@ -66,10 +59,10 @@ TEST_F(HelpAboutWindow, AnUpdateCheckerThatCannotStartGivesTheSystemError) {
         const fs::path updater = programFolder / "updater";
         WriteFile(updater, "#!/bin/sh\nexit 0\n");
         fs::permissions(updater, fs::perms::owner_read | fs::perms::owner_write);
-        Form->ProgramFolder = Q(programFolder);
+        Window = std::make_unique<MainWindow>(&Dialogs, Q(programFolder));
         Dialogs.Log.clear();
 
-        Form->actCheckForUpdates->trigger();
+        Action("help_check_for_updates")->trigger();
 
         EXPECT_EQ(Dialogs.Texts(ScriptedDialogs::Kind::Error),
                   std::vector<QString>{"Could not start the update checker:\r\nFailed to execute " +
@@ -78,19 +71,22 @@ TEST_F(HelpAboutWindow, AnUpdateCheckerThatCannotStartGivesTheSystemError) {
 }
 
 TEST_F(HelpAboutWindow, TheAboutBoxShowsTheFullFourPartVersion) {
-    TAboutForm about(Form.get());
+    AboutDialog about(Window.get());
     EXPECT_EQ(about.windowTitle(), "About Korvane");
     EXPECT_EQ(about.size(), QSize(420, 200));
-    EXPECT_EQ(about.LabelAppName->text(), "Korvane");
-    EXPECT_EQ(about.LabelVersion->text(), "Version 1.0.0.0");
-    EXPECT_FALSE(about.ImageIcon->pixmap().isNull());
-    EXPECT_TRUE(about.LabelURL->text().isEmpty()) << "no made-up web address";
-    EXPECT_TRUE(about.LabelURL->isHidden());
-    EXPECT_TRUE(about.ButtonClose->isDefault()) << "Enter presses Close";
+    const auto label = [&about](const char* name) {
+        return about.findChild<QLabel*>(QLatin1String(name));
+    };
+    EXPECT_EQ(label("about_name")->text(), "Korvane");
+    EXPECT_EQ(label("about_version")->text(), "Version 1.0.0.0");
+    EXPECT_FALSE(label("about_icon")->pixmap().isNull());
+    EXPECT_TRUE(label("about_web_address")->text().isEmpty()) << "no made-up web address";
+    EXPECT_TRUE(label("about_web_address")->isHidden());
+    EXPECT_TRUE(about.findChild<QPushButton*>()->isDefault()) << "Enter presses Close";
 }
 
 TEST_F(HelpAboutWindow, AboutShowsTheBoxModallyOverTheWindowAndDestroysItWhenClosed) {
-    QPointer<TAboutForm> shown;
+    QPointer<AboutDialog> shown;
     bool wasModal = false;
     QWidget* owner = nullptr;
     QString shownVersion;
@@ -99,22 +95,22 @@ TEST_F(HelpAboutWindow, AboutShowsTheBoxModallyOverTheWindowAndDestroysItWhenClo
     closer.setSingleShot(true);
     QObject::connect(&closer, &QTimer::timeout, [&] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
-            auto* about = qobject_cast<TAboutForm*>(widget);
+            auto* about = qobject_cast<AboutDialog*>(widget);
             if (about != nullptr && about->isVisible()) {
                 shown = about;
                 wasModal = QApplication::activeModalWidget() == about;
                 owner = about->parentWidget();
-                shownVersion = about->LabelVersion->text();
-                about->ButtonClose->click();
+                shownVersion = about->findChild<QLabel*>("about_version")->text();
+                about->findChild<QPushButton*>()->click();
             }
         }
     });
     closer.start(0);
 
-    Form->actAbout->trigger();
+    Action("help_about")->trigger();
 
     EXPECT_TRUE(wasModal) << "the handler waited for the box";
-    EXPECT_EQ(owner, Form.get());
+    EXPECT_EQ(owner, Window.get());
     EXPECT_EQ(shownVersion, "Version 1.0.0.0");
     EXPECT_TRUE(shown.isNull()) << "the box outlived the handler";
 }

@@ -12,12 +12,12 @@ namespace {
 
 using HttpFileWindowTest = CommandWindowTest;
 
-void WaitForAnswer(TForm1& form) {
+void WaitForAnswer(const RequestPane& requests) {
     QDeadlineTimer deadline(60000);
-    while (form.RequestThread != nullptr && !deadline.hasExpired()) {
+    while (requests.IsSending() && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     }
-    ASSERT_EQ(form.RequestThread, nullptr) << "the request did not complete";
+    ASSERT_FALSE(requests.IsSending()) << "the request did not complete";
 }
 
 TEST_F(HttpFileWindowTest, F5SendsTheRequestUnderTheCaretWithItsChainedLogin) {
@@ -29,16 +29,16 @@ TEST_F(HttpFileWindowTest, F5SendsTheRequestUnderTheCaretWithItsChainedLogin) {
                                       "{{login.response.body.$.token}}\r\n");
     OpenProject();
     Select(Node({"service"}));
-    Form->SynEditSend->setCursorPosition(5, 3);
+    Editor()->setCursorPosition(5, 3);
 
-    Form->actSend->trigger();
-    WaitForAnswer(*Form);
+    Action("request_send")->trigger();
+    WaitForAnswer(Requests());
 
     EXPECT_EQ(server.Request(0).rfind("POST /login HTTP/1.1\r\n", 0), 0u) << "login first";
     EXPECT_NE(server.Request(1).find("Authorization: Bearer t-42\r\n"), std::string::npos);
-    EXPECT_TRUE(Form->StatusText().startsWith("Users  |  HTTP 200"))
-        << Form->StatusText().toStdString();
-    EXPECT_TRUE(Form->SynEditResult->TextBytes().ends_with("--- Body ---\r\n\r\n[\r\n]\r\n"))
+    EXPECT_TRUE(Window->StatusText().startsWith("Users  |  HTTP 200"))
+        << Window->StatusText().toStdString();
+    EXPECT_TRUE(ResultView()->TextBytes().ends_with("--- Body ---\r\n\r\n[\r\n]\r\n"))
         << "the answer shown is laid out";
 }
 
@@ -49,14 +49,14 @@ TEST_F(HttpFileWindowTest, HttpFilesAreListedCreatedAndRenamedWithTheirExtension
     EXPECT_EQ(TreeShape(), (QStringList{"a", "b"}));
 
     Answer("batch");
-    ChooseFromMenu(Form->actNewHttpFile);
+    ChooseFromMenu(Action("project_new_http_file"));
     EXPECT_EQ(Dialogs.Log.back().text, "File name (without .http):");
     EXPECT_TRUE(fs::is_regular_file(Project.Path() / "batch.http"));
 
     Answer("jobs");
-    ChooseFromMenu(Form->actRename);
+    ChooseFromMenu(Action("project_rename"));
     EXPECT_TRUE(fs::is_regular_file(Project.Path() / "jobs.http"));
-    EXPECT_EQ(Form->CurrentFile, ProjectPath("jobs.http"));
+    EXPECT_EQ(Requests().Path(), ProjectPath("jobs.http"));
 }
 
 TEST_F(HttpFileWindowTest, AMarkerBesideEachRequestLineSendsThatRequest) {
@@ -68,20 +68,20 @@ TEST_F(HttpFileWindowTest, AMarkerBesideEachRequestLineSendsThatRequest) {
     OpenProject();
     Select(Node({"service"}));
     const auto marked = [this](int line) {
-        return (Form->SynEditSend->markersAtLine(line) & (1 << TForm1::SendMarker)) != 0;
+        return (Editor()->markersAtLine(line) & (1 << RequestPane::SendMarker)) != 0;
     };
     EXPECT_TRUE(marked(1));
     EXPECT_FALSE(marked(4));
     EXPECT_TRUE(marked(5));
 
-    Form->SynEditSend->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0, -1);
-    EXPECT_EQ(Form->SynEditSend->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT,
-                                               Form->SynEditSend->positionFromLineIndex(0, 0)),
+    Editor()->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0, -1);
+    EXPECT_EQ(Editor()->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT,
+                                      Editor()->positionFromLineIndex(0, 0)),
               HighlighterLexer::SeparatorStyle)
         << "the .http colours";
 
-    Form->SendMarkerClicked(TForm1::SendMarginNumber, 5);
-    WaitForAnswer(*Form);
+    emit Editor()->marginClicked(RequestPane::SendMargin, 5, Qt::NoModifier);
+    WaitForAnswer(Requests());
     EXPECT_EQ(server.Request(0).rfind("GET /second HTTP/1.1\r\n", 0), 0u);
 
     Select(Node({"plain"}));

@@ -2,6 +2,7 @@
 // arrive for another file, the status line.
 #include "support/loopbackserver.h"
 #include "window/commandwindow.h"
+#include "window/statusarea.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -29,13 +30,13 @@ protected:
 
     void WaitForAnswer() {
         QDeadlineTimer deadline(60000);
-        while (Form->RequestThread != nullptr && !deadline.hasExpired()) {
+        while (Requests().IsSending() && !deadline.hasExpired()) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
         }
-        ASSERT_EQ(Form->RequestThread, nullptr) << "the request did not complete";
+        ASSERT_FALSE(Requests().IsSending()) << "the request did not complete";
     }
 
-    std::string ResultText() const { return std::string(Form->SynEditResult->TextBytes()); }
+    std::string ResultText() const { return std::string(ResultView()->TextBytes()); }
 };
 
 TEST_F(ProjectSafetyTest, AnUnmodifiedFileChangedOutsideIsReadAgainNotOverwritten) {
@@ -45,7 +46,7 @@ TEST_F(ProjectSafetyTest, AnUnmodifiedFileChangedOutsideIsReadAgainNotOverwritte
     Select(Node({"a"}));
     WriteOutside("a.rest", "GET http://127.0.0.1/changed\r\n");
 
-    Form->actRefresh->trigger();
+    Action("project_refresh")->trigger();
     RunPosted();
 
     EXPECT_EQ(ReadBytes(Project.Path() / "a.rest"), "GET http://127.0.0.1/changed\r\n");
@@ -53,7 +54,7 @@ TEST_F(ProjectSafetyTest, AnUnmodifiedFileChangedOutsideIsReadAgainNotOverwritte
     EXPECT_TRUE(Dialogs.Log.empty());
 
     WriteOutside("a.rest", "GET http://127.0.0.1/again\r\n");
-    Form->ProjectChangedOutside();
+    Projects().TakeOutsideChanges();
     EXPECT_EQ(EditorText(), "GET http://127.0.0.1/again\r\n") << "without F9";
 }
 
@@ -89,10 +90,10 @@ TEST_F(ProjectSafetyTest, AModifiedFileChangedOutsideAsksWhoseTextWins) {
                       "version and discard your text?");
         EXPECT_EQ(Dialogs.Log[0].initialText, "Keep My Text|Take the File's Version");
         EXPECT_EQ(ReadBytes(Project.Path() / "a.rest"), test.onDisk);
-        EXPECT_EQ(Form->CurrentFile, test.currentFile);
+        EXPECT_EQ(Requests().Path(), test.currentFile);
         EXPECT_EQ(EditorText(), test.editor);
-        EXPECT_EQ(Form->TreeView1->currentItem(),
-                  Form->CurrentFile == ProjectPath("a.rest") ? Node({"a"}) : Node({"b"}))
+        EXPECT_EQ(Tree()->currentItem(),
+                  Requests().Path() == ProjectPath("a.rest") ? Node({"a"}) : Node({"b"}))
             << "a cancelled switch selects the open file again";
     }
 }
@@ -111,7 +112,7 @@ TEST_F(ProjectSafetyTest, AModifiedFileDeletedOutsideIsOfferedToBeWrittenBack) {
     ASSERT_EQ(Dialogs.Log.size(), 1u);
     EXPECT_EQ(Dialogs.Log[0].initialText, "Write It Back|Discard My Text");
     EXPECT_EQ(ReadBytes(Project.Path() / "a.rest"), std::string("X") + Request);
-    EXPECT_EQ(Form->CurrentFile, ProjectPath("b.rest"));
+    EXPECT_EQ(Requests().Path(), ProjectPath("b.rest"));
 }
 
 TEST_F(ProjectSafetyTest, ChangesOutsideShowInTheTreeWithoutLosingItsShape) {
@@ -124,11 +125,11 @@ TEST_F(ProjectSafetyTest, ChangesOutsideShowInTheTreeWithoutLosingItsShape) {
 
     Project.Write("users/create.rest", Request);
     Project.MakeFolder("orders");
-    Form->ProjectChangedOutside();
+    Projects().TakeOutsideChanges();
 
     EXPECT_EQ(TreeShape(), (QStringList{"orders", "users", "users/create", "users/list", "a"}));
     EXPECT_TRUE(Node({"users"})->isExpanded());
-    EXPECT_EQ(Form->TreeView1->currentItem(), Node({"users", "list"}));
+    EXPECT_EQ(Tree()->currentItem(), Node({"users", "list"}));
     EXPECT_EQ(EditorText(), std::string("X") + Request) << "the edits stay, unsaved";
     EXPECT_EQ(ReadBytes(Project.Path() / "users/list.rest"), Request);
 }
@@ -140,35 +141,35 @@ TEST_F(ProjectSafetyTest, AnAnswerGoesToTheFileThatSentItAndComesBackWithIt) {
     OpenProject();
     Select(Node({"users", "create-user"}));
 
-    Form->actSend->trigger();
+    Action("request_send")->trigger();
     // The answer is taken from the event loop, so the switch comes first.
     SelectQuietly(Node({"other"}));
-    Form->LoadRequestFile(ProjectPath("other.rest"));
-    Form->SynEditResult->SetTextBytes("the other file's own result");
+    Requests().Open(ProjectPath("other.rest"));
+    ResultView()->SetTextBytes("the other file's own result");
     WaitForAnswer();
 
-    EXPECT_EQ(Form->StatusText(), "Answer for users/create-user.rest: HTTP 201");
+    EXPECT_EQ(Window->StatusText(), "Answer for users/create-user.rest: HTTP 201");
     EXPECT_EQ(ResultText(), "the other file's own result");
 
     Select(Node({"users", "create-user"}));
     EXPECT_EQ(ResultText(), "HTTP 201\r\n\r\nContent-Length: 2\r\n\r\n--- Body ---\r\n\r\nok\r\n");
     Select(Node({"other"}));
-    EXPECT_TRUE(Form->SynEditResult->IsEmpty()) << "no answer yet for this file";
+    EXPECT_TRUE(ResultView()->IsEmpty()) << "no answer yet for this file";
 }
 
 TEST_F(ProjectSafetyTest, TheStatusLineIsOnePlainLineThatNeverWidensTheWindow) {
-    Form->resize(800, 600);
-    Form->show();
-    const int width = Form->width();
+    Window->resize(800, 600);
+    Window->show();
+    const int width = Window->width();
     const QString longText =
         "HTTP 200  |  GET http://127.0.0.1/" + QString(3000, 'x') + "<b>bold</b>";
 
-    Form->SetStatusText(longText);
+    Window->findChild<StatusArea*>()->ShowMessage(longText);
     QCoreApplication::processEvents();
 
-    EXPECT_EQ(Form->width(), width);
-    EXPECT_EQ(Form->StatusText(), longText);
-    const auto* label = Form->StatusBar1->findChild<QLabel*>();
+    EXPECT_EQ(Window->width(), width);
+    EXPECT_EQ(Window->StatusText(), longText);
+    const auto* label = Find<QLabel>("status_message");
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->textFormat(), Qt::PlainText);
     EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width());
@@ -181,12 +182,12 @@ TEST_F(ProjectSafetyTest, RenameAndDeleteNeverLeaveAGonePathInTheStatusLine) {
     Select(Node({"api", "a"}));
     SelectQuietly(Node({"api"}));
     Answer("v2");
-    Form->actRenameExecute();
-    EXPECT_EQ(Form->StatusText(), ProjectPath("v2/a.rest"));
+    RunFromMenu("project_rename");
+    EXPECT_EQ(Window->StatusText(), ProjectPath("v2/a.rest"));
 
     Dialogs.ConfirmAnswers = {true};
-    Form->actDeleteExecute();
-    EXPECT_EQ(Form->StatusText(), "Ready");
+    RunFromMenu("project_delete");
+    EXPECT_EQ(Window->StatusText(), "Ready");
 }
 
 TEST_F(ProjectSafetyTest, SaveAnswerAsWritesTheBodyExactlyAsReceived) {
@@ -206,14 +207,14 @@ TEST_F(ProjectSafetyTest, SaveAnswerAsWritesTheBodyExactlyAsReceived) {
     const Case cases[] = {{"logo", "logo.png", binary}, {"data", "data.json", "{\"a\":[1]}"}};
     for (const Case& c : cases) {
         Select(Node({c.file}));
-        Form->actSend->trigger();
+        Action("request_send")->trigger();
         WaitForAnswer();
         const fs::path target = Project.Path() / "saved" / c.suggested;
         fs::create_directories(target.parent_path());
         Dialogs.Log.clear();
         Dialogs.SaveFileAnswers = {QString::fromStdString(target.string())};
 
-        Form->actSaveAnswer->trigger();
+        Action("answer_save_as")->trigger();
 
         ASSERT_EQ(Dialogs.Log.size(), 1u);
         EXPECT_EQ(Dialogs.Log[0].initialText, ProjectPath(c.suggested));

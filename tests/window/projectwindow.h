@@ -19,11 +19,11 @@ protected:
                                                        : (Project.Path() / relative).string());
     }
 
-    void OpenProject() { Form->OpenFolder(ProjectPath()); }
+    void OpenProject() { Window->OpenFolder(ProjectPath()); }
 
     // The node reached from the root through the given captions.
     QTreeWidgetItem* Node(const QStringList& captions = {}) const {
-        QTreeWidgetItem* node = Form->TreeView1->topLevelItem(0);
+        QTreeWidgetItem* node = Tree()->topLevelItem(0);
         for (const QString& caption : captions) {
             QTreeWidgetItem* next = nullptr;
             for (int index = 0; node != nullptr && index < node->childCount(); ++index) {
@@ -39,7 +39,7 @@ protected:
 
     // Selects a node as a click does and lets the window react.
     void Select(QTreeWidgetItem* node) {
-        Form->TreeView1->setCurrentItem(node);
+        Tree()->setCurrentItem(node);
         RunPosted();
     }
 
@@ -52,11 +52,11 @@ protected:
         }
     }
 
-    std::string EditorText() const { return std::string(Form->SynEditSend->TextBytes()); }
+    std::string EditorText() const { return std::string(Editor()->TextBytes()); }
 
     // The user types text at the start of the request editor's first line.
     void Type(const QString& text) {
-        Form->SynEditSend->setCursorPosition(0, 0);
-        Form->SynEditSend->insert(text);
+        Editor()->setCursorPosition(0, 0);
+        Editor()->insert(text);
     }
 };

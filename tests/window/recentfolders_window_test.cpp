@@ -13,7 +13,9 @@ protected:
         }
         WriteSettings(text);
     }
-    QAction* RecentItem(int index) { return Form->MenuItemRecent->actions().at(index); }
+    QAction* RecentItem(int index) {
+        return Find<QMenu>("recent_folders_menu")->actions().at(index);
+    }
 };
 
 TEST_F(RecentFoldersWindow, StartOpensTheMostRecentFolderThatStillExists) {
@@ -22,12 +24,11 @@ TEST_F(RecentFoldersWindow, StartOpensTheMostRecentFolderThatStillExists) {
     const fs::path second = Folder("second");
     const fs::path third = Folder("third");
     WriteRecentFolders({gone, second, third});
-
-    TForm1& form = StartWindow();
+    StartWindow();
 
     EXPECT_TRUE(Dialogs.Log.empty());
-    EXPECT_EQ(form.RootFolder, Q(second));
-    EXPECT_EQ(form.StatusText(), "Opened: " + Q(second));
+    EXPECT_EQ(Projects().Folder(), Q(second));
+    EXPECT_EQ(Window->StatusText(), "Opened: " + Q(second));
     EXPECT_EQ(RecentMenuCaptions(), (QStringList{Q(second), Q(third)}));
     EXPECT_FALSE(fs::exists(DemoFolder)) << "the demo project is only for a start without a folder";
 }
@@ -37,30 +38,30 @@ TEST_F(RecentFoldersWindow, ClickingAnItemOpensItsFolderAndMovesItFirst) {
     const fs::path ampersand = Folder("R&D");
     const fs::path third = Folder("third");
     WriteRecentFolders({first, ampersand, third});
-    TForm1& form = StartWindow();
+    StartWindow();
     EXPECT_EQ(RecentMenuCaptions(), (QStringList{Q(first), Q(Temp.Path() / "R&&D"), Q(third)}));
 
     RecentItem(2)->trigger();
 
-    EXPECT_EQ(form.RootFolder, Q(third));
+    EXPECT_EQ(Projects().Folder(), Q(third));
     EXPECT_EQ(RecentMenuCaptions(), (QStringList{Q(third), Q(first), Q(Temp.Path() / "R&&D")}));
 
     RecentItem(2)->trigger();
-    EXPECT_EQ(form.RootFolder, Q(ampersand)) << "the caption's && stands for one &";
+    EXPECT_EQ(Projects().Folder(), Q(ampersand)) << "the caption's && stands for one &";
 }
 
 TEST_F(RecentFoldersWindow, AFolderThatVanishedIsReportedAndLeavesTheList) {
     const fs::path first = Folder("first");
     const fs::path second = Folder("second");
     WriteRecentFolders({first, second});
-    TForm1& form = StartWindow();
+    StartWindow();
     fs::remove(second);
 
     RecentItem(1)->trigger();
 
     EXPECT_EQ(Dialogs.Texts(ScriptedDialogs::Kind::Message),
               std::vector<QString>{"Folder no longer exists:\r\n" + Q(second)});
-    EXPECT_EQ(form.RootFolder, Q(first));
+    EXPECT_EQ(Projects().Folder(), Q(first));
     EXPECT_EQ(RecentMenuCaptions(), QStringList{Q(first)});
     CloseWindow();
     EXPECT_EQ(SettingsText(), "[Recent]\r\nCount=1\r\nFolder0=" + first.string() +
@@ -68,15 +69,15 @@ TEST_F(RecentFoldersWindow, AFolderThatVanishedIsReportedAndLeavesTheList) {
 }
 
 TEST_F(RecentFoldersWindow, OpenFolderPutsTheChosenFolderFirstAndEnablesTheMenu) {
-    TForm1& form = StartWindow();
-    ASSERT_FALSE(form.MenuItemRecent->isEnabled());
+    StartWindow();
+    ASSERT_FALSE(Find<QMenu>("recent_folders_menu")->isEnabled());
     const fs::path chosen = Folder("chosen");
 
     Dialogs.FolderAnswers = {Q(chosen), std::nullopt};
-    form.actOpenFolder->trigger();
-    form.actOpenFolder->trigger();
+    Action("file_open_folder")->trigger();
+    Action("file_open_folder")->trigger();
 
-    EXPECT_TRUE(form.MenuItemRecent->isEnabled());
+    EXPECT_TRUE(Find<QMenu>("recent_folders_menu")->isEnabled());
     EXPECT_EQ(RecentMenuCaptions(), QStringList{Q(chosen)});
 }
 
@@ -86,22 +87,22 @@ TEST_F(RecentFoldersWindow, AHandEditedLongerListIsShownWhole) {
         folders.push_back(Folder("f" + std::to_string(index)));
     }
     WriteRecentFolders(folders);
-    TForm1& form = StartWindow();
-    EXPECT_EQ(form.MenuItemRecent->actions().size(), 12);
+    StartWindow();
+    EXPECT_EQ(Find<QMenu>("recent_folders_menu")->actions().size(), 12);
 
-    form.RememberRecentFolder(Q(Folder("new")));
-    EXPECT_EQ(form.MenuItemRecent->actions().size(), 10);
+    Dialogs.FolderAnswers = {Q(Folder("new"))};
+    Action("file_open_folder")->trigger();
+    EXPECT_EQ(Find<QMenu>("recent_folders_menu")->actions().size(), 10);
 }
 
 TEST_F(RecentFoldersWindow, SettingsThatCannotBeReadGoToTheGeneralErrorHandler) {
     WriteDemoTemplate();
     fs::create_directories(Temp.Path() / "appdata" / "Korvane" / "settings.ini");
     Dialogs.AbortAnswers = {false};
-
-    TForm1& form = StartWindow();
+    StartWindow();
 
     EXPECT_EQ(Dialogs.Texts(ScriptedDialogs::Kind::UncaughtError).size(), 1u);
-    EXPECT_EQ(form.RootFolder, Q(DemoFolder)) << "the start goes on with an empty list";
+    EXPECT_EQ(Projects().Folder(), Q(DemoFolder)) << "the start goes on with an empty list";
 }
 
 TEST_F(RecentFoldersWindow, SettingsThatCannotBeWrittenAtTheEndAreReportedAndTheWindowEnds) {

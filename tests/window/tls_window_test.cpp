@@ -20,18 +20,18 @@ protected:
         Project.Write("a.rest", request);
         OpenProject();
         Select(Node({"a"}));
-        Form->EnvironmentBox->setCurrentIndex(1);
+        Environments()->setCurrentIndex(1);
     }
 
     void SendAndWait() {
-        Form->actSend->trigger();
+        Action("request_send")->trigger();
         QDeadlineTimer deadline(60000);
-        while (Form->RequestThread != nullptr && !deadline.hasExpired()) {
+        while (Requests().IsSending() && !deadline.hasExpired()) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
         }
     }
 
-    std::string Exchange() const { return std::string(Form->SynEditExchange->TextBytes()); }
+    std::string Exchange() const { return std::string(Answers().ExchangeView()->TextBytes()); }
 
     TestCertificateAuthority SystemAuthority{"Korvane test system authority"};
     TestCertificateAuthority Authority{"Korvane test company authority"};
@@ -44,14 +44,13 @@ TEST_F(TlsWindowTest, UnverifiedAnswersSayTlsNotVerifiedInAWarningColourEveryTim
              "GET https://localhost:" + std::to_string(server.port()) + "/\r\n");
     for (int time = 0; time < 2; ++time) {
         SendAndWait();
-        EXPECT_TRUE(Form->OutcomeLabel->text().startsWith("200 OK"));
-        EXPECT_TRUE(
-            Form->OutcomeLabel->text().endsWith(QString::fromUtf8(" \u00B7 TLS not verified")))
-            << Form->OutcomeLabel->text().toStdString();
-        EXPECT_TRUE(Form->OutcomeLabel->styleSheet().contains("#e65100"));
+        EXPECT_TRUE(Outcome()->text().startsWith("200 OK"));
+        EXPECT_TRUE(Outcome()->text().endsWith(QString::fromUtf8(" \u00B7 TLS not verified")))
+            << Outcome()->text().toStdString();
+        EXPECT_TRUE(Outcome()->styleSheet().contains("#e65100"));
         EXPECT_TRUE(Exchange().starts_with("* TLS not verified\r\n> GET / HTTP/1.1\r\n"));
-        EXPECT_EQ(Form->SynEditExchange->SendScintilla(QsciScintillaBase::SCI_INDICATORVALUEAT,
-                                                       TForm1::TlsWarningIndicator, 2),
+        EXPECT_EQ(Answers().ExchangeView()->SendScintilla(QsciScintillaBase::SCI_INDICATORVALUEAT,
+                                                          AnswerPane::TlsWarningIndicator, 2),
                   1);
     }
 }
@@ -61,10 +60,11 @@ TEST_F(TlsWindowTest, ARefusedHandshakeKeepsItsErrorTextAndShowsTheReason) {
     const std::string port = std::to_string(server.port());
     OpenWith(R"({"dev": {}})", "GET https://localhost:" + port + "/\r\n");
     SendAndWait();
-    EXPECT_EQ(Form->StatusText().toStdString(), "Error: Connect to localhost:" + port + " failed.");
-    EXPECT_TRUE(Form->OutcomeLabel->text().startsWith("failed"));
-    EXPECT_TRUE(Form->OutcomeLabel->text().endsWith(
-        QString::fromUtf8(" \u00B7 TLS: self-signed certificate")));
+    EXPECT_EQ(Window->StatusText().toStdString(),
+              "Error: Connect to localhost:" + port + " failed.");
+    EXPECT_TRUE(Outcome()->text().startsWith("failed"));
+    EXPECT_TRUE(
+        Outcome()->text().endsWith(QString::fromUtf8(" \u00B7 TLS: self-signed certificate")));
     EXPECT_EQ(Exchange(), "* TLS: self-signed certificate\r\n");
 }
 
@@ -81,15 +81,15 @@ TEST_F(TlsWindowTest, TheKeysPassphraseIsAskedOncePerSessionAndAgainAfterARefusa
 
     Dialogs.PasswordAnswers = {QString("open barley")};
     SendAndWait();
-    EXPECT_EQ(Form->StatusText().toStdString(),
+    EXPECT_EQ(Window->StatusText().toStdString(),
               "Error: Wrong passphrase for the client key file \"" +
                   (Project.Path() / "me.key").string() + "\"");
 
     Dialogs.PasswordAnswers = {QString("open sesame")};
     SendAndWait();
-    EXPECT_TRUE(Form->StatusText().startsWith("HTTP 200")) << Form->StatusText().toStdString();
+    EXPECT_TRUE(Window->StatusText().startsWith("HTTP 200")) << Window->StatusText().toStdString();
     SendAndWait();
-    EXPECT_TRUE(Form->StatusText().startsWith("HTTP 200"));
+    EXPECT_TRUE(Window->StatusText().startsWith("HTTP 200"));
     EXPECT_EQ(
         Dialogs.Texts(ScriptedDialogs::Kind::Password),
         (std::vector<QString>{"Passphrase for the key me.key:", "Passphrase for the key me.key:"}));
@@ -103,9 +103,9 @@ TEST_F(TlsWindowTest, DecliningThePassphraseSendsNothing) {
                "hasCertificatePassphrase": true}}})",
              "GET https://localhost:" + std::to_string(server.port()) + "/\r\n");
     Dialogs.PasswordAnswers = {std::nullopt};
-    Form->actSend->trigger();
-    EXPECT_EQ(Form->RequestThread, nullptr);
-    EXPECT_EQ(Form->StatusText(), "Not sent: the client key's passphrase was not given");
+    Action("request_send")->trigger();
+    EXPECT_FALSE(Requests().IsSending());
+    EXPECT_EQ(Window->StatusText(), "Not sent: the client key's passphrase was not given");
     EXPECT_EQ(server.StopAndCountConnections(), 0u);
 }
 

@@ -1,0 +1,37 @@
+#include "request/requestjob.h"
+
+#include <memory>
+
+RequestJob::RequestJob(std::string requestText, const VariableContext& variables,
+                       const ConnectionSettings& connection, QObject* parent)
+    : QThread(parent), Request(std::move(requestText)) {
+    // The job keeps its own copy of the environment's variables.
+    auto named =
+        variables.Named != nullptr ? std::make_shared<VariableSet>(*variables.Named) : nullptr;
+    VariableContext context = variables;
+    context.Named = named.get();
+    // The options point into the job's own captures, so they are set where it runs.
+    Work = [this, named, context, options = RequestOptions{.Connection = connection}](
+               const CancelSignal& cancel) mutable {
+        options.Cancel = &cancel;
+        options.Variables = &context;
+        return ExchangeRequestParts(Request, options);
+    };
+}
+
+RequestJob::RequestJob(std::string requestText, Job job, QObject* parent)
+    : QThread(parent), Request(std::move(requestText)), Work(std::move(job)) {}
+
+void RequestJob::Cancel() {
+    Cancellation.Cancel();
+}
+
+void RequestJob::run() {
+    Execute();
+}
+
+void RequestJob::Execute() {
+    RequestOutcomeParts parts = Work(Cancellation);
+    Outcome =
+        FinishStep ? FinishStep(std::move(parts), Cancellation) : JoinOutcome(std::move(parts));
+}

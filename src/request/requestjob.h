@@ -1,0 +1,53 @@
+#pragma once
+
+#include "request/cancelsignal.h"
+#include "request/requestworker.h"
+
+#include <QObject>
+#include <QThread>
+#include <functional>
+#include <string>
+
+// Runs one request on a thread of its own. Created unstarted: the owner connects
+// QThread::finished and calls start(), and reads the three texts once it has finished.
+class RequestJob : public QThread {
+    Q_OBJECT
+public:
+    // The {{variables}} of the text resolve against a copy of `variables`; the request
+    // connects as `connection` says.
+    explicit RequestJob(std::string requestText, const VariableContext& variables = {},
+                        const ConnectionSettings& connection = {}, QObject* parent = nullptr);
+    // Runs any other sending job, such as one request of a file of several; the job owns
+    // what it reads.
+    using Job = std::function<RequestOutcomeParts(const CancelSignal&)>;
+    RequestJob(std::string requestText, Job job, QObject* parent = nullptr);
+
+    const std::string& RequestText() const { return Request; }
+    const std::string& ResultText() const { return Outcome.ResultText; }
+    const std::string& StatusText() const { return Outcome.StatusText; }
+    const std::string& ErrorText() const { return Outcome.ErrorText; }
+    // The whole outcome: the hops as they went over the wire, the body's size, the total time.
+    const RequestOutcome& Result() const { return Outcome; }
+
+    // Runs on the worker's thread once the answer is there, before finished, and makes the
+    // outcome of its parts (JoinOutcome unless set): lets the owner lay out and prepare what it
+    // will show, such as a large text, without holding up its own thread. It is given the
+    // request's cancel signal, which may still be raised while it runs.
+    using Finish = std::function<RequestOutcome(RequestOutcomeParts, const CancelSignal&)>;
+    void SetFinish(Finish finish) { FinishStep = std::move(finish); }
+
+    // Safe from any thread: a running exchange ends at once with "Error: Request cancelled".
+    void Cancel();
+
+protected:
+    void run() override;
+
+private:
+    void Execute();
+
+    const std::string Request;
+    Job Work;
+    Finish FinishStep;
+    RequestOutcome Outcome;
+    CancelSignal Cancellation;
+};

@@ -1,0 +1,283 @@
+#include "window/answerpane.h"
+
+#include "editor/codeeditor.h"
+#include "editor/highlighterlexer.h"
+#include "editor/requesthighlighter.h"
+#include "request/exchangetext.h"
+#include "request/requestjob.h"
+#include "request/requestworker.h"
+#include "window/commandaction.h"
+#include "window/dialogseam.h"
+#include "window/guard.h"
+#include "window/nodepaths.h"
+#include "window/preparedresult.h"
+#include "workspace/requestfile.h"
+
+#include <QClipboard>
+#include <QColor>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+const QString WarningColour = QStringLiteral("#e65100");
+const QString FailureColour = QStringLiteral("#cc0000");
+
+// "TLS not verified" or the reason of a failure added to the outcome field's text.
+void AddTlsNote(const RequestOutcome& outcome, QString& text, QString& colour) {
+    if (!outcome.FailureReason.empty()) {
+        text += QStringLiteral(" \u00B7 ") + QString::fromStdString(outcome.FailureReason);
+        return;
+    }
+    const bool notVerified = std::any_of(outcome.Hops.begin(), outcome.Hops.end(),
+                                         [](const ExchangeHop& hop) { return hop.TlsNotVerified; });
+    if (outcome.ErrorText.empty() && notVerified) {
+        text += QStringLiteral(" \u00B7 ") + QLatin1String(TlsNotVerifiedText);
+        colour = WarningColour;
+    }
+}
+
+} // namespace
+
+AnswerPane::AnswerPane(DialogSeam& dialogs, QWidget* parent)
+    : QWidget(parent), Dialogs(dialogs), SendingSince(std::make_unique<QElapsedTimer>()) {
+    Result = new CodeEditor;
+    Result->setObjectName(QStringLiteral("result_view"));
+    Result->setReadOnly(true);
+    Exchange = new CodeEditor;
+    Exchange->setObjectName(QStringLiteral("exchange_view"));
+    Exchange->setReadOnly(true);
+    Tabs = new QTabWidget;
+    Tabs->setObjectName(QStringLiteral("answer_tabs"));
+    Tabs->setDocumentMode(true);
+    Tabs->addTab(Result, QStringLiteral("Result"));
+    Tabs->addTab(Exchange, QStringLiteral("Exchange"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(Tabs);
+
+    Highlighter = std::make_unique<RequestHighlighter>();
+    Lexer = new HighlighterLexer(*Highlighter, this);
+    Lexer->setEditorFont(Result->font());
+    Result->setLexer(Lexer);
+    BuildCommands();
+}
+
+AnswerPane::~AnswerPane() {
+    AbandonPendingAnswer();
+}
+
+void AnswerPane::Guarded(const std::function<void()>& handler) {
+    RunGuarded(Dialogs, handler);
+}
+
+void AnswerPane::BuildCommands() {
+    Command.CopyResult =
+        MakeCommand(this, {"answer_copy_result", "Copy Result", "Copy result to clipboard",
+                           QKeySequence(QStringLiteral("Ctrl+Shift+C")), "copy"});
+    Command.ShowExchange =
+        MakeCommand(this, {"answer_show_exchange", "Exchange",
+                           "Show the last request and answer as they went over the wire",
+                           QKeySequence(QStringLiteral("Ctrl+E"))});
+    Command.RevealSecrets =
+        MakeCommand(this, {"answer_reveal_secrets", "Show Credentials in Exchange",
+                           "Show Authorization values in the exchange unmasked"});
+    Command.RevealSecrets->setCheckable(true);
+    Command.SaveAnswer =
+        MakeCommand(this, {"answer_save_as", "Save Answer As...",
+                           "Save the answer's body exactly as received", QKeySequence::SaveAs});
+
+    const auto bind = [this](QAction* action, std::function<void()> handler) {
+        connect(action, &QAction::triggered, this, [this, handler] { Guarded(handler); });
+    };
+    bind(Command.CopyResult, [this] { CopyResult(); });
+    bind(Command.ShowExchange, [this] { Tabs->setCurrentWidget(Exchange); });
+    bind(Command.RevealSecrets, [this] { ShowExchange(); });
+    bind(Command.SaveAnswer, [this] { SaveAnswerAs(); });
+}
+
+void AnswerPane::SetProjectFolder(const QString& folder) {
+    ProjectFolder = folder;
+}
+
+void AnswerPane::ShowAnswerOf(const QString& file) {
+    ShownFile = file;
+    const AnswerStore::Answer* answer = Answers.Find(ToPath(file));
+    if (answer == nullptr) {
+        Result->SetTextBytes({});
+        return;
+    }
+    // Every answer this pane keeps is held in a document of its result view.
+    Result->ShowDocument(static_cast<const AnswerDocument&>(*answer->Result).Document);
+}
+
+void AnswerPane::Clear() {
+    ShownFile.clear();
+    Result->SetTextBytes({});
+}
+
+void AnswerPane::PrepareFor(RequestJob& job) {
+    SendingSince->start();
+    PendingResult = std::make_shared<PreparedResult>(*Result);
+    job.SetFinish(
+        [prepared = PendingResult](RequestOutcomeParts parts, const CancelSignal& cancel) {
+            return prepared->Prepare(std::move(parts), cancel);
+        });
+}
+
+void AnswerPane::AbandonPendingAnswer() {
+    if (PendingResult) {
+        PendingResult->Abandon();
+        PendingResult.reset();
+    }
+}
+
+void AnswerPane::TakeAnswer(const RequestOutcome& outcome, const QString& file) {
+    ShowOutcome(outcome);
+    LastHops = outcome.Hops;
+    LastTotal = outcome.Total;
+    LastFailureReason = outcome.FailureReason;
+    ShowExchange();
+    const bool failed = !outcome.ErrorText.empty();
+    EditorDocument shown = PendingResult ? PendingResult->Take() : EditorDocument();
+    PendingResult.reset();
+    if (!shown.IsValid()) {
+        shown = Result->MakeDocument(outcome.ErrorText);
+    }
+    auto kept = std::make_shared<AnswerDocument>(std::move(shown));
+    AnswerStore::Answer answer{kept,
+                               failed ? outcome.ErrorText : outcome.StatusText,
+                               failed,
+                               outcome.HeadBytes,
+                               outcome.BodyBytes,
+                               outcome.BodyReformatted,
+                               outcome.OriginalBody,
+                               SuggestedFileName(outcome.Hops)};
+    // The answer belongs to the file whose request was sent, whatever is shown now.
+    const QString status = QString::fromStdString(answer.StatusText);
+    if (file == ShownFile) {
+        Result->ShowDocument(kept->Document);
+        emit StatusMessage(status);
+    } else {
+        emit StatusMessage(QStringLiteral("Answer for %1: %2")
+                               .arg(file.isEmpty() ? QStringLiteral("an unsaved request")
+                                                   : RelativePath(ProjectFolder, file),
+                                    status.left(status.indexOf(QStringLiteral("  |  ")))));
+    }
+    // An answer to a request of no file is kept under no file, so that it can be saved.
+    DisposeOf(Answers.Put(ToPath(file), std::move(answer)));
+}
+
+void AnswerPane::DisposeOf(std::list<AnswerStore::Answer> answers) {
+    // Freeing a large document takes tens of milliseconds. One that no editor shows is
+    // reachable from nowhere else, so another thread may free it; one still shown only loses
+    // a reference here, and goes when the result view shows something else.
+    auto unseen = std::make_shared<std::list<AnswerStore::Answer>>();
+    for (AnswerStore::Answer& answer : answers) {
+        const auto& document = static_cast<const AnswerDocument&>(*answer.Result).Document;
+        if (!Result->Shows(document)) {
+            unseen->push_back(std::move(answer));
+        }
+    }
+    answers.clear();
+    if (!unseen->empty()) {
+        Disposal.start([unseen] { unseen->clear(); });
+    }
+}
+
+void AnswerPane::MoveAnswers(const QString& from, const QString& to) {
+    ShownFile = MovedPath(ShownFile, from, to);
+    Answers.Move(ToPath(from), ToPath(to));
+}
+
+void AnswerPane::ForgetAnswers(const QString& path) {
+    Answers.Forget(ToPath(path));
+}
+
+void AnswerPane::ShowOutcome(const RequestOutcome& outcome) {
+    QString text;
+    QString colour = FailureColour;
+    if (!outcome.ErrorText.empty()) {
+        text = QStringLiteral("failed \u00B7 ") +
+               QString::fromStdString(
+                   DurationText(std::chrono::milliseconds(SendingSince->elapsed())));
+    } else {
+        // "HTTP/1.1 200 OK" shows as "200 OK".
+        const QString statusLine = QString::fromStdString(
+            outcome.Hops.empty() ? std::string() : outcome.Hops.back().StatusLine);
+        const QString status = statusLine.mid(statusLine.indexOf(QLatin1Char(' ')) + 1);
+        text = status + QStringLiteral(" \u00B7 ") +
+               QString::fromStdString(DurationText(outcome.Total)) + QStringLiteral(" \u00B7 ") +
+               QString::fromStdString(SizeText(outcome.BodyBytes));
+        const int code = status.left(3).toInt();
+        colour = code < 300   ? QStringLiteral("#2e7d32")
+                 : code < 400 ? QStringLiteral("#1565c0")
+                 : code < 500 ? WarningColour
+                              : FailureColour;
+    }
+    AddTlsNote(outcome, text, colour);
+    emit OutcomeChanged(text, colour);
+}
+
+void AnswerPane::ShowExchange() {
+    Exchange->SetTextBytes(
+        (LastHops.empty() ? std::string()
+                          : ExchangeText(LastHops, LastTotal, Command.RevealSecrets->isChecked())) +
+        FailureReasonText(LastFailureReason));
+    MarkTlsLines();
+}
+
+void AnswerPane::MarkTlsLines() {
+    Exchange->indicatorDefine(QsciScintilla::TextColorIndicator, TlsWarningIndicator);
+    Exchange->setIndicatorForegroundColor(QColor(WarningColour), TlsWarningIndicator);
+    Exchange->indicatorDefine(QsciScintilla::TextColorIndicator, TlsFailureIndicator);
+    Exchange->setIndicatorForegroundColor(QColor(FailureColour), TlsFailureIndicator);
+    const QString warning = QStringLiteral("* ") + QLatin1String(TlsNotVerifiedText);
+    const QString failure = QString::fromStdString(FailureReasonText(LastFailureReason)).trimmed();
+    for (int line = 0; line < Exchange->lines(); ++line) {
+        const QString text = Exchange->text(line).trimmed();
+        const int indicator = text == warning                         ? TlsWarningIndicator
+                              : !failure.isEmpty() && text == failure ? TlsFailureIndicator
+                                                                      : -1;
+        if (indicator >= 0) {
+            Exchange->fillIndicatorRange(line, 0, line, static_cast<int>(text.size()), indicator);
+        }
+    }
+}
+
+void AnswerPane::CopyResult() {
+    QGuiApplication::clipboard()->setText(QString::fromStdString(Result->LinesWithCrLf()));
+    emit StatusMessage(QStringLiteral("Result copied to clipboard"));
+}
+
+void AnswerPane::SaveAnswerAs() {
+    const AnswerStore::Answer* answer = Answers.Find(ToPath(ShownFile));
+    if (answer == nullptr || answer->Failed) {
+        Dialogs.ShowMessage(QStringLiteral("There is no answer to save yet."));
+        return;
+    }
+    const std::optional<std::string_view> body = answer->BodyAsReceived(Result->TextBytes());
+    if (!body) {
+        Dialogs.ShowMessage(QStringLiteral(
+            "This answer was re-indented and is too large to keep as received as well; "
+            "korvane-send writes its body exactly."));
+        return;
+    }
+    const QString folder = ShownFile.isEmpty() ? QDir::homePath() : ParentFolderOf(ShownFile);
+    const std::optional<QString> file =
+        Dialogs.ChooseFileToSave(QStringLiteral("Save Answer As"),
+                                 ChildPath(folder, QString::fromStdString(answer->SuggestedName)));
+    if (!file) {
+        return;
+    }
+    if (const std::error_code error = WriteFileSafely(ToPath(*file), *body)) {
+        Dialogs.ShowError(QStringLiteral("Could not save the answer:\r\n%1: %2")
+                              .arg(*file, QString::fromStdString(error.message())));
+        return;
+    }
+    emit StatusMessage(QStringLiteral("Answer saved to ") + *file);
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "request/exchangehop.h"
+#include "request/requestjob.h"
+#include "workspace/answerstore.h"
+
+#include <QString>
+#include <QThreadPool>
+#include <QWidget>
+#include <chrono>
+#include <functional>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CodeEditor;
+class DialogSeam;
+class HighlighterLexer;
+class PreparedResult;
+class QAction;
+class QElapsedTimer;
+class QTabWidget;
+class RequestHighlighter;
+
+// The answers: the result of the file's last request and, beside it, every hop of the last
+// exchange as it went over the wire. It keeps the last answer of each file for the session,
+// makes a running request's result into a document on the request's own thread, and saves
+// or copies what it shows.
+class AnswerPane : public QWidget {
+    Q_OBJECT
+public:
+    explicit AnswerPane(DialogSeam& dialogs, QWidget* parent = nullptr);
+    ~AnswerPane() override;
+
+    // The commands this pane brings, for the window's menus and tool bar.
+    struct Commands {
+        QAction* CopyResult;
+        QAction* SaveAnswer;
+        QAction* ShowExchange;
+        QAction* RevealSecrets;
+    };
+    const Commands& Actions() const { return Command; }
+    CodeEditor* ResultView() const { return Result; }
+    CodeEditor* ExchangeView() const { return Exchange; }
+
+    // Paths in messages are shown relative to the project folder.
+    void SetProjectFolder(const QString& folder);
+    // Shows the file's last answer, or nothing; answers to come for the file show at once.
+    void ShowAnswerOf(const QString& file);
+    // Shows nothing, as for a request of no file.
+    void Clear();
+    // Before a request starts: its result is made into a document of the result view on the
+    // request's thread.
+    void PrepareFor(RequestJob& job);
+    // Takes the answer of a finished request as the file's last one; shows it when the
+    // file's answer is the one shown.
+    void TakeAnswer(const RequestOutcome& outcome, const QString& file);
+    // Nothing is made for the result view any more by a request still running.
+    void AbandonPendingAnswer();
+    // The answers follow a file or folder that moved, and go with one that was deleted.
+    void MoveAnswers(const QString& from, const QString& to);
+    void ForgetAnswers(const QString& path);
+
+    // The exchange view colours its TLS lines with these, apart from the find bar's match
+    // indicator and the lexer's token indicators.
+    static constexpr int TlsWarningIndicator = 10;
+    static constexpr int TlsFailureIndicator = 11;
+
+signals:
+    void StatusMessage(const QString& text);
+    // The status bar's outcome field for a finished request, and the colour of its text.
+    void OutcomeChanged(const QString& text, const QString& colour);
+
+private:
+    void BuildCommands();
+    void Guarded(const std::function<void()>& handler);
+    // "200 OK · 184 ms · 12.4 KB", or "failed · 3 s", and its colour.
+    void ShowOutcome(const RequestOutcome& outcome);
+    // Shows the last exchange, its credentials masked unless the user asked to see them.
+    void ShowExchange();
+    // Colours the exchange view's lines about TLS.
+    void MarkTlsLines();
+    void CopyResult();
+    // Writes the shown answer's body, exactly as received, to a file the user picks.
+    void SaveAnswerAs();
+    // Lets answers that left the store go; large ones are freed on another thread.
+    void DisposeOf(std::list<AnswerStore::Answer> answers);
+
+    DialogSeam& Dialogs;
+    Commands Command{};
+    QTabWidget* Tabs = nullptr;
+    CodeEditor* Result = nullptr;
+    CodeEditor* Exchange = nullptr;
+    std::unique_ptr<RequestHighlighter> Highlighter;
+    HighlighterLexer* Lexer = nullptr;
+    QString ProjectFolder;
+    // The file whose answer the result view is given; empty for a request of no file.
+    QString ShownFile;
+    AnswerStore Answers;
+    // The running request's result, made into a document on its thread.
+    std::shared_ptr<PreparedResult> PendingResult;
+    std::unique_ptr<QElapsedTimer> SendingSince;
+    std::vector<ExchangeHop> LastHops;
+    std::chrono::microseconds LastTotal{0};
+    // Why the last request failed, for the exchange view.
+    std::string LastFailureReason;
+    // Frees replaced answers away from the window's thread; waits for that when it goes,
+    // before the editors the answers' documents came from.
+    QThreadPool Disposal;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "environment/connectionsettings.h"
+#include "environment/environments.h"
+#include "environment/variables.h"
+
+#include <QComboBox>
+#include <QStringList>
+#include <string_view>
+
+class AppSettings;
+class DialogSeam;
+
+// The tool bar's choice of environment for a project's {{variables}}: the environments of
+// the project's files, "No environment" first. The choice is remembered per project.
+class EnvironmentSelector : public QComboBox {
+    Q_OBJECT
+public:
+    EnvironmentSelector(DialogSeam& dialogs, AppSettings& settings, QWidget* parent = nullptr);
+
+    // Reads the environment files of a project folder (none for an empty one) and selects the
+    // environment remembered for it. A broken file is reported once, not on every reading.
+    void Load(const QString& projectFolder);
+    // The selected environment; empty for "No environment".
+    QString Selected() const;
+    // What a request's {{variables}} resolve against; valid until the next Load.
+    VariableContext Variables() const;
+    // How the selected environment connects, its files taken relative to the project folder.
+    ConnectionSettings Connection() const;
+    // What the pointer resting on a {{variable}} at a byte position of a text shows; empty
+    // when it rests on none.
+    QString HintAt(std::string_view text, int position) const;
+
+private:
+    void RememberSelection();
+
+    DialogSeam& Dialogs;
+    AppSettings& Settings;
+    QString ProjectFolder;
+    Environments Loaded;
+    QStringList ReportedProblems;
+};

@@ -1,0 +1,499 @@
+#include "window/mainwindow.h"
+
+#include "echo/echoservice.h"
+#include "editor/codeeditor.h"
+#include "editor/findbar.h"
+#include "settings/demoproject.h"
+#include "settings/programdata.h"
+#include "settings/settings.h"
+#include "text/asciitext.h"
+#include "text/failure.h"
+#include "window/aboutdialog.h"
+#include "window/answerpane.h"
+#include "window/appinfo.h"
+#include "window/commandaction.h"
+#include "window/detachedprocess.h"
+#include "window/environmentselector.h"
+#include "window/guard.h"
+#include "window/nodepaths.h"
+#include "window/projectpane.h"
+#include "window/qtdialogseam.h"
+#include "window/recentfoldersmenu.h"
+#include "window/requestpane.h"
+#include "window/statusarea.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSplitter>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Host of the public echo service that the example request talks to.
+constexpr char EchoServiceHost[] = "httpbin.org";
+
+} // namespace
+
+struct MainWindow::Commands {
+    QAction* OpenFolder;
+    QAction* OpenDemoProject;
+    QAction* ResetDemoProject;
+    QAction* Exit;
+    QAction* Find;
+    QAction* FindNext;
+    QAction* FindPrevious;
+    QAction* HelpContents;
+    QAction* CheckForUpdates;
+    QAction* About;
+    QAction* LocalEchoService;
+};
+
+MainWindow::MainWindow(DialogSeam* dialogs, const QString& programFolder)
+    : Dialogs(dialogs),
+      ProgramFolder(programFolder.isEmpty() ? QCoreApplication::applicationDirPath()
+                                            : programFolder),
+      Settings(std::make_unique<AppSettings>()), Command(std::make_unique<Commands>()) {
+    if (Dialogs == nullptr) {
+        OwnDialogs = std::make_unique<QtDialogSeam>(this);
+        Dialogs = OwnDialogs.get();
+    }
+    Q_INIT_RESOURCE(korvane);
+    setWindowIcon(ProgramIcon("korvane"));
+    Guarded([this] { Settings->Load(); });
+    BuildCommands();
+    BuildLayout();
+    BuildMenus();
+    BuildToolBar();
+    ConnectPanes();
+
+    const QString version = QString::fromStdString(AppVersion());
+    Title = QStringLiteral("Korvane");
+    if (!version.isEmpty()) {
+        Title += QStringLiteral(" v") + version;
+    }
+    setWindowTitle(Title);
+}
+
+MainWindow::~MainWindow() {
+    Guarded([this] {
+        // A request still running is cancelled; nothing of it reaches the panes any more.
+        Answer->AbandonPendingAnswer();
+        Request->StopRunningRequest();
+        LocalEcho.reset();
+        SaveSettings();
+    });
+    // The panes keep the settings and the dialogs they were given; they go first, and the
+    // environment choice, which sits in the tool bar, with them.
+    delete Request->Environments();
+    delete centralWidget();
+}
+
+void MainWindow::Guarded(const std::function<void()>& handler) {
+    RunGuarded(*Dialogs, handler);
+}
+
+void MainWindow::BuildCommands() {
+    const QKeySequence none;
+    Command->OpenFolder =
+        MakeCommand(this, {"file_open_folder", "Open Folder", "Open REST project folder",
+                           QKeySequence("Ctrl+O"), "open-folder"});
+    Command->OpenDemoProject = MakeCommand(
+        this, {"file_open_demo_project", "Open Demo Project", "Open the writable demo project"});
+    Command->ResetDemoProject =
+        MakeCommand(this, {"file_reset_demo_project", "Reset Demo Project...",
+                           "Restore the demo project to its original state"});
+    Command->Exit = MakeCommand(this, {"file_exit", "&Exit", QString(), none, "exit"});
+    Command->Find = MakeCommand(
+        this, {"view_find", "Find...", "Find in the request or the result", QKeySequence::Find});
+    Command->FindNext =
+        MakeCommand(this, {"view_find_next", "Find Next", "Next match", QKeySequence(Qt::Key_F3)});
+    Command->FindPrevious =
+        MakeCommand(this, {"view_find_previous", "Find Previous", "Previous match",
+                           QKeySequence(QStringLiteral("Shift+F3"))});
+    Command->HelpContents = MakeCommand(this, {"help_contents", "Help Contents",
+                                               "Open the Korvane help", QKeySequence(Qt::Key_F1)});
+    Command->CheckForUpdates = MakeCommand(
+        this, {"help_check_for_updates", "Check for updates...", "Check for application updates"});
+    Command->About = MakeCommand(this, {"help_about", "About...", "About Korvane", none, "about"});
+    Command->LocalEchoService =
+        MakeCommand(this, {"help_local_echo_service", "Local Echo Service",
+                           "Run an echo service on 127.0.0.1 to try requests offline"});
+    Command->LocalEchoService->setCheckable(true);
+
+    const auto bind = [this](QAction* action, std::function<void()> handler) {
+        connect(action, &QAction::triggered, this, [this, handler] { Guarded(handler); });
+    };
+    bind(Command->OpenFolder, [this] { ChooseFolder(); });
+    bind(Command->OpenDemoProject, [this] { OpenDemoProject(false); });
+    bind(Command->ResetDemoProject, [this] { ResetDemoProject(); });
+    bind(Command->Exit, [this] { close(); });
+    bind(Command->Find, [this] { Find(); });
+    bind(Command->FindNext, [this] {
+        if (Finder->isVisible()) {
+            Finder->FindNext();
+        }
+    });
+    bind(Command->FindPrevious, [this] {
+        if (Finder->isVisible()) {
+            Finder->FindPrevious();
+        }
+    });
+    bind(Command->HelpContents, [this] { ShowHelp(); });
+    bind(Command->CheckForUpdates, [this] { CheckForUpdates(); });
+    bind(Command->About, [this] { ShowAbout(); });
+    bind(Command->LocalEchoService, [this] { ToggleLocalEcho(); });
+}
+
+void MainWindow::BuildLayout() {
+    Request = new RequestPane(*Dialogs, *Settings);
+    Project = new ProjectPane(*Dialogs, *Request);
+    Answer = new AnswerPane(*Dialogs);
+
+    auto* requestAndAnswer = new QSplitter(Qt::Vertical);
+    requestAndAnswer->setHandleWidth(5);
+    requestAndAnswer->setChildrenCollapsible(false);
+    requestAndAnswer->addWidget(Request);
+    requestAndAnswer->addWidget(Answer);
+    requestAndAnswer->setStretchFactor(1, 1);
+    requestAndAnswer->setSizes({340, 750 - 340});
+
+    // The find bar sits under both editors and serves the one it was opened for.
+    Finder = new FindBar;
+    auto* right = new QWidget;
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->setSpacing(0);
+    rightLayout->addWidget(requestAndAnswer, 1);
+    rightLayout->addWidget(Finder);
+
+    auto* main = new QSplitter(Qt::Horizontal);
+    main->setHandleWidth(5);
+    main->setChildrenCollapsible(false);
+    main->addWidget(Project);
+    main->addWidget(right);
+    main->setStretchFactor(1, 1);
+    main->setSizes({240, 1200 - 240 - 5});
+    setCentralWidget(main);
+
+    Status = new StatusArea;
+    setStatusBar(Status);
+
+    resize(1200, 750);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
+}
+
+void MainWindow::BuildMenus() {
+    const ProjectPane::Commands& project = Project->Actions();
+    const RequestPane::Commands& request = Request->Actions();
+    const AnswerPane::Commands& answer = Answer->Actions();
+
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->addAction(Command->OpenFolder);
+    file->addSeparator();
+    file->addActions({Command->OpenDemoProject, Command->ResetDemoProject});
+    file->addSeparator();
+    file->addAction(project.NewRestFile);
+    RecentMenu = new RecentFoldersMenu(this);
+    file->addMenu(RecentMenu);
+    file->addSeparator();
+    file->addAction(Command->Exit);
+
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    view->addAction(project.Refresh);
+    view->addSeparator();
+    view->addActions({answer.ShowExchange, answer.RevealSecrets});
+    view->addSeparator();
+    view->addActions({Command->Find, Command->FindNext, Command->FindPrevious});
+    view->addSeparator();
+    view->addActions({request.EditEnvironments, request.EditPrivateEnvironments});
+
+    QMenu* requestMenu = menuBar()->addMenu(QStringLiteral("&Request"));
+    requestMenu->addActions({request.Send, request.Cancel, answer.CopyResult, answer.SaveAnswer});
+    requestMenu->addSeparator();
+    requestMenu->addActions({request.CopyAsCurl, request.PasteCurl});
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->addActions({Command->HelpContents, Command->CheckForUpdates, Command->LocalEchoService});
+    help->addSeparator();
+    help->addAction(Command->About);
+}
+
+void MainWindow::BuildToolBar() {
+    QToolBar* bar = addToolBar(QStringLiteral("Main"));
+    bar->setObjectName(QStringLiteral("main_tool_bar"));
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setIconSize(QSize(16, 16));
+    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    const auto addGap = [bar] {
+        auto* gap = new QWidget;
+        gap->setFixedWidth(8);
+        bar->addWidget(gap);
+    };
+    const auto addButtons = [bar](std::initializer_list<QAction*> actions) {
+        for (QAction* action : actions) {
+            bar->addAction(action);
+            bar->widgetForAction(action)->setFixedSize(26, 26);
+        }
+    };
+    const ProjectPane::Commands& project = Project->Actions();
+    const RequestPane::Commands& request = Request->Actions();
+    addButtons({Command->OpenFolder, project.Refresh});
+    addGap();
+    addButtons({project.NewRestFile});
+    addGap();
+    addButtons({request.Send, request.Cancel, Answer->Actions().CopyResult});
+    addGap();
+    addButtons({project.Rename, project.Duplicate, project.Delete});
+    bar->addSeparator();
+    addButtons({Command->Exit});
+    addGap();
+    bar->addWidget(Request->Environments());
+}
+
+void MainWindow::ConnectPanes() {
+    // Pane to pane, each step inside the error guard: no exception reaches the toolkit.
+    const auto guarded = [this](auto step) {
+        return [this, step](auto&&... arguments) { Guarded([&] { step(arguments...); }); };
+    };
+    connect(Project, &ProjectPane::PathMoved, this,
+            guarded([this](const QString& from, const QString& to) {
+                Answer->MoveAnswers(from, to);
+                Status->FollowMove(from, to);
+            }));
+    connect(Project, &ProjectPane::PathDeleted, this, guarded([this](const QString& path) {
+                Answer->ForgetAnswers(path);
+                Status->FollowDelete(path);
+            }));
+    connect(Project, &ProjectPane::FolderReread, this,
+            guarded([this] { Request->ReloadEnvironments(); }));
+
+    connect(Request, &RequestPane::StatusMessage, Status, &StatusArea::ShowMessage);
+    connect(Request, &RequestPane::BusyChanged, Status, &StatusArea::ShowBusy);
+    connect(Request, &RequestPane::SendStarting, this,
+            guarded([this](RequestJob& job) { Answer->PrepareFor(job); }));
+    connect(Request, &RequestPane::SendFinished, this,
+            guarded([this](const RequestOutcome& outcome, const QString& file) {
+                Answer->TakeAnswer(outcome, file);
+            }));
+    connect(Request, &RequestPane::FileBound, this,
+            guarded([this](const QString& path) { Answer->ShowAnswerOf(path); }));
+    connect(Request, &RequestPane::FileUnbound, this, guarded([this] { Answer->Clear(); }));
+    connect(Request, &RequestPane::FileOpened, Project, &ProjectPane::SelectFile);
+    connect(Request, &RequestPane::FileDiscarded, Project, &ProjectPane::ClearSelection);
+    connect(Request, &RequestPane::OpenFileDeletedOutside, Status, &StatusArea::FollowDelete);
+
+    connect(Answer, &AnswerPane::StatusMessage, Status, &StatusArea::ShowMessage);
+    connect(Answer, &AnswerPane::OutcomeChanged, Status, &StatusArea::ShowOutcome);
+    connect(RecentMenu, &RecentFoldersMenu::FolderChosen, this,
+            guarded([this](int index) { OpenRecentFolder(index); }));
+}
+
+QString MainWindow::StatusText() const {
+    return Status->Message();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!Shown) {
+        Shown = true;
+        Guarded([this] { Start(); });
+    }
+}
+
+void MainWindow::Start() {
+    RecentMenu->ShowFolders(Settings->RecentFolders);
+    if (!StartPath.isEmpty() && !OpenStartPath()) {
+        Dialogs->ShowMessage(QStringLiteral("No such folder or request file: ") + StartPath);
+    }
+    if (Project->Folder().isEmpty() && !Settings->RecentFolders.empty()) {
+        const QString mostRecent = QString::fromStdString(Settings->RecentFolders.front());
+        if (QFileInfo(mostRecent).isDir()) {
+            OpenFolder(mostRecent);
+        }
+    }
+    if (Project->Folder().isEmpty()) {
+        OpenDemoProject(false);
+    }
+    if (Project->Folder().isEmpty() && Request->Path().isEmpty() &&
+        TrimControls(Request->Editor()->TextBytes()).empty()) {
+        ShowExampleRequest();
+    }
+}
+
+bool MainWindow::OpenStartPath() {
+    const QFileInfo start(StartPath);
+    if (!start.isDir() && !start.isFile()) {
+        return false;
+    }
+    const QString folder = start.isDir() ? start.absoluteFilePath() : start.absolutePath();
+    OpenFolder(folder);
+    RememberRecentFolder(folder);
+    if (start.isFile()) {
+        Request->Open(start.absoluteFilePath());
+    }
+    return true;
+}
+
+void MainWindow::ShowExampleRequest() {
+    const QString example =
+        QStringLiteral("GET https://%1/get?source=Korvane&ssl=true\r\n"
+                       "Accept: application/json\r\n"
+                       "User-Agent: Korvane/%2")
+            .arg(QLatin1String(EchoServiceHost), QString::fromStdString(AppVersion()));
+    Request->ShowExample(example);
+    Status->ShowMessage(QStringLiteral("Example request ready - press F5 to send"));
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    bool canClose = false;
+    Guarded([this, &canClose] {
+        try {
+            Request->Save();
+            canClose = true;
+        } catch (const std::exception& error) {
+            Dialogs->ShowError(QStringLiteral("Could not save request:\r\n") +
+                               QString::fromUtf8(error.what()));
+        }
+    });
+    event->setAccepted(canClose);
+}
+
+void MainWindow::OpenFolder(const QString& folder) {
+    Request->Save();
+    Request->Unbind();
+    Request->SetProjectFolder(folder);
+    Answer->SetProjectFolder(folder);
+    Project->ShowFolder(folder);
+    setWindowTitle(Title + QStringLiteral(" \u2014 ") + folder);
+    Status->ShowMessage(QStringLiteral("Opened: ") + folder);
+}
+
+void MainWindow::ChooseFolder() {
+    const std::optional<QString> folder =
+        Dialogs->ChooseFolder(QStringLiteral("Select REST project folder"));
+    if (folder) {
+        OpenFolder(*folder);
+        RememberRecentFolder(*folder);
+    }
+}
+
+void MainWindow::OpenRecentFolder(int index) {
+    const QString folder = QString::fromStdString(Settings->RecentFolders.at(index));
+    if (QFileInfo(folder).isDir()) {
+        OpenFolder(folder);
+        RememberRecentFolder(folder);
+        return;
+    }
+    Dialogs->ShowMessage(QStringLiteral("Folder no longer exists:\r\n") + folder);
+    Settings->RecentFolders.erase(Settings->RecentFolders.begin() + index);
+    RecentMenu->ShowFolders(Settings->RecentFolders);
+}
+
+void MainWindow::RememberRecentFolder(const QString& folder) {
+    Settings->AddRecentFolder(folder.toStdString());
+    RecentMenu->ShowFolders(Settings->RecentFolders);
+}
+
+void MainWindow::OpenDemoProject(bool reset) {
+    const QString demo = FromPath(DemoProjectFolder());
+    // Paths differing only in letter case are different folders here, so they are compared
+    // exactly (absolute, without "." and ".." steps): a false match would drop the unsaved
+    // text of another project.
+    const auto clean = [](const QString& path) {
+        return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    };
+    const bool wasOpen = !Project->Folder().isEmpty() && clean(Project->Folder()) == clean(demo);
+    try {
+        PrepareDemoFolder(reset, ProgramDataPath(ToPath(ProgramFolder), "demo"), ToPath(demo));
+    } catch (const Failure& failure) {
+        Dialogs->ShowError(QString::fromUtf8(failure.what()));
+        return;
+    }
+    if (wasOpen && reset) {
+        // The text in the editor came from the discarded copy: it must not reach the new one.
+        Request->Unbind();
+    }
+    OpenFolder(demo);
+    RememberRecentFolder(demo);
+}
+
+void MainWindow::ResetDemoProject() {
+    if (Dialogs->Confirm(QStringLiteral("Reset the demo project and discard all changes?"))) {
+        OpenDemoProject(true);
+    }
+}
+
+void MainWindow::Find() {
+    CodeEditor* request = Request->Editor();
+    Finder->OpenFor(request->hasFocus() ? request : Answer->ResultView());
+}
+
+void MainWindow::ShowHelp() {
+    const QString helpPage =
+        FromPath(ProgramDataPath(ToPath(ProgramFolder), fs::path("help") / "index.html"));
+    if (!QFileInfo(helpPage).isFile()) {
+        Dialogs->ShowError(QStringLiteral("Help file not found:\r\n") + helpPage);
+        return;
+    }
+    if (!Dialogs->OpenInDesktop(QUrl::fromLocalFile(helpPage))) {
+        Dialogs->ShowError(QStringLiteral("Could not open the help file."));
+    }
+}
+
+void MainWindow::CheckForUpdates() {
+    const QString updater = QDir(ProgramFolder).filePath(QStringLiteral("updater"));
+    if (!QFileInfo(updater).isFile()) {
+        Dialogs->ShowError(QStringLiteral("Update checker not found:\r\n") + updater);
+        return;
+    }
+    const int error = StartDetachedProcess(updater.toStdString(), ProgramFolder.toStdString());
+    if (error != 0) {
+        // One substitution for both, so that a "%2" in the program's path stays as it is.
+        Dialogs->ShowError(
+            QStringLiteral("Could not start the update checker:\r\n") +
+            QStringLiteral("Failed to execute %1 : %2").arg(updater, QString::number(error)));
+    }
+}
+
+void MainWindow::ShowAbout() {
+    AboutDialog about(this);
+    about.exec();
+}
+
+void MainWindow::ToggleLocalEcho() {
+    if (!Command->LocalEchoService->isChecked()) {
+        LocalEcho.reset();
+        Status->ShowMessage(QStringLiteral("Local echo service stopped"));
+        return;
+    }
+    auto service = std::make_unique<EchoService>();
+    try {
+        const std::uint16_t port = service->Start(8080);
+        LocalEcho = std::move(service);
+        Status->ShowMessage(QStringLiteral("Local echo service on http://127.0.0.1:%1/").arg(port));
+    } catch (const Failure& failure) {
+        Command->LocalEchoService->setChecked(false);
+        Dialogs->ShowError(QString::fromStdString(failure.Message()));
+    }
+}
+
+void MainWindow::SaveSettings() {
+    // The window is going away: report the failure and let the program end.
+    try {
+        Settings->Save();
+    } catch (const std::exception& error) {
+        Dialogs->ShowError(QStringLiteral("Could not save the settings:\r\n") +
+                           QString::fromUtf8(error.what()));
+    }
+}

@@ -1,0 +1,149 @@
+#pragma once
+
+#include "environment/connectionsettings.h"
+#include "request/requestjob.h"
+#include "window/openrequestfile.h"
+#include "workspace/requestfile.h"
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+class AppSettings;
+class CodeEditor;
+class DialogSeam;
+class EnvironmentSelector;
+class HighlighterLexer;
+class HttpFileSession;
+class QAction;
+class QTimer;
+class RequestHighlighter;
+
+// The request editor and what it sends: the open request file (read, saved only as the user
+// edits it, never over a change made outside without asking), the environment its
+// {{variables}} come from, the markers that send one request of a file of several, curl
+// commands in and out, and the running request. The answer goes out by signal.
+class RequestPane : public QWidget, public OpenRequestFile {
+    Q_OBJECT
+public:
+    RequestPane(DialogSeam& dialogs, AppSettings& settings, QWidget* parent = nullptr);
+    ~RequestPane() override;
+
+    // The commands this pane brings, for the window's menus and tool bar.
+    struct Commands {
+        QAction* Send;
+        QAction* Cancel;
+        QAction* CopyAsCurl;
+        QAction* PasteCurl;
+        QAction* EditEnvironments;
+        QAction* EditPrivateEnvironments;
+    };
+    const Commands& Actions() const { return Command; }
+    CodeEditor* Editor() const { return RequestEditor; }
+    // The environment choice, for the window's tool bar.
+    EnvironmentSelector* Environments() const { return Selector; }
+
+    // The open request file.
+    QString Path() const override { return CurrentFile; }
+    void Open(const QString& path) override;
+    // Writes the editor's text to its file. When the file changed on disk since it was read,
+    // an unmodified text takes the file's version and a modified one asks the user; a
+    // cancelled question throws StepCancelled.
+    void Save() override;
+    void TakeOutsideChange() override;
+    void Moved(const QString& from, const QString& to) override;
+    void Deleted(const QString& path) override;
+    // Lets go of the open file and empties the editor.
+    void Unbind();
+
+    // The project whose environments and files the requests use; its environment files are
+    // read again whenever the project folder was.
+    void SetProjectFolder(const QString& folder);
+    void ReloadEnvironments();
+    // Shows a request of no file, ready to be sent.
+    void ShowExample(const QString& text);
+    // A curl command becomes the request text, as an edit that Ctrl+Z takes back.
+    void PasteCurl(const QString& command);
+    // What the pointer resting on a {{variable}} at a position of the editor shows.
+    QString VariableHintAt(int position) const;
+
+    bool IsSending() const { return Job != nullptr; }
+    // Cancels a running request whose answer nobody waits for any more.
+    void StopRunningRequest();
+
+    // The margin of the markers that send one request of a file of several, and the marker.
+    static constexpr int SendMargin = 2;
+    static constexpr int SendMarker = 2;
+
+signals:
+    void StatusMessage(const QString& text);
+    void BusyChanged(bool busy);
+    // A request is about to start: whoever shows its answer prepares for it now.
+    void SendStarting(RequestJob& job);
+    // A request has finished; its answer belongs to `file`, wherever the editor is now.
+    void SendFinished(const RequestOutcome& outcome, const QString& file);
+    // The editor shows a file, shows none, or had its unsaved text discarded.
+    void FileBound(const QString& path);
+    void FileUnbound();
+    void FileOpened(const QString& path);
+    void FileDiscarded();
+    // The open file was deleted outside the program.
+    void OpenFileDeletedOutside(const QString& path);
+
+private:
+    void BuildCommands();
+    void BuildEditor();
+    void Guarded(const std::function<void()>& handler);
+
+    // Sending.
+    void Send();
+    void Cancel();
+    // The job for the request under the caret of a file of several requests; none when the
+    // caret is on no request.
+    RequestJob* HttpFileJob(const ConnectionSettings& connection);
+    void Finished(RequestJob* job);
+    void SetBusy(bool busy);
+    // The settings for sending; none when the user declined to give the key's passphrase.
+    std::optional<ConnectionSettings> SendConnection();
+    // A passphrase the key refused is asked for again on the next send.
+    void ForgetRefusedPassphrase(const RequestOutcome& outcome);
+    // In a file of several requests, a marker beside each request line sends that request.
+    void UpdateSendMarkers();
+    void SendMarkerClicked(int margin, int line);
+
+    // The open file.
+    void BindEditor(const QString& path, const std::string& bytes);
+    // True when the editor's text is to be written over a file that changed on disk.
+    bool ResolveOutsideChange(DiskChange change);
+    void TakeDiskVersion(DiskChange change);
+    void OfferToDiscardUnsavedText();
+    void AskToDiscardUnsavedText(const QString& file);
+    // Opens an environment file in the editor, creating it with an example first.
+    void EditEnvironmentFile(bool isPrivate);
+
+    void CopyAsCurl();
+
+    DialogSeam& Dialogs;
+    Commands Command{};
+    CodeEditor* RequestEditor = nullptr;
+    EnvironmentSelector* Selector = nullptr;
+    std::unique_ptr<RequestHighlighter> Highlighter;
+    HighlighterLexer* Lexer = nullptr;
+    QTimer* SendMarkerTimer = nullptr;
+    QString ProjectFolder;
+    QString CurrentFile;
+    // What CurrentFile held when it was last read or written; none while no file is bound.
+    std::optional<FileStamp> CurrentFileStamp;
+    // The file whose request is running; its answer goes to it even when another is open.
+    QString SendingFile;
+    RequestJob* Job = nullptr;
+    // The named answers of each file of several requests, for requests chained to them.
+    std::map<QString, std::shared_ptr<HttpFileSession>> HttpSessions;
+    // The passphrases the user gave this session, by key file; kept in memory only.
+    std::map<std::string, std::string> KeyPassphrases;
+    bool DiscardOfferPending = false;
+};
