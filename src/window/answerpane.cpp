@@ -91,13 +91,10 @@ void AnswerPane::BuildCommands() {
         MakeCommand(this, {"answer_save_as", "Save Answer As...",
                            "Save the answer's body exactly as received", QKeySequence::SaveAs});
 
-    const auto bind = [this](QAction* action, std::function<void()> handler) {
-        connect(action, &QAction::triggered, this, [this, handler] { Guarded(handler); });
-    };
-    bind(Command.CopyResult, [this] { CopyResult(); });
-    bind(Command.ShowExchange, [this] { Tabs->setCurrentWidget(Exchange); });
-    bind(Command.RevealSecrets, [this] { ShowExchange(); });
-    bind(Command.SaveAnswer, [this] { SaveAnswerAs(); });
+    OnTriggered(Command.CopyResult, Dialogs, [this] { CopyResult(); });
+    OnTriggered(Command.ShowExchange, Dialogs, [this] { Tabs->setCurrentWidget(Exchange); });
+    OnTriggered(Command.RevealSecrets, Dialogs, [this] { ShowExchange(); });
+    OnTriggered(Command.SaveAnswer, Dialogs, [this] { SaveAnswerAs(); });
 }
 
 void AnswerPane::SetProjectFolder(const QString& folder) {

@@ -2,6 +2,8 @@
 
 #include "window/appinfo.h"
 
+#include <QAction>
+
 void ReportUncaughtError(DialogSeam& dialogs, const QString& message) {
     QString text = message;
     if (!text.endsWith(QLatin1Char('.'))) {
@@ -12,4 +14,9 @@ void ReportUncaughtError(DialogSeam& dialogs, const QString& message) {
     if (dialogs.AskAbortAfterError(ExecutableTitle(), text)) {
         dialogs.KillProgram();
     }
+}
+
+void OnTriggered(QAction* command, DialogSeam& dialogs, std::function<void()> handler) {
+    QObject::connect(command, &QAction::triggered, command,
+                     [&dialogs, handler = std::move(handler)] { RunGuarded(dialogs, handler); });
 }

@@ -4,6 +4,9 @@
 
 #include <QString>
 #include <exception>
+#include <functional>
+
+class QAction;
 
 // Thrown when the user cancels a step (for example the save before loading another file):
 // the step ends without a word.
@@ -24,3 +27,6 @@ template <typename Handler> void RunGuarded(DialogSeam& dialogs, Handler&& handl
         ReportUncaughtError(dialogs, QStringLiteral("Unknown error"));
     }
 }
+
+// Runs `handler` inside the error guard whenever the command is triggered.
+void OnTriggered(QAction* command, DialogSeam& dialogs, std::function<void()> handler);

@@ -128,28 +128,25 @@ void MainWindow::BuildCommands() {
                            "Run an echo service on 127.0.0.1 to try requests offline"});
     Command->LocalEchoService->setCheckable(true);
 
-    const auto bind = [this](QAction* action, std::function<void()> handler) {
-        connect(action, &QAction::triggered, this, [this, handler] { Guarded(handler); });
-    };
-    bind(Command->OpenFolder, [this] { ChooseFolder(); });
-    bind(Command->OpenDemoProject, [this] { OpenDemoProject(false); });
-    bind(Command->ResetDemoProject, [this] { ResetDemoProject(); });
-    bind(Command->Exit, [this] { close(); });
-    bind(Command->Find, [this] { Find(); });
-    bind(Command->FindNext, [this] {
+    OnTriggered(Command->OpenFolder, *Dialogs, [this] { ChooseFolder(); });
+    OnTriggered(Command->OpenDemoProject, *Dialogs, [this] { OpenDemoProject(false); });
+    OnTriggered(Command->ResetDemoProject, *Dialogs, [this] { ResetDemoProject(); });
+    OnTriggered(Command->Exit, *Dialogs, [this] { close(); });
+    OnTriggered(Command->Find, *Dialogs, [this] { Find(); });
+    OnTriggered(Command->FindNext, *Dialogs, [this] {
         if (Finder->isVisible()) {
             Finder->FindNext();
         }
     });
-    bind(Command->FindPrevious, [this] {
+    OnTriggered(Command->FindPrevious, *Dialogs, [this] {
         if (Finder->isVisible()) {
             Finder->FindPrevious();
         }
     });
-    bind(Command->HelpContents, [this] { ShowHelp(); });
-    bind(Command->CheckForUpdates, [this] { CheckForUpdates(); });
-    bind(Command->About, [this] { ShowAbout(); });
-    bind(Command->LocalEchoService, [this] { ToggleLocalEcho(); });
+    OnTriggered(Command->HelpContents, *Dialogs, [this] { ShowHelp(); });
+    OnTriggered(Command->CheckForUpdates, *Dialogs, [this] { CheckForUpdates(); });
+    OnTriggered(Command->About, *Dialogs, [this] { ShowAbout(); });
+    OnTriggered(Command->LocalEchoService, *Dialogs, [this] { ToggleLocalEcho(); });
 }
 
 void MainWindow::BuildLayout() {

@@ -95,23 +95,17 @@ void ProjectPane::BuildCommands() {
         Tree->addAction(treeAction);
     }
 
-    const auto bind = [this](QAction* action, void (ProjectPane::*handler)()) {
-        connect(action, &QAction::triggered, this,
-                [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
-    };
-    bind(Command.Refresh, &ProjectPane::Refresh);
-    bind(Command.NewFolder, &ProjectPane::NewFolder);
-    bind(Command.Rename, &ProjectPane::Rename);
-    bind(Command.Delete, &ProjectPane::Delete);
-    bind(Command.Duplicate, &ProjectPane::Duplicate);
-    bind(Command.OpenInFileManager, &ProjectPane::OpenInFileManager);
-    connect(Command.NewRestFile, &QAction::triggered, this, [this] {
-        Guarded(
-            [this] { NewRequestFile(QStringLiteral("New REST File"), QStringLiteral(".rest")); });
+    OnTriggered(Command.Refresh, Dialogs, [this] { Refresh(); });
+    OnTriggered(Command.NewFolder, Dialogs, [this] { NewFolder(); });
+    OnTriggered(Command.Rename, Dialogs, [this] { Rename(); });
+    OnTriggered(Command.Delete, Dialogs, [this] { Delete(); });
+    OnTriggered(Command.Duplicate, Dialogs, [this] { Duplicate(); });
+    OnTriggered(Command.OpenInFileManager, Dialogs, [this] { OpenInFileManager(); });
+    OnTriggered(Command.NewRestFile, Dialogs, [this] {
+        NewRequestFile(QStringLiteral("New REST File"), QStringLiteral(".rest"));
     });
-    connect(Command.NewHttpFile, &QAction::triggered, this, [this] {
-        Guarded(
-            [this] { NewRequestFile(QStringLiteral("New HTTP File"), QStringLiteral(".http")); });
+    OnTriggered(Command.NewHttpFile, Dialogs, [this] {
+        NewRequestFile(QStringLiteral("New HTTP File"), QStringLiteral(".http"));
     });
 }
 

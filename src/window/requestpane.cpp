@@ -63,15 +63,13 @@ void RequestPane::BuildCommands() {
         MakeCommand(this, {"environments_edit_private", "Edit Private Environments",
                            "Open the private environment file, kept out of version control"});
 
-    const auto bind = [this](QAction* action, std::function<void()> handler) {
-        connect(action, &QAction::triggered, this, [this, handler] { Guarded(handler); });
-    };
-    bind(Command.Send, [this] { Send(); });
-    bind(Command.Cancel, [this] { Cancel(); });
-    bind(Command.CopyAsCurl, [this] { CopyAsCurl(); });
-    bind(Command.PasteCurl, [this] { PasteCurl(QGuiApplication::clipboard()->text()); });
-    bind(Command.EditEnvironments, [this] { EditEnvironmentFile(false); });
-    bind(Command.EditPrivateEnvironments, [this] { EditEnvironmentFile(true); });
+    OnTriggered(Command.Send, Dialogs, [this] { Send(); });
+    OnTriggered(Command.Cancel, Dialogs, [this] { Cancel(); });
+    OnTriggered(Command.CopyAsCurl, Dialogs, [this] { CopyAsCurl(); });
+    OnTriggered(Command.PasteCurl, Dialogs,
+                [this] { PasteCurl(QGuiApplication::clipboard()->text()); });
+    OnTriggered(Command.EditEnvironments, Dialogs, [this] { EditEnvironmentFile(false); });
+    OnTriggered(Command.EditPrivateEnvironments, Dialogs, [this] { EditEnvironmentFile(true); });
 }
 
 void RequestPane::BuildEditor() {
