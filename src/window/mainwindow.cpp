@@ -296,10 +296,6 @@ void MainWindow::ConnectPanes() {
             guarded([this](int index) { OpenRecentFolder(index); }));
 }
 
-QString MainWindow::StatusText() const {
-    return Status->Message();
-}
-
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!Shown) {

@@ -35,8 +35,6 @@ public:
     void SetStartPath(const QString& path) { StartPath = path; }
     // Opens a folder as the project: the open file is saved first, the tree shows the folder.
     void OpenFolder(const QString& folder);
-    // The status bar's message.
-    QString StatusText() const;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -66,10 +66,6 @@ public:
     void ReloadEnvironments();
     // Shows a request of no file, ready to be sent.
     void ShowExample(const QString& text);
-    // A curl command becomes the request text, as an edit that Ctrl+Z takes back.
-    void PasteCurl(const QString& command);
-    // What the pointer resting on a {{variable}} at a position of the editor shows.
-    QString VariableHintAt(int position) const;
 
     bool IsSending() const { return Job != nullptr; }
     // Cancels a running request whose answer nobody waits for any more.
@@ -126,6 +122,10 @@ private:
     void EditEnvironmentFile(bool isPrivate);
 
     void CopyAsCurl();
+    // A curl command becomes the request text, as an edit that Ctrl+Z takes back.
+    void PasteCurl(const QString& command);
+    // What the pointer resting on a {{variable}} at a position of the editor shows.
+    QString VariableHintAt(int position) const;
 
     DialogSeam& Dialogs;
     Commands Command{};

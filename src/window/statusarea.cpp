@@ -10,6 +10,7 @@
 #include <chrono>
 
 StatusArea::StatusArea(QWidget* parent) : QStatusBar(parent) {
+    setObjectName(QStringLiteral("status_area"));
     setSizeGripEnabled(false);
     setFixedHeight(23);
     MessageLabel = new QLabel;

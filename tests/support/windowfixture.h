@@ -9,6 +9,7 @@
 #include "window/projectpane.h"
 #include "window/projecttree.h"
 #include "window/requestpane.h"
+#include "window/statusarea.h"
 
 #include <QAction>
 #include <QLabel>
@@ -58,7 +59,9 @@ protected:
     CodeEditor* Editor() const { return Requests().Editor(); }
     CodeEditor* ResultView() const { return Answers().ResultView(); }
     EnvironmentSelector* Environments() const { return Requests().Environments(); }
-    // The status bar's field at the right, which shows the last answer at a glance.
+    // The status bar's message, and its field at the right, which shows the last answer at a
+    // glance.
+    QString StatusText() const { return Find<StatusArea>("status_area")->Message(); }
     QLabel* Outcome() const { return Find<QLabel>("status_outcome"); }
 
     // A demo template with two folders (one without files) and three request files.

@@ -14,7 +14,7 @@ TEST_F(DemoProjectWindow, FirstStartOpensTheDemoCopyAndListsIt) {
 
     EXPECT_TRUE(Dialogs.Log.empty());
     EXPECT_EQ(Projects().Folder(), Q(DemoFolder));
-    EXPECT_EQ(Window->StatusText(), "Opened: " + Q(DemoFolder));
+    EXPECT_EQ(StatusText(), "Opened: " + Q(DemoFolder));
     EXPECT_TRUE(Editor()->IsEmpty());
     EXPECT_EQ(ReadBytes(DemoFolder / "More" / "Deeper" / "put.rest"),
               "PUT https://example.test/put\r\n");
@@ -41,7 +41,7 @@ TEST_F(DemoProjectWindow, AMissingTemplateShowsOneErrorThenTheExampleRequest) {
     EXPECT_EQ(Dialogs.Log.size(), 1u);
     EXPECT_TRUE(Projects().Folder().isEmpty());
     EXPECT_TRUE(std::string(Editor()->TextBytes()).starts_with("GET https://httpbin.org/get?"));
-    EXPECT_EQ(Window->StatusText(), "Example request ready - press F5 to send");
+    EXPECT_EQ(StatusText(), "Example request ready - press F5 to send");
     EXPECT_EQ(Window->windowTitle(), "Korvane v1.0.0");
     EXPECT_TRUE(Action("request_send")->isEnabled());
     EXPECT_FALSE(Find<QMenu>("recent_folders_menu")->isEnabled());

@@ -169,7 +169,7 @@ TEST_F(DragDropTest, MovingTheEditedFileKeepsItsEditsAndShowsItFromItsNewPlace) 
     EXPECT_EQ(EditorText(), std::string("X") + Request);
     EXPECT_FALSE(Editor()->HasModifiedLines()) << "loaded again after the save";
     EXPECT_TRUE(ResultView()->IsEmpty());
-    EXPECT_EQ(Window->StatusText(), newPath);
+    EXPECT_EQ(StatusText(), newPath);
     EXPECT_TRUE(Action("request_send")->isEnabled());
     EXPECT_TRUE(Dialogs.Log.empty());
 }

@@ -61,15 +61,17 @@ TEST_F(EnvironmentsWindowTest, AVariableUnderThePointerShowsItsValueWithSecretsM
     const auto at = [&text](const char* placeholder) {
         return static_cast<int>(text.find(placeholder)) + 3;
     };
+    // What the pointer resting there shows.
+    const auto hint = [this, &text](int position) {
+        return Environments()->HintAt(text, position);
+    };
 
-    EXPECT_EQ(Requests().VariableHintAt(at("{{baseUrl}}")),
-              "baseUrl: no environment selected, sent as written");
+    EXPECT_EQ(hint(at("{{baseUrl}}")), "baseUrl: no environment selected, sent as written");
     Environments()->setCurrentIndex(1);
-    EXPECT_EQ(Requests().VariableHintAt(at("{{baseUrl}}")), "baseUrl = http://127.0.0.1:8080");
-    EXPECT_EQ(Requests().VariableHintAt(at("{{token}}")), "token = ********");
-    EXPECT_EQ(Requests().VariableHintAt(at("{{missing}}")),
-              "missing is not defined in environment \"dev\"");
-    EXPECT_EQ(Requests().VariableHintAt(1), "");
+    EXPECT_EQ(hint(at("{{baseUrl}}")), "baseUrl = http://127.0.0.1:8080");
+    EXPECT_EQ(hint(at("{{token}}")), "token = ********");
+    EXPECT_EQ(hint(at("{{missing}}")), "missing is not defined in environment \"dev\"");
+    EXPECT_EQ(hint(1), "");
 }
 
 TEST_F(EnvironmentsWindowTest, EnvironmentFilesOpenInTheEditorAndABrokenOneIsReportedOnce) {
@@ -106,7 +108,7 @@ TEST_F(EnvironmentsWindowTest, SendFillsInTheSelectedEnvironmentAndShowsTheUrlAs
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     }
 
-    EXPECT_EQ(Window->StatusText(), "HTTP 200  |  GET {{baseUrl}}/items?id={{$randomInt 4 4}}");
+    EXPECT_EQ(StatusText(), "HTTP 200  |  GET {{baseUrl}}/items?id={{$randomInt 4 4}}");
     EXPECT_EQ(server.Request(0).rfind("GET /items?id=4 HTTP/1.1\r\n", 0), 0u);
     EXPECT_EQ(ReadBytes(Project.Path() / "a.rest"),
               "GET {{baseUrl}}/items?id={{$randomInt 4 4}}\r\n");
@@ -137,9 +139,8 @@ TEST_F(EnvironmentsWindowTest, CurlCommandsGoOutWithTheEnvironmentAndComeBackAsR
 
 TEST_F(EnvironmentsWindowTest, TheLocalEchoServiceAnswersUntilItIsSwitchedOff) {
     Action("help_local_echo_service")->trigger();
-    ASSERT_TRUE(Action("help_local_echo_service")->isChecked())
-        << Window->StatusText().toStdString();
-    const QString status = Window->StatusText();
+    ASSERT_TRUE(Action("help_local_echo_service")->isChecked()) << StatusText().toStdString();
+    const QString status = StatusText();
     ASSERT_TRUE(status.startsWith("Local echo service on http://127.0.0.1:"))
         << status.toStdString();
     const std::string url =

@@ -78,7 +78,7 @@ TEST_F(FileCommandsTest, NewFileGoesToItsSortedPlaceInTheFolderOfTheSelectedFile
     EXPECT_EQ(NodePath(Node({"api", "m"})), path);
     EXPECT_EQ(Requests().Path(), path);
     EXPECT_TRUE(Editor()->IsEmpty());
-    EXPECT_EQ(Window->StatusText(), path);
+    EXPECT_EQ(StatusText(), path);
 
     Action("project_refresh")->trigger();
     EXPECT_EQ(ChildCaptions(Node({"api"})), (QStringList{"sub", "a", "m", "z"}));
@@ -285,7 +285,7 @@ TEST_F(FileCommandsTest, RenamingTheCurrentFileKeepsItsEditsUnsavedInTheEditor) 
     EXPECT_EQ(NodePath(Node({"zz"})), ProjectPath("zz.rest"));
     EXPECT_EQ(Requests().Path(), ProjectPath("zz.rest"));
     EXPECT_EQ(EditorText(), std::string("X") + Request);
-    EXPECT_EQ(Window->StatusText(), ProjectPath("zz.rest")) << "no path that is gone";
+    EXPECT_EQ(StatusText(), ProjectPath("zz.rest")) << "no path that is gone";
 
     Requests().Save();
     EXPECT_EQ(ReadBytes(Project.Path() / "zz.rest"), std::string("X") + Request);
@@ -378,7 +378,7 @@ TEST_F(FileCommandsTest, RenamingTheFolderOfTheOpenFileKeepsItOpenAtItsNewPlace)
 
     EXPECT_EQ(ReadBytes(Project.Path() / "v2/a.rest"), std::string("X") + Request);
     EXPECT_EQ(Requests().Path(), ProjectPath("v2/a.rest"));
-    EXPECT_EQ(Window->StatusText(), ProjectPath("v2/a.rest"));
+    EXPECT_EQ(StatusText(), ProjectPath("v2/a.rest"));
     EXPECT_TRUE(Node({"v2"})->isExpanded());
     Type("Y");
     Requests().Save();

@@ -36,8 +36,7 @@ TEST_F(HttpFileWindowTest, F5SendsTheRequestUnderTheCaretWithItsChainedLogin) {
 
     EXPECT_EQ(server.Request(0).rfind("POST /login HTTP/1.1\r\n", 0), 0u) << "login first";
     EXPECT_NE(server.Request(1).find("Authorization: Bearer t-42\r\n"), std::string::npos);
-    EXPECT_TRUE(Window->StatusText().startsWith("Users  |  HTTP 200"))
-        << Window->StatusText().toStdString();
+    EXPECT_TRUE(StatusText().startsWith("Users  |  HTTP 200")) << StatusText().toStdString();
     EXPECT_TRUE(ResultView()->TextBytes().ends_with("--- Body ---\r\n\r\n[\r\n]\r\n"))
         << "the answer shown is laid out";
 }

@@ -32,7 +32,7 @@ using MainWindowTest = WindowTest;
 TEST_F(MainWindowTest, StartsWithTheExampleRequestWhenNoFolderOpens) {
     CreateWindow();
     EXPECT_EQ(Window->windowTitle(), "Korvane v1.0.0");
-    EXPECT_EQ(Window->StatusText(), "Ready");
+    EXPECT_EQ(StatusText(), "Ready");
     EXPECT_FALSE(Action("request_send")->isEnabled());
 
     Window->show();
@@ -45,7 +45,7 @@ TEST_F(MainWindowTest, StartsWithTheExampleRequestWhenNoFolderOpens) {
     Editor()->getCursorPosition(&line, &index);
     EXPECT_EQ(line, 0);
     EXPECT_EQ(index, 0);
-    EXPECT_EQ(Window->StatusText(), "Example request ready - press F5 to send");
+    EXPECT_EQ(StatusText(), "Example request ready - press F5 to send");
     EXPECT_TRUE(Action("request_send")->isEnabled());
     EXPECT_EQ(Window->windowTitle(), "Korvane v1.0.0");
     EXPECT_TRUE(ResultView()->isReadOnly());
@@ -169,7 +169,7 @@ TEST_F(MainWindowTest, CopyResultPutsTheResultOnTheClipboard) {
     CreateWindow();
     Action("answer_copy_result")->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "");
-    EXPECT_EQ(Window->StatusText(), "Result copied to clipboard");
+    EXPECT_EQ(StatusText(), "Result copied to clipboard");
 
     ResultView()->SetTextBytes("HTTP 200\r\n\r\nX: 1\r\n\r\n--- Body ---\r\n\r\n{}\r\n");
     Action("answer_copy_result")->trigger();

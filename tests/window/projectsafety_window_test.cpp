@@ -148,7 +148,7 @@ TEST_F(ProjectSafetyTest, AnAnswerGoesToTheFileThatSentItAndComesBackWithIt) {
     ResultView()->SetTextBytes("the other file's own result");
     WaitForAnswer();
 
-    EXPECT_EQ(Window->StatusText(), "Answer for users/create-user.rest: HTTP 201");
+    EXPECT_EQ(StatusText(), "Answer for users/create-user.rest: HTTP 201");
     EXPECT_EQ(ResultText(), "the other file's own result");
 
     Select(Node({"users", "create-user"}));
@@ -168,7 +168,7 @@ TEST_F(ProjectSafetyTest, TheStatusLineIsOnePlainLineThatNeverWidensTheWindow) {
     QCoreApplication::processEvents();
 
     EXPECT_EQ(Window->width(), width);
-    EXPECT_EQ(Window->StatusText(), longText);
+    EXPECT_EQ(StatusText(), longText);
     const auto* label = Find<QLabel>("status_message");
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->textFormat(), Qt::PlainText);
@@ -183,11 +183,11 @@ TEST_F(ProjectSafetyTest, RenameAndDeleteNeverLeaveAGonePathInTheStatusLine) {
     SelectQuietly(Node({"api"}));
     Answer("v2");
     RunFromMenu("project_rename");
-    EXPECT_EQ(Window->StatusText(), ProjectPath("v2/a.rest"));
+    EXPECT_EQ(StatusText(), ProjectPath("v2/a.rest"));
 
     Dialogs.ConfirmAnswers = {true};
     RunFromMenu("project_delete");
-    EXPECT_EQ(Window->StatusText(), "Ready");
+    EXPECT_EQ(StatusText(), "Ready");
 }
 
 TEST_F(ProjectSafetyTest, SaveAnswerAsWritesTheBodyExactlyAsReceived) {

@@ -48,7 +48,7 @@ TEST_F(ProjectWindowTest, OpenFolderShowsFoldersThenRequestFilesAndEmptiesTheEdi
     EXPECT_TRUE(ResultView()->IsEmpty());
     EXPECT_EQ(Window->windowTitle(),
               "Korvane v1.0.0" + QString::fromUtf8(" \xE2\x80\x94 ") + ProjectPath());
-    EXPECT_EQ(Window->StatusText(), "Opened: " + ProjectPath());
+    EXPECT_EQ(StatusText(), "Opened: " + ProjectPath());
     EXPECT_TRUE(Action("project_refresh")->isEnabled());
     EXPECT_TRUE(Action("project_new_rest_file")->isEnabled());
 }
@@ -187,7 +187,7 @@ TEST_F(ProjectWindowTest, OpenFolderCommandOpensTheChosenFolderAgain) {
     EXPECT_EQ(ReadBytes(file), "XGET http://x\r\n");
     EXPECT_TRUE(Requests().Path().isEmpty());
     EXPECT_TRUE(Editor()->IsEmpty());
-    EXPECT_EQ(Window->StatusText(), "Opened: " + ProjectPath());
+    EXPECT_EQ(StatusText(), "Opened: " + ProjectPath());
     EXPECT_EQ(Tree()->currentItem(), nullptr);
     EXPECT_EQ(RecentMenuCaptions(), QStringList{ProjectPath()});
 }

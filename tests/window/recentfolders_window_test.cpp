@@ -28,7 +28,7 @@ TEST_F(RecentFoldersWindow, StartOpensTheMostRecentFolderThatStillExists) {
 
     EXPECT_TRUE(Dialogs.Log.empty());
     EXPECT_EQ(Projects().Folder(), Q(second));
-    EXPECT_EQ(Window->StatusText(), "Opened: " + Q(second));
+    EXPECT_EQ(StatusText(), "Opened: " + Q(second));
     EXPECT_EQ(RecentMenuCaptions(), (QStringList{Q(second), Q(third)}));
     EXPECT_FALSE(fs::exists(DemoFolder)) << "the demo project is only for a start without a folder";
 }

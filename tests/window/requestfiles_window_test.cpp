@@ -27,7 +27,7 @@ TEST_F(ProjectWindowTest, SelectingAFileLoadsItsBytesUnchanged) {
     EXPECT_EQ(EditorText(), bytes);
     EXPECT_EQ(Caret(Editor()), std::make_pair(0, 0));
     EXPECT_TRUE(ResultView()->IsEmpty());
-    EXPECT_EQ(Window->StatusText(), ProjectPath("ping.rest"));
+    EXPECT_EQ(StatusText(), ProjectPath("ping.rest"));
     EXPECT_TRUE(Action("request_send")->isEnabled());
 }
 
@@ -76,7 +76,7 @@ TEST_F(ProjectWindowTest, SelectingAFolderLeavesTheEditorAsItWas) {
     EXPECT_EQ(Requests().Path(), ProjectPath("a.rest"));
     EXPECT_EQ(EditorText(), "XGET http://x\n");
     EXPECT_EQ(std::string(ResultView()->TextBytes()), "HTTP 200");
-    EXPECT_EQ(Window->StatusText(), ProjectPath("a.rest"));
+    EXPECT_EQ(StatusText(), ProjectPath("a.rest"));
     EXPECT_EQ(ReadBytes(file), "GET http://x\n");
 }
 

@@ -36,7 +36,7 @@ TEST_F(SendCommand, ShowsTheResultAndTheStatusLine) {
     Editor()->SetTextBytes("get " + Url(server, "/items") + "\nAccept: application/json");
 
     Action("request_send")->trigger();
-    EXPECT_EQ(Window->StatusText(), "Sending...");
+    EXPECT_EQ(StatusText(), "Sending...");
     EXPECT_FALSE(Action("request_send")->isEnabled());
     EXPECT_TRUE(Action("request_cancel")->isEnabled());
     EXPECT_TRUE(Find<QProgressBar>("status_busy")->isVisible());
@@ -45,7 +45,7 @@ TEST_F(SendCommand, ShowsTheResultAndTheStatusLine) {
     EXPECT_EQ(ResultText(),
               "HTTP 200\r\n\r\nContent-Type: application/json\r\nContent-Length: 15\r\n"
               "\r\n--- Body ---\r\n\r\n{\r\n  \"id\" : 7,\r\n  \"a\" : [\r\n  ]\r\n}\r\n");
-    EXPECT_EQ(Window->StatusText().toStdString(), "HTTP 200  |  GET " + Url(server, "/items"));
+    EXPECT_EQ(StatusText().toStdString(), "HTTP 200  |  GET " + Url(server, "/items"));
     EXPECT_TRUE(Action("request_send")->isEnabled());
     EXPECT_FALSE(Action("request_cancel")->isEnabled());
     EXPECT_FALSE(Find<QProgressBar>("status_busy")->isVisible());
@@ -70,7 +70,7 @@ TEST_F(SendCommand, FailuresReplaceTheResultWithTheErrorText) {
         Action("request_send")->trigger();
         WaitForCompletion();
         EXPECT_EQ(ResultText(), error);
-        EXPECT_EQ(Window->StatusText().toStdString(), error);
+        EXPECT_EQ(StatusText().toStdString(), error);
     }
 }
 
@@ -85,7 +85,7 @@ TEST_F(SendCommand, ASecondSendWhileRunningIsIgnoredAndCancelEndsTheRequest) {
     Action("request_send")->setEnabled(true);
     Action("request_send")->trigger();
     Editor()->SetTextBytes("GET " + Url(*server, "/other"));
-    EXPECT_EQ(Window->StatusText(), "Sending...");
+    EXPECT_EQ(StatusText(), "Sending...");
 
     // Esc in the request editor cancels; the editor does not keep the key for itself.
     QApplication::setActiveWindow(Window.get());
@@ -93,7 +93,7 @@ TEST_F(SendCommand, ASecondSendWhileRunningIsIgnoredAndCancelEndsTheRequest) {
     QTest::keyClick(Editor(), Qt::Key_Escape);
     WaitForCompletion();
     EXPECT_EQ(ResultText(), "Error: Request cancelled");
-    EXPECT_EQ(Window->StatusText(), "Error: Request cancelled");
+    EXPECT_EQ(StatusText(), "Error: Request cancelled");
     EXPECT_EQ(server->StopAndCountConnections(), 1u);
 }
 

@@ -60,8 +60,7 @@ TEST_F(TlsWindowTest, ARefusedHandshakeKeepsItsErrorTextAndShowsTheReason) {
     const std::string port = std::to_string(server.port());
     OpenWith(R"({"dev": {}})", "GET https://localhost:" + port + "/\r\n");
     SendAndWait();
-    EXPECT_EQ(Window->StatusText().toStdString(),
-              "Error: Connect to localhost:" + port + " failed.");
+    EXPECT_EQ(StatusText().toStdString(), "Error: Connect to localhost:" + port + " failed.");
     EXPECT_TRUE(Outcome()->text().startsWith("failed"));
     EXPECT_TRUE(
         Outcome()->text().endsWith(QString::fromUtf8(" \u00B7 TLS: self-signed certificate")));
@@ -81,15 +80,14 @@ TEST_F(TlsWindowTest, TheKeysPassphraseIsAskedOncePerSessionAndAgainAfterARefusa
 
     Dialogs.PasswordAnswers = {QString("open barley")};
     SendAndWait();
-    EXPECT_EQ(Window->StatusText().toStdString(),
-              "Error: Wrong passphrase for the client key file \"" +
-                  (Project.Path() / "me.key").string() + "\"");
+    EXPECT_EQ(StatusText().toStdString(), "Error: Wrong passphrase for the client key file \"" +
+                                              (Project.Path() / "me.key").string() + "\"");
 
     Dialogs.PasswordAnswers = {QString("open sesame")};
     SendAndWait();
-    EXPECT_TRUE(Window->StatusText().startsWith("HTTP 200")) << Window->StatusText().toStdString();
+    EXPECT_TRUE(StatusText().startsWith("HTTP 200")) << StatusText().toStdString();
     SendAndWait();
-    EXPECT_TRUE(Window->StatusText().startsWith("HTTP 200"));
+    EXPECT_TRUE(StatusText().startsWith("HTTP 200"));
     EXPECT_EQ(
         Dialogs.Texts(ScriptedDialogs::Kind::Password),
         (std::vector<QString>{"Passphrase for the key me.key:", "Passphrase for the key me.key:"}));
@@ -105,7 +103,7 @@ TEST_F(TlsWindowTest, DecliningThePassphraseSendsNothing) {
     Dialogs.PasswordAnswers = {std::nullopt};
     Action("request_send")->trigger();
     EXPECT_FALSE(Requests().IsSending());
-    EXPECT_EQ(Window->StatusText(), "Not sent: the client key's passphrase was not given");
+    EXPECT_EQ(StatusText(), "Not sent: the client key's passphrase was not given");
     EXPECT_EQ(server.StopAndCountConnections(), 0u);
 }
 
