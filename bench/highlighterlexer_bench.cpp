@@ -45,13 +45,13 @@ private:
     HighlighterLexer* Lexer;
 };
 
-LargeResultEditor& LargeResultEditor() {
+LargeResultEditor& SharedEditor() {
     static LargeResultEditor editor;
     return editor;
 }
 
 void BM_LexerStylesFirstScreen(benchmark::State& state) {
-    LargeResultEditor& editor = LargeResultEditor();
+    LargeResultEditor& editor = SharedEditor();
     const long screenEnd = editor.LineStart(ScreenLines);
     for (auto _ : state)
         editor.Style(0, screenEnd);
@@ -59,7 +59,7 @@ void BM_LexerStylesFirstScreen(benchmark::State& state) {
 
 // A screen in the middle of the text, after everything above it has been styled once.
 void BM_LexerStylesMiddleScreen(benchmark::State& state) {
-    LargeResultEditor& editor = LargeResultEditor();
+    LargeResultEditor& editor = SharedEditor();
     editor.Style(0, -1);
     const long firstLine = editor.LineCount() / 2;
     const long screenStart = editor.LineStart(firstLine);
@@ -70,7 +70,7 @@ void BM_LexerStylesMiddleScreen(benchmark::State& state) {
 
 // What jumping to the end of a freshly shown text costs.
 void BM_LexerStylesWholeText(benchmark::State& state) {
-    LargeResultEditor& editor = LargeResultEditor();
+    LargeResultEditor& editor = SharedEditor();
     for (auto _ : state)
         editor.Style(0, -1);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * editor.Length());

@@ -199,7 +199,8 @@ int HighlighterLexer::StateAtLine(long line) {
             offset = lineEnd + 1;
         }
     }
-    return line >= BodyStartLine ? RequestHighlighter::StateBody : RequestHighlighter::StateHeaderPart;
+    return line >= BodyStartLine ? RequestHighlighter::StateBody
+                                 : RequestHighlighter::StateHeaderPart;
 }
 
 void HighlighterLexer::ClearColours(long start, long end) {

@@ -13,7 +13,8 @@ public:
     // Saves the open file and opens another. Throws StepCancelled when the user keeps the
     // open one, and the disk's errors as they come.
     virtual void Open(const QString& path) = 0;
-    // Writes the editor's text to its file; see RequestPane::Save.
+    // Writes the editor's text to its file, asking first when the file changed on disk. Throws
+    // StepCancelled when the user cancels that question, and the disk's errors as they come.
     virtual void Save() = 0;
     // Reads the open file again when it changed on disk and holds no edits of the user.
     virtual void TakeOutsideChange() = 0;

@@ -35,7 +35,8 @@ std::vector<std::string> SplitLines(std::string_view text) {
     return lines;
 }
 
-std::vector<ScannedToken> ScanTokens(RequestHighlighter& highlighter, std::string_view line, int index) {
+std::vector<ScannedToken> ScanTokens(RequestHighlighter& highlighter, std::string_view line,
+                                     int index) {
     std::vector<ScannedToken> tokens;
     for (highlighter.BeginLine(line, index); !highlighter.AtLineEnd(); highlighter.NextToken())
         tokens.push_back({std::string(highlighter.TokenText()), highlighter.TokenKind()});
@@ -49,7 +50,8 @@ std::vector<ScannedLine> ScanText(std::string_view text) {
     highlighter.ResetState();
     const std::vector<std::string> lines = SplitLines(text);
     for (std::size_t index = 0; index < lines.size(); ++index) {
-        std::vector<ScannedToken> tokens = ScanTokens(highlighter, lines[index], static_cast<int>(index));
+        std::vector<ScannedToken> tokens =
+            ScanTokens(highlighter, lines[index], static_cast<int>(index));
         scanned.push_back({std::move(tokens), highlighter.State()});
     }
     return scanned;
