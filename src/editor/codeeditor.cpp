@@ -166,10 +166,14 @@ std::string_view CodeEditor::TextBytes() const {
 }
 
 std::string CodeEditor::LinesWithCrLf() const {
+    return LinesWith("\r\n");
+}
+
+std::string CodeEditor::LinesWith(std::string_view lineBreak) const {
     int line = 0;
     int index = 0;
     getCursorPosition(&line, &index);
-    return JoinLinesWithCrLf(TextBytes(), IsLineModified(line) ? line : -1);
+    return JoinLines(TextBytes(), IsLineModified(line) ? line : -1, lineBreak);
 }
 
 bool CodeEditor::IsEmpty() const {

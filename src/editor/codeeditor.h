@@ -42,6 +42,8 @@ public:
     // Every line followed by CR LF; blanks left at the end of an edited caret line are
     // not part of it.
     std::string LinesWithCrLf() const;
+    // The same with another line break, as a file that keeps its own writes it.
+    std::string LinesWith(std::string_view lineBreak) const;
     bool IsEmpty() const;
 
     // Turns the change bar's marks of modified lines into marks of saved lines.

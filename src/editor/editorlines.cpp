@@ -18,12 +18,16 @@ std::string JoinLinesWithCrLf(std::string_view text) {
 }
 
 std::string JoinLinesWithCrLf(std::string_view text, long lineIndex) {
+    return JoinLines(text, lineIndex, "\r\n");
+}
+
+std::string JoinLines(std::string_view text, long lineIndex, std::string_view lineBreak) {
     const std::vector<std::string_view> lines = SplitLines(text);
     std::string joined;
-    joined.reserve(text.size() + lines.size() + 2);
+    joined.reserve(text.size() + lines.size() * lineBreak.size() + 2);
     for (std::size_t index = 0; index < lines.size(); ++index) {
         const bool trimmed = lineIndex >= 0 && index == static_cast<std::size_t>(lineIndex);
-        joined.append(trimmed ? TrimTrailingBlanks(lines[index]) : lines[index]).append("\r\n");
+        joined.append(trimmed ? TrimTrailingBlanks(lines[index]) : lines[index]).append(lineBreak);
     }
     return joined;
 }

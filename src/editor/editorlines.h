@@ -12,3 +12,7 @@ std::string JoinLinesWithCrLf(std::string_view text);
 
 // Same, with the trailing spaces and tabs of the line at lineIndex left out.
 std::string JoinLinesWithCrLf(std::string_view text, long lineIndex);
+
+// Every line of text followed by lineBreak, the trailing blanks of the line at lineIndex (if
+// any) left out.
+std::string JoinLines(std::string_view text, long lineIndex, std::string_view lineBreak);

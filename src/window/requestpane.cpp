@@ -312,11 +312,17 @@ void RequestPane::Open(const QString& path) {
 
 void RequestPane::BindEditor(const QString& path, const std::string& bytes) {
     CurrentFile = path;
-    CurrentFileStamp = StampOf(ToPath(path), bytes);
     Lexer->setSeveralRequests(IsHttpFileName(path.toStdString()));
-    RequestEditor->SetTextBytes(bytes);
+    ShowFileBytes(bytes);
     emit FileBound(path);
     UpdateSendMarkers();
+}
+
+void RequestPane::ShowFileBytes(const std::string& bytes) {
+    CurrentFileStamp = StampOf(ToPath(CurrentFile), bytes);
+    Layout = LayoutOf(bytes);
+    RequestEditor->SetTextBytes(TextOf(bytes));
+    ShownText = RequestEditor->TextBytes();
 }
 
 void RequestPane::Save() {
@@ -328,7 +334,13 @@ void RequestPane::Save() {
     if (change != DiskChange::None && !ResolveOutsideChange(change)) {
         return;
     }
-    const std::string bytes = RequestEditor->LinesWithCrLf();
+    // A file only looked at stays as it is, to the byte.
+    if (change == DiskChange::None && RequestEditor->TextBytes() == ShownText) {
+        return;
+    }
+    const std::string bytes =
+        (Layout.ByteOrderMark ? std::string(Utf8ByteOrderMark) : std::string()) +
+        RequestEditor->LinesWith(Layout.LineBreak);
     try {
         WriteRequestFile(ToPath(CurrentFile), bytes);
     } catch (const std::exception&) {
@@ -336,6 +348,7 @@ void RequestPane::Save() {
         throw;
     }
     CurrentFileStamp = StampOf(ToPath(CurrentFile), bytes);
+    ShownText = RequestEditor->TextBytes();
     RequestEditor->MarkLinesSaved();
 }
 
@@ -382,9 +395,7 @@ void RequestPane::TakeDiskVersion(DiskChange change) {
         Command.Send->setEnabled(false);
         return;
     }
-    const std::string bytes = ReadRequestFile(ToPath(CurrentFile));
-    CurrentFileStamp = StampOf(ToPath(CurrentFile), bytes);
-    RequestEditor->SetTextBytes(bytes);
+    ShowFileBytes(ReadRequestFile(ToPath(CurrentFile)));
 }
 
 void RequestPane::OfferToDiscardUnsavedText() {
@@ -420,6 +431,7 @@ void RequestPane::AskToDiscardUnsavedText(const QString& file) {
 void RequestPane::Unbind() {
     CurrentFile.clear();
     CurrentFileStamp.reset();
+    ShownText.clear();
     Lexer->setSeveralRequests(false);
     RequestEditor->SetTextBytes({});
     emit FileUnbound();

@@ -113,6 +113,8 @@ private:
 
     // The open file.
     void BindEditor(const QString& path, const std::string& bytes);
+    // Shows the bytes of the open file, just read.
+    void ShowFileBytes(const std::string& bytes);
     // True when the editor's text is to be written over a file that changed on disk.
     bool ResolveOutsideChange(DiskChange change);
     void TakeDiskVersion(DiskChange change);
@@ -138,6 +140,10 @@ private:
     QString CurrentFile;
     // What CurrentFile held when it was last read or written; none while no file is bound.
     std::optional<FileStamp> CurrentFileStamp;
+    // How the file lays its text out, and the editor's text as last read or written: a file
+    // is written only when the text differs, and then in its own layout.
+    TextLayout Layout;
+    std::string ShownText;
     // The file whose request is running; its answer goes to it even when another is open.
     QString SendingFile;
     RequestJob* Job = nullptr;

@@ -167,6 +167,22 @@ void WriteRequestFile(const fs::path& path, std::string_view bytes) {
     }
 }
 
+TextLayout LayoutOf(std::string_view fileBytes) {
+    TextLayout layout;
+    layout.ByteOrderMark = fileBytes.starts_with(Utf8ByteOrderMark);
+    const std::size_t lineBreak = fileBytes.find_first_of("\r\n");
+    if (lineBreak != std::string_view::npos) {
+        layout.LineBreak =
+            fileBytes.substr(lineBreak, 2) == "\r\n" ? "\r\n" : fileBytes.substr(lineBreak, 1);
+    }
+    return layout;
+}
+
+std::string_view TextOf(std::string_view fileBytes) {
+    return fileBytes.starts_with(Utf8ByteOrderMark) ? fileBytes.substr(Utf8ByteOrderMark.size())
+                                                    : fileBytes;
+}
+
 FileStamp StampOf(const fs::path& path, std::string_view bytes) {
     std::error_code error;
     const fs::file_time_type modified = fs::last_write_time(path, error);

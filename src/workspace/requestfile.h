@@ -22,6 +22,20 @@ std::string ReadRequestFile(const std::filesystem::path& path);
 // Throws Failure "Unable to create file "<path>": <reason>".
 void WriteRequestFile(const std::filesystem::path& path, std::string_view bytes);
 
+// How a request file lays its text out, kept when the file is written again: a UTF-8 byte
+// order mark, and the line break it uses (its first one; the platform's for a file without).
+struct TextLayout {
+    bool ByteOrderMark = false;
+    std::string LineBreak = "\n";
+
+    friend bool operator==(const TextLayout&, const TextLayout&) = default;
+};
+inline constexpr std::string_view Utf8ByteOrderMark = "\xEF\xBB\xBF";
+
+TextLayout LayoutOf(std::string_view fileBytes);
+// The file's text as an editor shows it: without its byte order mark.
+std::string_view TextOf(std::string_view fileBytes);
+
 // What a file held when it was read or written, to tell later whether it changed on disk.
 struct FileStamp {
     std::uintmax_t Size = 0;

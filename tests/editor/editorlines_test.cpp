@@ -27,4 +27,16 @@ TEST(EditorLines, EveryLineEndsInCrLf) {
     }
 }
 
+TEST(EditorLines, EveryLineEndsInTheBreakGiven) {
+    const LinesCase cases[] = {
+        {"GET u\nA: 1\n", -1, "GET u\nA: 1\n"},
+        {"GET u\r\nA: 1", -1, "GET u\nA: 1\n"},
+        {"a \rb \n", 0, "a\nb \n"},
+    };
+    for (const LinesCase& c : cases) {
+        EXPECT_EQ(JoinLines(c.text, c.trimmedLine, "\n"), c.expected) << "text: " << c.text;
+    }
+    EXPECT_EQ(JoinLines("a\nb", -1, "\r"), "a\rb\r");
+}
+
 } // namespace

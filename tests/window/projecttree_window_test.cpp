@@ -104,7 +104,7 @@ TEST_F(ProjectWindowTest, OpenFolderWritesTheFileBeingEditedFirst) {
 
     Window->OpenFolder(QString::fromStdString(other.Path().string()));
 
-    EXPECT_EQ(ReadBytes(file), "XGET http://x\r\n");
+    EXPECT_EQ(ReadBytes(file), "XGET http://x\n");
     EXPECT_TRUE(Requests().Path().isEmpty());
     EXPECT_TRUE(Editor()->IsEmpty());
     EXPECT_EQ(Node()->childCount(), 0);
@@ -120,7 +120,7 @@ TEST_F(ProjectWindowTest, RefreshWritesTheFileFirstAndKeepsItInTheEditor) {
     Action("project_refresh")->trigger();
     RunPosted();
 
-    EXPECT_EQ(ReadBytes(file), "XGET http://x\r\n");
+    EXPECT_EQ(ReadBytes(file), "XGET http://x\n");
     EXPECT_EQ(Requests().Path(), ProjectPath("a.rest"));
     EXPECT_EQ(EditorText(), "XGET http://x\n");
     EXPECT_FALSE(Editor()->HasModifiedLines());
@@ -184,7 +184,7 @@ TEST_F(ProjectWindowTest, OpenFolderCommandOpensTheChosenFolderAgain) {
 
     Action("file_open_folder")->trigger();
 
-    EXPECT_EQ(ReadBytes(file), "XGET http://x\r\n");
+    EXPECT_EQ(ReadBytes(file), "XGET http://x\n");
     EXPECT_TRUE(Requests().Path().isEmpty());
     EXPECT_TRUE(Editor()->IsEmpty());
     EXPECT_EQ(StatusText(), "Opened: " + ProjectPath());

@@ -1,6 +1,7 @@
 #include "window/projectwindow.h"
 
 #include <QAction>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -24,28 +25,45 @@ TEST_F(ProjectWindowTest, SelectingAFileLoadsItsBytesUnchanged) {
     Select(Node({"ping"}));
 
     EXPECT_EQ(Requests().Path(), ProjectPath("ping.rest"));
-    EXPECT_EQ(EditorText(), bytes);
+    EXPECT_EQ(EditorText(), bytes.substr(3)) << "the byte order mark is the file's, not text";
     EXPECT_EQ(Caret(Editor()), std::make_pair(0, 0));
     EXPECT_TRUE(ResultView()->IsEmpty());
     EXPECT_EQ(StatusText(), ProjectPath("ping.rest"));
     EXPECT_TRUE(Action("request_send")->isEnabled());
 }
 
-TEST_F(ProjectWindowTest, SwitchingFilesWritesEveryLineWithCrLf) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"GET http://x\nA: b\n", "GET http://x\r\nA: b\r\n"},
-        {"GET http://x\rA: b", "GET http://x\r\nA: b\r\n"},
-        {"GET http://x\r\n\r\nbody\r\n", "GET http://x\r\n\r\nbody\r\n"},
-        {"\xEF\xBB\xBFGET http://x", "\xEF\xBB\xBFGET http://x\r\n"},
-        {"", ""},
+TEST_F(ProjectWindowTest, AFileOnlyLookedAtStaysAsItIsAndAnEditKeepsItsLayout) {
+    struct Case {
+        std::string loaded;
+        std::string edited;
+    };
+    const Case cases[] = {
+        {"GET http://x\nA: b\n", "XGET http://x\nA: b\n"},
+        {"GET http://x\rA: b", "XGET http://x\rA: b\r"},
+        {"GET http://x\r\n\r\nbody\r\n", "XGET http://x\r\n\r\nbody\r\n"},
+        {"\xEF\xBB\xBFGET http://x", "\xEF\xBB\xBFXGET http://x\n"},
+        {"GET http://x  ", "XGET http://x\n"},
+        {"", "X\n"},
     };
     Project.Write("other.rest", "");
-    for (const auto& [loaded, saved] : cases) {
-        std::filesystem::path file = Project.Write("case.rest", loaded);
+    const auto inode = [](const std::filesystem::path& file) {
+        struct stat status {};
+        EXPECT_EQ(stat(file.c_str(), &status), 0);
+        return status.st_ino;
+    };
+    for (const Case& c : cases) {
+        const std::filesystem::path file = Project.Write("case.rest", c.loaded);
+        const ino_t written = inode(file);
         OpenProject();
         Select(Node({"case"}));
         Select(Node({"other"}));
-        EXPECT_EQ(ReadBytes(file), saved) << loaded;
+        EXPECT_EQ(ReadBytes(file), c.loaded);
+        EXPECT_EQ(inode(file), written) << "not written at all: " << c.loaded;
+
+        Select(Node({"case"}));
+        Type("X");
+        Select(Node({"other"}));
+        EXPECT_EQ(ReadBytes(file), c.edited) << c.loaded;
     }
 }
 
@@ -92,8 +110,8 @@ TEST_F(ProjectWindowTest, SelectingTheShownFileAgainWritesAndReloadsIt) {
     Select(Node({"users"}));
     Select(Node({"a"}));
 
-    EXPECT_EQ(ReadBytes(file), "XGET http://x\r\nA: b\r\n");
-    EXPECT_EQ(EditorText(), "XGET http://x\r\nA: b\r\n");
+    EXPECT_EQ(ReadBytes(file), "XGET http://x\nA: b\n");
+    EXPECT_EQ(EditorText(), "XGET http://x\nA: b\n");
     EXPECT_EQ(Caret(Editor()), std::make_pair(0, 0));
     EXPECT_TRUE(ResultView()->IsEmpty());
 }
@@ -205,7 +223,7 @@ TEST_F(ProjectWindowTest, ClosingWritesTheFileOrStaysOpenWithAMessage) {
     Select(Node({"sub", "a"}));
     Type("X");
     ASSERT_TRUE(Window->close());
-    EXPECT_EQ(ReadBytes(Project.Path() / "sub" / "a.rest"), "XGET http://a\r\n");
+    EXPECT_EQ(ReadBytes(Project.Path() / "sub" / "a.rest"), "XGET http://a\n");
 
     Type("Y");
     std::filesystem::remove_all(Project.Path() / "sub");
@@ -240,9 +258,9 @@ TEST_F(ProjectWindowTest, AFileThatCannotBeReadLeavesTheEditorOnThePreviousFile)
         "Unable to open file \"" + ProjectPath("locked.rest") + "\": Permission denied."));
     EXPECT_EQ(Requests().Path(), ProjectPath("a.rest"));
     EXPECT_EQ(EditorText(), "XGET http://a\n");
-    EXPECT_EQ(ReadBytes(previous), "XGET http://a\r\n");
+    EXPECT_EQ(ReadBytes(previous), "XGET http://a\n");
     Requests().Save();
-    EXPECT_EQ(ReadBytes(previous), "XGET http://a\r\n");
+    EXPECT_EQ(ReadBytes(previous), "XGET http://a\n");
     std::filesystem::permissions(locked, std::filesystem::perms::owner_read);
     EXPECT_EQ(ReadBytes(locked), "GET http://locked\r\n");
 }

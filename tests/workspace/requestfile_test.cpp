@@ -170,3 +170,30 @@ TEST(RequestFile, ExistsOnlyForRegularFiles) {
     EXPECT_FALSE(RequestFileExists(folder.MakeFolder("dir.rest")));
     EXPECT_FALSE(RequestFileExists(folder.Path() / "missing.rest"));
 }
+
+TEST(RequestFile, TellsTheLayoutItsTextKeeps) {
+    struct Case {
+        std::string_view bytes;
+        bool byteOrderMark;
+        std::string_view lineBreak;
+        std::string_view text;
+    };
+    const Case cases[] = {
+        {"GET u\nAccept: x\n", false, "\n", "GET u\nAccept: x\n"},
+        {"GET u\r\nAccept: x\r\n", false, "\r\n", "GET u\r\nAccept: x\r\n"},
+        {"GET u\rAccept: x", false, "\r", "GET u\rAccept: x"},
+        // The first break decides; a file without one takes the platform's.
+        {"GET u\nA: 1\r\n", false, "\n", "GET u\nA: 1\r\n"},
+        {"GET u", false, "\n", "GET u"},
+        {"", false, "\n", ""},
+        {"\xEF\xBB\xBFGET u\r\n", true, "\r\n", "GET u\r\n"},
+        {"\xEF\xBB\xBF", true, "\n", ""},
+        {"\xEF\xBBGET u", false, "\n", "\xEF\xBBGET u"},
+    };
+    for (const Case& c : cases) {
+        const TextLayout layout = LayoutOf(c.bytes);
+        EXPECT_EQ(layout.ByteOrderMark, c.byteOrderMark) << c.bytes;
+        EXPECT_EQ(layout.LineBreak, c.lineBreak) << c.bytes;
+        EXPECT_EQ(TextOf(c.bytes), c.text) << c.bytes;
+    }
+}
