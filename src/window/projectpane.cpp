@@ -116,7 +116,6 @@ void ProjectPane::BuildContextMenu() {
                              Command.Duplicate, Command.Rename, Command.Delete});
     ContextMenu->addSeparator();
     ContextMenu->addActions({Command.OpenInFileManager, Command.Refresh});
-    connect(ContextMenu, &QMenu::aboutToShow, this, [this] { EnableCommandsForSelection(); });
     connect(Tree, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
         ContextMenu->exec(Tree->viewport()->mapToGlobal(position));
     });
@@ -151,6 +150,9 @@ void ProjectPane::ConnectTree() {
             },
             Qt::QueuedConnection);
     });
+    // The commands follow the selection, however it moved: a click, the keys, a command.
+    connect(Tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { EnableCommandsForSelection(); });
     connect(Tree, &ProjectTree::NodeDropped, this,
             [this](QTreeWidgetItem* node, QTreeWidgetItem* target) {
                 Guarded([this, node, target] { MoveNode(node, target); });
@@ -186,6 +188,7 @@ void ProjectPane::RebuildTree(const ProjectTree::Shape& shape, ScannedFolder sca
     TreeScan = std::move(scan);
     Tree->Show(RootFolder, TreeScan, shape, OpenFile.Path());
     WatchProject();
+    EnableCommandsForSelection();
     emit FolderReread();
     Command.Refresh->setEnabled(true);
     Command.NewRestFile->setEnabled(true);

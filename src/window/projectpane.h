@@ -38,6 +38,7 @@ public:
         QAction* Duplicate;
         QAction* OpenInFileManager;
     };
+    // The commands on files and folders are enabled for the selected node.
     const Commands& Actions() const { return Command; }
 
     // Shows the folder with a fresh tree, even when it is the one shown already.

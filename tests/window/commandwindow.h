@@ -15,18 +15,13 @@ protected:
     // The text the user types into the next input dialog; none cancels it.
     void Answer(std::optional<QString> text) { Dialogs.InputAnswers.push_back(std::move(text)); }
 
-    // Chooses a command from the tree's context menu, which first enables the commands
-    // that fit the selection.
+    // Chooses a command from the tree's context menu.
     void ChooseFromMenu(QAction* action) {
-        emit Find<QMenu>("project_context_menu")->aboutToShow();
         action->trigger();
         RunPosted();
     }
-    // Runs a command of the context menu as the menu does, leaving what it puts off for later.
-    void RunFromMenu(const char* name) {
-        emit Find<QMenu>("project_context_menu")->aboutToShow();
-        Action(name)->trigger();
-    }
+    // Runs a command of the tree, leaving what it puts off for later.
+    void RunFromMenu(const char* name) { Action(name)->trigger(); }
 
     // Puts the selection on a node without the window hearing of it, as when the file of
     // a selected node could not be loaded.

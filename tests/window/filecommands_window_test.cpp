@@ -1,6 +1,8 @@
 #include "support/undeletablefile.h"
 #include "window/commandwindow.h"
 
+#include <QTest>
+
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTimer>
@@ -17,7 +19,7 @@ constexpr char Request[] = "GET http://127.0.0.1/a\r\n";
 
 } // namespace
 
-TEST_F(FileCommandsTest, ThePopupEnablesTheCommandsForTheSelection) {
+TEST_F(FileCommandsTest, TheSelectionEnablesItsCommands) {
     Project.Write("api/a.rest", Request);
     struct Case {
         const char* selection;
@@ -34,7 +36,6 @@ TEST_F(FileCommandsTest, ThePopupEnablesTheCommandsForTheSelection) {
          },
          true, true, true, true, true},
     };
-    emit Find<QMenu>("project_context_menu")->aboutToShow();
     for (QAction* action :
          {Action("project_new_folder"), Action("project_duplicate"), Action("project_rename"),
           Action("project_delete"), Action("project_open_in_file_manager")}) {
@@ -43,7 +44,6 @@ TEST_F(FileCommandsTest, ThePopupEnablesTheCommandsForTheSelection) {
     OpenProject();
     for (const Case& test : cases) {
         Select(test.node());
-        emit Find<QMenu>("project_context_menu")->aboutToShow();
         EXPECT_EQ(Action("project_new_folder")->isEnabled(), test.newFolder) << test.selection;
         EXPECT_EQ(Action("project_duplicate")->isEnabled(), test.duplicate) << test.selection;
         EXPECT_EQ(Action("project_rename")->isEnabled(), test.rename) << test.selection;
@@ -674,18 +674,17 @@ TEST_F(FileCommandsTest, ARightClickSelectsTheNodeUnderThePointerForTheMenusComm
         << "a click on no node keeps the selection";
 }
 
-TEST_F(FileCommandsTest, TheContextMenuEnablesItsCommandsBeforeItOpens) {
+TEST_F(FileCommandsTest, TheArrowKeysTakeTheCommandsWithTheSelection) {
     Project.Write("a.rest", Request);
+    Project.MakeFolder("users");
     OpenProject();
-    Select(Node({"a"}));
+    Select(Node({"users"}));
     ASSERT_FALSE(Action("project_duplicate")->isEnabled());
-    // The menu runs its own event loop; it closes as soon as that loop starts.
-    QTimer::singleShot(0, Find<QMenu>("project_context_menu"), &QMenu::close);
 
-    emit Tree()->customContextMenuRequested(Tree()->visualItemRect(Node({"a"})).center());
+    QTest::keyClick(Tree(), Qt::Key_Down);
 
+    EXPECT_EQ(Tree()->currentItem(), Node({"a"}));
     EXPECT_TRUE(Action("project_duplicate")->isEnabled());
     EXPECT_TRUE(Action("project_rename")->isEnabled());
     EXPECT_TRUE(Action("project_delete")->isEnabled());
-    EXPECT_EQ(Tree()->currentItem(), Node({"a"}));
 }

@@ -59,11 +59,7 @@ protected:
         Tree().setCurrentItem(Tree().FindNode(path));
         QCoreApplication::sendPostedEvents();
     }
-    // Runs a command of the context menu, as the menu does.
-    void Run(const char* name) {
-        emit Pane.findChild<QMenu*>("project_context_menu")->aboutToShow();
-        Pane.findChild<QAction*>(name)->trigger();
-    }
+    void Run(const char* name) { Pane.findChild<QAction*>(name)->trigger(); }
 
     TempFolder Project;
     QString Root = Q(Project.Path().string());
