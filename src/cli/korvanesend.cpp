@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <unistd.h>
+#include <variant>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -176,10 +177,19 @@ bool Succeeded(const RequestOutcomeParts& outcome, const SendOptions& options) {
            !(options.FailOnErrorStatus && OutcomeStatusCode(outcome) >= 400);
 }
 
+// An outcome that failed before anything was sent.
+RequestOutcomeParts FailedOutcome(const std::string& errorText) {
+    RequestOutcomeParts outcome;
+    outcome.ErrorText = errorText;
+    return outcome;
+}
+
 // Every request of a .http file in order, or the one --name names, each result under its
-// "###" line; a failed request leaves the others to run.
+// "###" line; a failed request leaves the others to run. With `environmentError` (an
+// environment file could not be read) each request fails with it.
 int SendHttpFile(const SendOptions& options, std::string_view text,
-                 const VariableContext& variables, const RequestOptions& sending) {
+                 const VariableContext& variables, const RequestOptions& sending,
+                 const std::string& environmentError) {
     const HttpFile file = ParseHttpFile(text);
     if (file.Requests.empty()) {
         return Fail(ExitUsageError, "'" + options.Input + "' holds no request");
@@ -203,10 +213,13 @@ int SendHttpFile(const SendOptions& options, std::string_view text,
     HttpFileSession session;
     bool allSucceeded = true;
     for (const std::size_t index : chosen) {
-        const HttpFileOutcome outcome = WithTimeLimit(options, [&](const CancelSignal* cancel) {
-            context.Options.Cancel = cancel;
-            return SendHttpFileRequest(file, index, session, context);
-        });
+        const HttpFileOutcome outcome =
+            !environmentError.empty()
+                ? HttpFileOutcome{RequestLabel(file, index), 0, FailedOutcome(environmentError)}
+                : WithTimeLimit(options, [&](const CancelSignal* cancel) {
+                      context.Options.Cancel = cancel;
+                      return SendHttpFileRequest(file, index, session, context);
+                  });
         if (!WriteAll(STDOUT_FILENO, "### " + outcome.Label + "\r\n") ||
             !WriteOutcome(outcome.Parts, LaidOutBody(outcome.Parts), options)) {
             return Fail(ExitRequestFailed, "cannot write to standard output");
@@ -240,12 +253,10 @@ Environments FindEnvironments(const SendOptions& options, fs::path& projectFolde
 
 // The environment's connection settings, its files taken relative to the project folder, with
 // the options' values over them. An encrypted key's passphrase is asked for on the terminal.
-ConnectionSettings ConnectionFor(const SendOptions& options, const Environments& environments,
+ConnectionSettings ConnectionFor(const SendOptions& options, const ConnectionSettings& environment,
                                  const fs::path& projectFolder) {
     ConnectionSettings settings =
-        options.Environment
-            ? WithFilesIn(environments.ConnectionOf(*options.Environment), projectFolder)
-            : ConnectionSettings();
+        options.Environment ? WithFilesIn(environment, projectFolder) : ConnectionSettings();
     if (options.CaCertificate) {
         settings.CaCertificate = *options.CaCertificate;
     }
@@ -281,9 +292,20 @@ int Send(const SendOptions& options) {
     fs::path projectFolder;
     const Environments environments = FindEnvironments(options, projectFolder);
     VariableContext variables{nullptr, options.Environment.value_or(""), projectFolder};
+    ChosenEnvironment environment;
+    // Set when an environment file could not be read: every request fails with it, as in the
+    // window, rather than go out without the values that file would give.
+    std::string environmentError;
     if (options.Environment) {
-        variables.Named = environments.Find(*options.Environment);
-        if (variables.Named == nullptr) {
+        std::variant<ChosenEnvironment, EnvironmentFailure> selected =
+            SelectEnvironment(environments, *options.Environment);
+        if (auto* chosen = std::get_if<ChosenEnvironment>(&selected)) {
+            environment = std::move(*chosen);
+            variables.Named = &environment.Variables;
+        } else if (const EnvironmentFailure& failure = std::get<EnvironmentFailure>(selected);
+                   failure.Why == EnvironmentFailure::Cause::FileNotRead) {
+            environmentError = "Error: " + failure.Text;
+        } else {
             std::string offered;
             for (const std::string& name : environments.Names) {
                 offered += (offered.empty() ? "" : ", ") + name;
@@ -293,16 +315,20 @@ int Send(const SendOptions& options) {
                                                              : " (offered: " + offered + ")"));
         }
     }
-    RequestOptions sending{.ConnectTimeout = options.ConnectTimeout,
-                           .Connection = ConnectionFor(options, environments, projectFolder)};
+    RequestOptions sending{.ConnectTimeout = options.ConnectTimeout};
+    if (environmentError.empty()) {
+        sending.Connection = ConnectionFor(options, environment.Connection, projectFolder);
+    }
     if (input != "-" && IsHttpFileName(input)) {
-        return SendHttpFile(options, requestText, variables, sending);
+        return SendHttpFile(options, requestText, variables, sending, environmentError);
     }
     sending.Variables = &variables;
-    const RequestOutcomeParts outcome = WithTimeLimit(options, [&](const CancelSignal* cancel) {
-        sending.Cancel = cancel;
-        return ExchangeRequestParts(requestText, sending);
-    });
+    const RequestOutcomeParts outcome =
+        !environmentError.empty() ? FailedOutcome(environmentError)
+                                  : WithTimeLimit(options, [&](const CancelSignal* cancel) {
+                                        sending.Cancel = cancel;
+                                        return ExchangeRequestParts(requestText, sending);
+                                    });
     if (!WriteOutcome(outcome, LaidOutBody(outcome), options)) {
         return Fail(ExitRequestFailed, "cannot write to standard output");
     }

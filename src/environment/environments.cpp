@@ -1,16 +1,15 @@
 #include "environment/environments.h"
 
+#include "environment/jsonoutline.h"
 #include "text/failure.h"
 
 #include <algorithm>
 #include <fstream>
 #include <iterator>
-#include <nlohmann/json.hpp>
 #include <sstream>
 #include <system_error>
 
 namespace fs = std::filesystem;
-using Json = nlohmann::ordered_json;
 
 namespace {
 
@@ -62,92 +61,103 @@ constexpr const char* SslFileKeys[] = {"clientCertificate", "clientCertificateKe
                                        "caCertificate"};
 constexpr const char* SslSwitchKeys[] = {"verifyHostCertificate", "hasCertificatePassphrase"};
 
-std::optional<std::string> SslShapeProblem(const std::string& environment, const Json& ssl) {
-    if (!ssl.is_object()) {
-        return std::string(SslSection) + " of \"" + environment + "\" must be an object";
+bool IsOneOf(const std::string& key, const auto& keys) {
+    return std::find(std::begin(keys), std::end(keys), key) != std::end(keys);
+}
+
+// The beginning of a problem line: the file's name and the line.
+std::string Where(const std::string& fileName, std::size_t line) {
+    return fileName + ": line " + std::to_string(line) + ": ";
+}
+
+bool FillsPlaceholders(JsonKind kind) {
+    return kind == JsonKind::String || kind == JsonKind::Number || kind == JsonKind::Boolean;
+}
+
+const char* KindName(JsonKind kind) {
+    switch (kind) {
+    case JsonKind::Object:
+        return "an object";
+    case JsonKind::Array:
+        return "an array";
+    default:
+        return "null";
     }
-    for (const char* key : SslFileKeys) {
-        if (ssl.contains(key) && !ssl[key].is_string()) {
-            return std::string(SslSection) + "." + key + " of \"" + environment +
-                   "\" must be a file name";
+}
+
+std::optional<std::string> SslShapeProblem(const std::string& fileName,
+                                           const std::string& environment, const JsonMember& ssl) {
+    if (ssl.Value.Kind != JsonKind::Object) {
+        return Where(fileName, ssl.Line) + SslSection + " of \"" + environment +
+               "\" must be an object";
+    }
+    for (const JsonMember& member : ssl.Value.Members) {
+        if (IsOneOf(member.Name, SslFileKeys) && member.Value.Kind != JsonKind::String) {
+            return Where(fileName, member.Line) + SslSection + "." + member.Name + " of \"" +
+                   environment + "\" must be a file name";
         }
-    }
-    for (const char* key : SslSwitchKeys) {
-        if (ssl.contains(key) && !ssl[key].is_boolean()) {
-            return std::string(SslSection) + "." + key + " of \"" + environment +
-                   "\" must be true or false";
+        if (IsOneOf(member.Name, SslSwitchKeys) && member.Value.Kind != JsonKind::Boolean) {
+            return Where(fileName, member.Line) + SslSection + "." + member.Name + " of \"" +
+                   environment + "\" must be true or false";
         }
     }
     return std::nullopt;
 }
 
-template <typename T> std::optional<T> Optional(const Json& object, const char* key) {
-    return object.contains(key) ? std::optional<T>(object[key].get<T>()) : std::nullopt;
-}
-
-PartialSettings SettingsOf(const Json& environment) {
-    PartialSettings settings;
-    if (environment.contains(SslSection)) {
-        const Json& ssl = environment[SslSection];
-        settings.VerifyHostCertificate = Optional<bool>(ssl, "verifyHostCertificate");
-        settings.CaCertificate = Optional<std::string>(ssl, "caCertificate");
-        settings.ClientCertificate = Optional<std::string>(ssl, "clientCertificate");
-        settings.ClientCertificateKey = Optional<std::string>(ssl, "clientCertificateKey");
-        settings.HasCertificatePassphrase = Optional<bool>(ssl, "hasCertificatePassphrase");
+// Checks the shape that keeps a file from being read (an object of objects; SSLConfiguration
+// and proxy as they must be) and names the first offence. A variable's value is the
+// variable's own problem.
+std::optional<std::string> ShapeProblem(const std::string& fileName, const JsonOutline& document) {
+    if (document.Kind != JsonKind::Object) {
+        return Where(fileName, document.Line) +
+               "the file must hold one JSON object of environments";
     }
-    settings.Proxy = Optional<std::string>(environment, ProxyKey);
-    return settings;
-}
-
-// The line of a byte offset in text, counted from 1.
-std::size_t LineOf(const std::string& text, std::size_t offset) {
-    offset = std::min(offset, text.size());
-    return 1 + static_cast<std::size_t>(std::count(
-                   text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
-}
-
-// A variable's value as text: strings as they are, numbers and booleans as written.
-std::optional<std::string> ValueText(const Json& value) {
-    if (value.is_string()) {
-        return value.get<std::string>();
-    }
-    if (value.is_number() || value.is_boolean()) {
-        return value.dump();
-    }
-    return std::nullopt;
-}
-
-// Checks the shape (an object of objects of plain values) and names the first offence.
-std::optional<std::string> ShapeProblem(const Json& document) {
-    if (!document.is_object()) {
-        return "the file must hold one JSON object of environments";
-    }
-    for (const auto& [name, variables] : document.items()) {
-        if (!variables.is_object()) {
-            return "environment \"" + name + "\" must be an object of variables";
+    for (const JsonMember& environment : document.Members) {
+        if (environment.Value.Kind != JsonKind::Object) {
+            return Where(fileName, environment.Line) + "environment \"" + environment.Name +
+                   "\" must be an object of variables";
         }
-        for (const auto& [variable, value] : variables.items()) {
-            if (variable == SslSection) {
-                if (std::optional<std::string> problem = SslShapeProblem(name, value)) {
+        for (const JsonMember& entry : environment.Value.Members) {
+            if (entry.Name == SslSection) {
+                if (std::optional<std::string> problem =
+                        SslShapeProblem(fileName, environment.Name, entry)) {
                     return problem;
                 }
-            } else if (variable == ProxyKey && !value.is_string()) {
-                return "proxy of \"" + name + "\" must be a URL";
-            } else if (!ValueText(value)) {
-                return "variable \"" + variable + "\" of \"" + name +
-                       "\" must be a string, a number or a boolean";
+            } else if (entry.Name == ProxyKey && entry.Value.Kind != JsonKind::String) {
+                return Where(fileName, entry.Line) + "proxy of \"" + environment.Name +
+                       "\" must be a URL";
             }
         }
     }
     return std::nullopt;
 }
 
-void Merge(VariableSet& into, const Json& variables, bool isPrivate) {
-    for (const auto& [name, value] : variables.items()) {
-        if (name != SslSection && name != ProxyKey) {
-            into[name] = {*ValueText(value), isPrivate};
+// The connection settings of one environment of one file, its shape checked.
+PartialSettings SettingsOf(const JsonOutline& environment) {
+    PartialSettings settings;
+    for (const JsonMember& entry : environment.Members) {
+        if (entry.Name == ProxyKey) {
+            settings.Proxy = entry.Value.Text;
+        }
+        if (entry.Name != SslSection) {
+            continue;
+        }
+        for (const JsonMember& member : entry.Value.Members) {
+            const std::string& text = member.Value.Text;
+            if (member.Name == "verifyHostCertificate") {
+                settings.VerifyHostCertificate = text == "true";
+            } else if (member.Name == "hasCertificatePassphrase") {
+                settings.HasCertificatePassphrase = text == "true";
+            } else if (member.Name == "caCertificate") {
+                settings.CaCertificate = text;
+            } else if (member.Name == "clientCertificate") {
+                settings.ClientCertificate = text;
+            } else if (member.Name == "clientCertificateKey") {
+                settings.ClientCertificateKey = text;
+            }
         }
     }
+    return settings;
 }
 
 // What one pass over the files gathers besides the variables.
@@ -158,44 +168,102 @@ struct Gathered {
 };
 
 // A later file overrides an earlier one, key by key.
-void MergeSettings(PartialSettings& into, const Json& environment) {
+void MergeSettings(PartialSettings& into, const JsonOutline& environment) {
     PartialSettings later = SettingsOf(environment);
     later.FillIn(into);
     into = later;
 }
 
-void AddFile(Environments& environments, Gathered& gathered, const fs::path& file) {
+// A variable whose value cannot fill a placeholder, reported where the file gives it.
+struct ValueProblem {
+    const VariableSet* Set;
+    std::string Name;
+    std::string Text;
+};
+
+// The variables of one environment of one file, over those of earlier files; the problems
+// of values that cannot fill a placeholder are added to `problems`.
+void Merge(VariableSet& into, const std::string& fileName, const std::string& environment,
+           JsonOutline& variables, bool isPrivate, std::vector<ValueProblem>& problems) {
+    for (JsonMember& entry : variables.Members) {
+        if (entry.Name == SslSection || entry.Name == ProxyKey) {
+            continue;
+        }
+        Variable variable{{}, isPrivate, {}};
+        if (FillsPlaceholders(entry.Value.Kind)) {
+            variable.Value = std::move(entry.Value.Text);
+        } else {
+            variable.Problem = Where(fileName, entry.Line) + "\"" + entry.Name + "\" in \"" +
+                               environment + "\" is " + KindName(entry.Value.Kind) +
+                               "; only text, numbers and true/false can fill a {{variable}}";
+            problems.push_back({&into, entry.Name, variable.Problem});
+        }
+        into.insert_or_assign(std::move(entry.Name), std::move(variable));
+    }
+}
+
+// Reads a file; none when it does not exist or, with `unreadable` set, cannot be read.
+std::optional<std::string> ReadText(const fs::path& file, bool& unreadable) {
     std::ifstream in(file, std::ios::binary);
+    std::error_code error;
+    unreadable = !in && fs::exists(file, error);
     if (!in) {
-        return;
+        return std::nullopt;
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ostringstream text;
+    text << in.rdbuf();
+    unreadable = in.bad();
+    return std::move(text).str();
+}
+
+void AddFile(Environments& environments, Gathered& gathered, const fs::path& file) {
     const std::string fileName = file.filename().string();
-    Json document;
-    try {
-        document = Json::parse(text);
-    } catch (const Json::parse_error& error) {
-        environments.Problems.push_back(
-            fileName + ": line " + std::to_string(LineOf(text, error.byte)) + ": not valid JSON");
+    const auto unread = [&](const std::string& problem) {
+        environments.Problems.push_back(problem);
+        environments.UnreadFiles.push_back(problem);
+    };
+    bool unreadable = false;
+    const std::optional<std::string> text = ReadText(file, unreadable);
+    if (unreadable) {
+        unread(fileName + ": cannot be read");
         return;
     }
-    if (const std::optional<std::string> problem = ShapeProblem(document)) {
-        environments.Problems.push_back(fileName + ": " + *problem);
+    if (!text) {
+        return;
+    }
+    // The objects of environments, of variables and SSLConfiguration's are kept.
+    std::variant<JsonOutline, JsonOutlineError> outline = ReadJsonOutline(*text, 3);
+    if (const auto* error = std::get_if<JsonOutlineError>(&outline)) {
+        unread(Where(fileName, error->Line) + "not valid JSON");
+        return;
+    }
+    JsonOutline& document = std::get<JsonOutline>(outline);
+    if (const std::optional<std::string> problem = ShapeProblem(fileName, document)) {
+        unread(*problem);
         return;
     }
     const bool isPrivate = fileName == PrivateEnvironmentFile;
-    for (const auto& [name, variables] : document.items()) {
+    std::vector<ValueProblem> problems;
+    for (JsonMember& environment : document.Members) {
+        const std::string& name = environment.Name;
         if (name == SharedSection) {
-            Merge(gathered.Shared, variables, isPrivate);
-            MergeSettings(gathered.SharedSettings, variables);
+            MergeSettings(gathered.SharedSettings, environment.Value);
+            Merge(gathered.Shared, fileName, name, environment.Value, isPrivate, problems);
             continue;
         }
-        if (std::find(environments.Names.begin(), environments.Names.end(), name) ==
-            environments.Names.end()) {
+        auto set = environments.Sets.find(name);
+        if (set == environments.Sets.end()) {
             environments.Names.push_back(name);
+            set = environments.Sets.emplace(name, VariableSet()).first;
         }
-        Merge(environments.Sets[name], variables, isPrivate);
-        MergeSettings(gathered.Settings[name], variables);
+        MergeSettings(gathered.Settings[name], environment.Value);
+        Merge(set->second, fileName, name, environment.Value, isPrivate, problems);
+    }
+    // A name the file gives again later takes the later value, and only its problem counts.
+    for (const ValueProblem& problem : problems) {
+        if (problem.Set->at(problem.Name).Problem == problem.Text) {
+            environments.Problems.push_back(problem.Text);
+        }
     }
 }
 
@@ -219,9 +287,7 @@ Environments LoadEnvironmentFiles(const std::vector<fs::path>& files) {
     }
     // Shared variables and settings fill in what an environment does not define itself.
     for (auto& [name, variables] : environments.Sets) {
-        for (const auto& [variable, value] : gathered.Shared) {
-            variables.emplace(variable, value);
-        }
+        variables.insert(gathered.Shared.begin(), gathered.Shared.end());
         PartialSettings settings = gathered.Settings[name];
         settings.FillIn(gathered.SharedSettings);
         environments.Connections[name] = settings.Settings();
@@ -231,6 +297,26 @@ Environments LoadEnvironmentFiles(const std::vector<fs::path>& files) {
 
 Environments LoadEnvironments(const fs::path& folder) {
     return LoadEnvironmentFiles({folder / PublicEnvironmentFile, folder / PrivateEnvironmentFile});
+}
+
+std::variant<ChosenEnvironment, EnvironmentFailure> SelectEnvironment(const Environments& loaded,
+                                                                      const std::string& name) {
+    if (!loaded.UnreadFiles.empty()) {
+        return EnvironmentFailure{EnvironmentFailure::Cause::FileNotRead,
+                                  loaded.UnreadFiles.front()};
+    }
+    const VariableSet* variables = loaded.Find(name);
+    if (variables == nullptr) {
+        return EnvironmentFailure{EnvironmentFailure::Cause::NotDefined,
+                                  "Environment \"" + name +
+                                      "\" is not defined in the environment files"};
+    }
+    return ChosenEnvironment{*variables, loaded.ConnectionOf(name)};
+}
+
+std::variant<ChosenEnvironment, EnvironmentFailure> ReadEnvironment(const fs::path& folder,
+                                                                    const std::string& name) {
+    return SelectEnvironment(LoadEnvironments(folder), name);
 }
 
 std::string ExampleEnvironmentFile(bool isPrivate) {

@@ -169,18 +169,26 @@ std::optional<std::string> PlaceholderValue(std::string_view inside,
     if (words[0].starts_with('$')) {
         return DynamicValue(words, context);
     }
-    if (words.size() != 1 || !IsName(words[0]) || context.Named == nullptr) {
+    if (words.size() != 1 || !IsName(words[0])) {
         return std::nullopt;
     }
-    const auto found = context.Named->find(std::string(words[0]));
-    if (found == context.Named->end()) {
-        // Variables of a .http file may stand without any environment selected.
-        throw Failure("Variable \"" + std::string(words[0]) + "\" is not defined" +
-                      (context.EnvironmentName.empty()
-                           ? std::string()
-                           : " in environment \"" + context.EnvironmentName + "\""));
+    const std::string name(words[0]);
+    if (context.Named != nullptr) {
+        const auto found = context.Named->find(name);
+        if (found != context.Named->end()) {
+            if (!found->second.Problem.empty()) {
+                throw Failure(found->second.Problem);
+            }
+            return found->second.Value;
+        }
     }
-    return found->second.Value;
+    // Without an environment a .http file's own variables may still define the name.
+    if (context.EnvironmentName.empty()) {
+        throw Failure("{{" + name + "}} is not defined: choose an environment (or define @" + name +
+                      " in the file)");
+    }
+    throw Failure("Variable \"" + name + "\" is not defined in environment \"" +
+                  context.EnvironmentName + "\"");
 }
 
 const char* PlaceName(VariablePlace place) {
@@ -246,7 +254,9 @@ std::optional<VariablePreview> PreviewVariable(std::string_view inside, const Va
     const auto found = named->find(preview.Name);
     if (found != named->end()) {
         preview.Defined = true;
-        preview.Shown = found->second.Private ? std::string(8, '*') : found->second.Value;
+        preview.Problem = found->second.Problem;
+        preview.Shown = found->second.Private && preview.Problem.empty() ? std::string(8, '*')
+                                                                         : found->second.Value;
     }
     return preview;
 }

@@ -9,10 +9,12 @@
 
 // What {{...}} placeholders resolve against right before a request is sent.
 struct VariableContext {
-    // The selected environment's variables; null for "No environment", where named
-    // placeholders stay as written.
+    // The variables a {{name}} takes its value from: the selected environment's, with a .http
+    // file's own variables over them; null when there are none.
     const VariableSet* Named = nullptr;
-    // Named in the message about an undefined variable; empty names none.
+    // The selected environment, named in the message about an undefined variable; empty for
+    // "No environment", where the message asks to choose one: "{{NAME}} is not defined:
+    // choose an environment (or define @NAME in the file)".
     std::string EnvironmentName;
     // Where {{$dotenv NAME}} looks for its .env file.
     std::filesystem::path ProjectFolder;
@@ -22,11 +24,12 @@ struct VariableContext {
 enum class VariablePlace { Url, Header, Body };
 
 // The text with every placeholder replaced: {{name}} (letters, digits, "_", "-", "."; blanks
-// inside the braces allowed) from the environment, and the dynamic forms {{$uuid}},
+// inside the braces allowed) from context.Named, and the dynamic forms {{$uuid}},
 // {{$timestamp}}, {{$isoTimestamp}}, {{$randomInt}}, {{$randomInt MIN MAX}},
 // {{$processEnv NAME}} and {{$dotenv NAME}} always. Anything else between braces stays as
-// written. Throws Failure with the message the user reads when a name is undefined or a
-// value cannot go where it is placed.
+// written. Throws Failure with the message the user reads when a name is undefined (with or
+// without an environment), when its variable has a Problem (that problem), or when a value
+// cannot go where it is placed.
 std::string ResolveVariables(std::string_view text, const VariableContext& context,
                              VariablePlace place);
 
@@ -44,5 +47,8 @@ struct VariablePreview {
     std::string Name;
     bool Defined = false;
     std::string Shown;
+    // Defined, but by a value that cannot fill a placeholder: the variable's Problem, which
+    // sending fails with; Shown is then empty.
+    std::string Problem{};
 };
 std::optional<VariablePreview> PreviewVariable(std::string_view inside, const VariableSet* named);

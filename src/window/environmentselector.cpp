@@ -5,6 +5,7 @@
 #include "window/nodepaths.h"
 
 #include <QSignalBlocker>
+#include <algorithm>
 
 namespace {
 
@@ -29,11 +30,16 @@ void EnvironmentSelector::Load(const QString& projectFolder) {
     for (const std::string& problem : Loaded.Problems) {
         problems << QString::fromStdString(problem);
     }
-    for (const QString& problem : problems) {
-        if (!ReportedProblems.contains(problem)) {
-            Dialogs.ShowError(QStringLiteral("The environments of this file are not offered:\r\n") +
-                              problem);
+    for (const std::string& problem : Loaded.Problems) {
+        if (ReportedProblems.contains(QString::fromStdString(problem))) {
+            continue;
         }
+        const bool fileUnread = std::find(Loaded.UnreadFiles.begin(), Loaded.UnreadFiles.end(),
+                                          problem) != Loaded.UnreadFiles.end();
+        Dialogs.ShowError(
+            (fileUnread ? QStringLiteral("The environments of this file are not offered:\r\n")
+                        : QStringLiteral("This variable cannot fill a {{variable}}:\r\n")) +
+            QString::fromStdString(problem));
     }
     ReportedProblems = problems;
 
@@ -74,12 +80,21 @@ VariableContext EnvironmentSelector::Variables() const {
             environment.toStdString(), ToPath(ProjectFolder)};
 }
 
-ConnectionSettings EnvironmentSelector::Connection() const {
-    const QString environment = Selected();
-    if (environment.isEmpty()) {
-        return ConnectionSettings();
+std::variant<EnvironmentForSending, std::string> EnvironmentSelector::ReadForSending() const {
+    EnvironmentForSending sending{
+        std::nullopt, Selected().toStdString(), ToPath(ProjectFolder), {}};
+    if (sending.Name.empty()) {
+        return sending;
     }
-    return WithFilesIn(Loaded.ConnectionOf(environment.toStdString()), ToPath(ProjectFolder));
+    std::variant<ChosenEnvironment, EnvironmentFailure> read =
+        ReadEnvironment(sending.ProjectFolder, sending.Name);
+    if (const auto* failure = std::get_if<EnvironmentFailure>(&read)) {
+        return "Error: " + failure->Text;
+    }
+    ChosenEnvironment& chosen = std::get<ChosenEnvironment>(read);
+    sending.Named = std::move(chosen.Variables);
+    sending.Connection = WithFilesIn(std::move(chosen.Connection), sending.ProjectFolder);
+    return sending;
 }
 
 QString EnvironmentSelector::HintAt(std::string_view text, int position) const {
@@ -102,7 +117,12 @@ QString EnvironmentSelector::HintAt(std::string_view text, int position) const {
         }
         const QString name = QString::fromStdString(preview->Name);
         if (variables.Named == nullptr) {
-            return name + QStringLiteral(": no environment selected, sent as written");
+            return QStringLiteral("{{%1}} is not defined: choose an environment (or define @%1 in "
+                                  "the file)")
+                .arg(name);
+        }
+        if (!preview->Problem.empty()) {
+            return QString::fromStdString(preview->Problem);
         }
         if (!preview->Defined) {
             return QStringLiteral("%1 is not defined in environment \"%2\"").arg(name, Selected());

@@ -6,10 +6,25 @@
 
 #include <QComboBox>
 #include <QStringList>
+#include <filesystem>
+#include <optional>
 #include <string_view>
+#include <variant>
 
 class AppSettings;
 class DialogSeam;
+
+// The environment a request goes out with, read from its files right before.
+struct EnvironmentForSending {
+    // None for "No environment".
+    std::optional<VariableSet> Named;
+    std::string Name;
+    std::filesystem::path ProjectFolder;
+    // Its files taken relative to the project folder.
+    ConnectionSettings Connection;
+
+    VariableContext Variables() const { return {Named ? &*Named : nullptr, Name, ProjectFolder}; }
+};
 
 // The tool bar's choice of environment for a project's {{variables}}: the environments of
 // the project's files, "No environment" first. The choice is remembered per project.
@@ -25,8 +40,10 @@ public:
     QString Selected() const;
     // What a request's {{variables}} resolve against; valid until the next Load.
     VariableContext Variables() const;
-    // How the selected environment connects, its files taken relative to the project folder.
-    ConnectionSettings Connection() const;
+    // The selected environment read again from the files, so that a file broken since the
+    // last reading fails the request instead of sending the values read before; else what
+    // the request fails with.
+    std::variant<EnvironmentForSending, std::string> ReadForSending() const;
     // What the pointer resting on a {{variable}} at a byte position of a text shows; empty
     // when it rests on none.
     QString HintAt(std::string_view text, int position) const;

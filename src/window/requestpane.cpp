@@ -16,6 +16,7 @@
 #include "window/environmentselector.h"
 #include "window/eventhook.h"
 #include "window/guard.h"
+#include "window/httpfilejob.h"
 #include "window/nodepaths.h"
 
 #include <QClipboard>
@@ -148,19 +149,33 @@ void RequestPane::Send() {
     if (Job != nullptr) {
         return;
     }
-    const std::optional<ConnectionSettings> connection = SendConnection();
+    const std::variant<EnvironmentForSending, std::string> environment = Selector->ReadForSending();
+    if (const auto* failure = std::get_if<std::string>(&environment)) {
+        Start(new RequestJob(RequestEditor->LinesWithCrLf(), [failure = *failure](const auto&) {
+            RequestOutcomeParts failed;
+            failed.ErrorText = failure;
+            return failed;
+        }));
+        return;
+    }
+    const EnvironmentForSending& sending = std::get<EnvironmentForSending>(environment);
+    const std::optional<ConnectionSettings> connection = SendConnection(sending.Connection);
     if (!connection) {
         return;
     }
     // The job gets its own copy: edits made while it runs do not reach it.
     RequestJob* job =
         IsHttpFileName(CurrentFile.toStdString())
-            ? HttpFileJob(*connection)
-            : new RequestJob(RequestEditor->LinesWithCrLf(), Selector->Variables(), *connection);
+            ? HttpFileJob(sending.Variables(), *connection)
+            : new RequestJob(RequestEditor->LinesWithCrLf(), sending.Variables(), *connection);
     if (job == nullptr) {
         emit StatusMessage(QStringLiteral("No request under the caret"));
         return;
     }
+    Start(job);
+}
+
+void RequestPane::Start(RequestJob* job) {
     SetBusy(true);
     emit StatusMessage(QStringLiteral("Sending..."));
     SendingFile = CurrentFile;
@@ -171,41 +186,17 @@ void RequestPane::Send() {
     job->start();
 }
 
-RequestJob* RequestPane::HttpFileJob(const ConnectionSettings& connection) {
-    const std::string text = RequestEditor->LinesWithCrLf();
-    auto file = std::make_shared<HttpFile>(ParseHttpFile(text));
+RequestJob* RequestPane::HttpFileJob(const VariableContext& variables,
+                                     const ConnectionSettings& connection) {
     int line = 0;
     int index = 0;
     RequestEditor->getCursorPosition(&line, &index);
-    const std::optional<std::size_t> request = RequestAtLine(*file, line + 1);
-    if (!request) {
-        return nullptr;
-    }
     std::shared_ptr<HttpFileSession>& session = HttpSessions[CurrentFile];
     if (!session) {
         session = std::make_shared<HttpFileSession>();
     }
-    // The job owns copies of what it reads, so that the window may change them meanwhile.
-    const VariableContext variables = Selector->Variables();
-    auto named =
-        variables.Named != nullptr ? std::make_shared<VariableSet>(*variables.Named) : nullptr;
-    const HttpFileSendContext context{ToPath(CurrentFile).parent_path(),
-                                      nullptr,
-                                      variables.EnvironmentName,
-                                      variables.ProjectFolder,
-                                      {.Connection = connection}};
-    return new RequestJob(
-        text, [file, index = *request, session, named, context](const CancelSignal& cancel) {
-            HttpFileSendContext sending = context;
-            sending.Environment = named.get();
-            sending.Options.Cancel = &cancel;
-            HttpFileOutcome outcome = SendHttpFileRequest(*file, index, *session, sending);
-            // The status bar names the request of the file that answered.
-            if (outcome.Parts.ErrorText.empty()) {
-                outcome.Parts.StatusText = outcome.Label + "  |  " + outcome.Parts.StatusText;
-            }
-            return std::move(outcome.Parts);
-        });
+    return MakeHttpFileJob(RequestEditor->LinesWithCrLf(), line + 1, session,
+                           ToPath(CurrentFile).parent_path(), variables, connection);
 }
 
 void RequestPane::SetBusy(bool busy) {
@@ -245,8 +236,7 @@ void RequestPane::StopRunningRequest() {
     }
 }
 
-std::optional<ConnectionSettings> RequestPane::SendConnection() {
-    ConnectionSettings settings = Selector->Connection();
+std::optional<ConnectionSettings> RequestPane::SendConnection(ConnectionSettings settings) {
     if (settings.ClientCertificate.empty() || !settings.HasCertificatePassphrase) {
         return settings;
     }

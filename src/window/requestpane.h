@@ -100,11 +100,13 @@ private:
     void Cancel();
     // The job for the request under the caret of a file of several requests; none when the
     // caret is on no request.
-    RequestJob* HttpFileJob(const ConnectionSettings& connection);
+    RequestJob* HttpFileJob(const VariableContext& variables, const ConnectionSettings& connection);
+    // Starts a job; its answer goes to the open file.
+    void Start(RequestJob* job);
     void Finished(RequestJob* job);
     void SetBusy(bool busy);
     // The settings for sending; none when the user declined to give the key's passphrase.
-    std::optional<ConnectionSettings> SendConnection();
+    std::optional<ConnectionSettings> SendConnection(ConnectionSettings settings);
     // A passphrase the key refused is asked for again on the next send.
     void ForgetRefusedPassphrase(const RequestOutcome& outcome);
     // In a file of several requests, a marker beside each request line sends that request.

@@ -279,8 +279,61 @@ TEST_F(KorvaneSendTest, EnvironmentsFillInVariablesFoundFromTheRequestsFolderUp)
     EXPECT_EQ(undefined.Out,
               "Error: Variable \"token\" is not defined in environment \"prod\"\r\n");
 
-    const Finished asWritten = Run({request});
-    EXPECT_EQ(asWritten.ExitStatus, 1) << "no environment: the braces go out and fail the URL";
+    const Finished none = Run({request});
+    EXPECT_EQ(none.ExitStatus, 1);
+    EXPECT_EQ(none.Out, "Error: {{baseUrl}} is not defined: choose an environment (or define "
+                        "@baseUrl in the file)\r\n")
+        << "no environment: nothing goes out";
+    EXPECT_EQ(server.StopAndCountConnections(), 1u);
+}
+
+TEST_F(KorvaneSendTest, ABrokenEnvironmentFileFailsEveryRequestNamingItsLine) {
+    LoopbackServer server({OkAnswer("ok"), OkAnswer("ok")});
+    Temp.Write("project/http-client.env.json",
+               WithHost(R"({"dev": {"baseUrl": "http://{host}", "token": "public",
+                            "price": 1.50, "big": 123456789012345678901234567890,
+                            "list": [1]}})",
+                        server));
+    Temp.Write("project/http-client.private.env.json", "{\n  \"dev\": {\"token\": \"s3cr\n}");
+    const std::string request =
+        Temp.Write("project/get.rest", "GET {{baseUrl}}/a\r\nAuthorization: Bearer {{token}}\r\n")
+            .string();
+    const std::string file =
+        Temp.Write("project/api.http", "GET {{baseUrl}}/1\n###\n# @name two\nGET {{baseUrl}}/2\n")
+            .string();
+    const std::string broken = "http-client.private.env.json: line 2: not valid JSON";
+    const std::string listProblem =
+        "http-client.env.json: line 3: \"list\" in \"dev\" is an array; "
+        "only text, numbers and true/false can fill a {{variable}}";
+
+    const Finished rest = Run({"--env", "dev", request});
+    EXPECT_EQ(rest.ExitStatus, 1);
+    EXPECT_EQ(rest.Out, "Error: " + broken + "\r\n") << "never the public token instead";
+    EXPECT_EQ(rest.Err, "korvane-send: " + listProblem + "\nkorvane-send: " + broken + "\n");
+
+    const Finished http = Run({"--env", "dev", file});
+    EXPECT_EQ(http.ExitStatus, 1);
+    EXPECT_EQ(http.Out,
+              "### Request 1\r\nError: " + broken + "\r\n### two\r\nError: " + broken + "\r\n");
+    EXPECT_EQ(Run({"--env", "dev", "--name", "nobody", file}).ExitStatus, 2)
+        << "a usage error stays one";
+
+    Temp.Write("project/http-client.private.env.json", R"({"dev": {"token": "s3cret"}})");
+    const std::string numbers =
+        Temp.Write("project/numbers.rest", "GET {{baseUrl}}/{{price}}/{{big}}\nX-Token: {{token}}")
+            .string();
+    const Finished mended = Run({"--env", "dev", numbers});
+    EXPECT_EQ(mended.ExitStatus, 0) << mended.Out;
+    EXPECT_EQ(mended.Err, "korvane-send: " + listProblem +
+                              "\nHTTP 200  |  GET {{baseUrl}}/{{price}}/{{big}}\r\n");
+    EXPECT_EQ(server.Request(0).rfind("GET /1.50/123456789012345678901234567890 HTTP/1.1\r\n", 0),
+              0u)
+        << server.Request(0);
+    const Finished list =
+        Run({"--env", "dev", Temp.Write("project/list.rest", "GET {{baseUrl}}/{{list}}").string()});
+    EXPECT_EQ(list.ExitStatus, 1);
+    EXPECT_EQ(list.Out, "Error: " + listProblem + "\r\n");
+    EXPECT_EQ(server.StopAndCountConnections(), 1u);
 }
 
 TEST_F(KorvaneSendTest, EnvironmentFilesNamedOnTheCommandLineWinInOrder) {

@@ -1,5 +1,6 @@
-// The {{variable}} resolver: named variables only with an environment, dynamic forms always,
-// undefined names and line breaks refused where they would do harm.
+// The {{variable}} resolver: named variables from the environment, dynamic forms always,
+// undefined names (with or without an environment) and line breaks refused where they would do
+// harm.
 #include "environment/variables.h"
 
 #include "support/tempfolder.h"
@@ -30,7 +31,7 @@ std::string FailureOf(std::string_view text, VariablePlace place, const Variable
     return "<no failure>";
 }
 
-TEST(ResolveVariables, ReplacesNamedVariablesOnlyWithAnEnvironment) {
+TEST(ResolveVariables, ReplacesNamedVariablesFromTheEnvironment) {
     const std::pair<std::string, std::string> cases[] = {
         {"{{baseUrl}}/users", "http://127.0.0.1:8080/users"},
         {"{{ baseUrl }}/a?v={{api.version}}", "http://127.0.0.1:8080/a?v=2"},
@@ -43,17 +44,29 @@ TEST(ResolveVariables, ReplacesNamedVariablesOnlyWithAnEnvironment) {
     };
     for (const auto& [text, expected] : cases) {
         EXPECT_EQ(Resolve(text, &Dev), expected) << text;
-        EXPECT_EQ(Resolve("{{baseUrl}}", nullptr), "{{baseUrl}}") << "no environment: as written";
     }
+}
+
+TEST(ResolveVariables, WithoutAnEnvironmentANameNothingDefinesAsksForOne) {
+    const VariableContext none{nullptr, {}, {}};
+    EXPECT_EQ(FailureOf("http://{{ baseUrl }}/x", VariablePlace::Url, none),
+              "{{baseUrl}} is not defined: choose an environment (or define @baseUrl in the file)");
+    EXPECT_EQ(FailureOf("{{missing}}", VariablePlace::Body, {&Dev, "", {}}),
+              "{{missing}} is not defined: choose an environment (or define @missing in the file)")
+        << "a set of a .http file's own variables, no environment selected";
+    EXPECT_EQ(ResolveVariables("{{token}}", {&Dev, "", {}}, VariablePlace::Body), "s3cret");
+    EXPECT_EQ(ResolveVariables("{{ }} {{a b}} {{$unknown}} {{x.response.body.$.id}}", none,
+                               VariablePlace::Body),
+              "{{ }} {{a b}} {{$unknown}} {{x.response.body.$.id}}")
+        << "what is no name stays as written";
+    EXPECT_EQ(FailureOf("{{baseUrl}}", VariablePlace::Body, {nullptr, "gone", {}}),
+              "Variable \"baseUrl\" is not defined in environment \"gone\"");
 }
 
 TEST(ResolveVariables, UndefinedNamesAndLineBreaksInTheUrlOrHeadersFail) {
     const VariableContext dev{&Dev, "dev", {}};
     EXPECT_EQ(FailureOf("{{missing}}", VariablePlace::Body, dev),
               "Variable \"missing\" is not defined in environment \"dev\"");
-    EXPECT_EQ(FailureOf("{{missing}}", VariablePlace::Body, {&Dev, "", {}}),
-              "Variable \"missing\" is not defined")
-        << "a set of a file's own variables names no environment";
     EXPECT_EQ(FailureOf("http://{{multi}}", VariablePlace::Url, dev),
               "Variable \"multi\" holds a line break and cannot go into the URL");
     EXPECT_EQ(FailureOf("x {{ multi }}", VariablePlace::Header, dev),

@@ -106,10 +106,12 @@ TEST_F(HttpFileSessionTest, FileVariablesWinOverTheEnvironmentAndNeedNone) {
     EXPECT_EQ(Send(WithHost("@base = http://{host}\nGET {{base}}/plain", server), 0).StatusCode,
               200);
     EXPECT_TRUE(server.Request(1).starts_with("GET /plain HTTP/1.1\r\n"));
-    EXPECT_EQ(Send("GET http://{{nope}}/", 0).Parts.ErrorText,
-              "Error: Variable \"nope\" is not defined");
+    EXPECT_EQ(
+        Send("GET http://{{nope}}/", 0).Parts.ErrorText,
+        "Error: {{nope}} is not defined: choose an environment (or define @nope in the file)");
     EXPECT_EQ(Send("@a = {{nope}}\nGET http://{{a}}/", 0).Parts.ErrorText,
-              "Error: Line 1: Variable \"nope\" is not defined");
+              "Error: Line 1: {{nope}} is not defined: choose an environment (or define @nope in "
+              "the file)");
 }
 
 TEST_F(HttpFileSessionTest, EveryRequestGoesThroughTheEnvironmentsProxy) {

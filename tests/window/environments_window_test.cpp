@@ -66,7 +66,8 @@ TEST_F(EnvironmentsWindowTest, AVariableUnderThePointerShowsItsValueWithSecretsM
         return Environments()->HintAt(text, position);
     };
 
-    EXPECT_EQ(hint(at("{{baseUrl}}")), "baseUrl: no environment selected, sent as written");
+    EXPECT_EQ(hint(at("{{baseUrl}}")),
+              "{{baseUrl}} is not defined: choose an environment (or define @baseUrl in the file)");
     Environments()->setCurrentIndex(1);
     EXPECT_EQ(hint(at("{{baseUrl}}")), "baseUrl = http://127.0.0.1:8080");
     EXPECT_EQ(hint(at("{{token}}")), "token = ********");
@@ -112,6 +113,28 @@ TEST_F(EnvironmentsWindowTest, SendFillsInTheSelectedEnvironmentAndShowsTheUrlAs
     EXPECT_EQ(server.Request(0).rfind("GET /items?id=4 HTTP/1.1\r\n", 0), 0u);
     EXPECT_EQ(ReadBytes(Project.Path() / "a.rest"),
               "GET {{baseUrl}}/items?id={{$randomInt 4 4}}\r\n");
+}
+
+TEST_F(EnvironmentsWindowTest, AFileBrokenSinceItWasReadFailsTheSendNamingTheLine) {
+    LoopbackServer server({"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"});
+    Project.Write("http-client.env.json", R"({"dev": {"baseUrl": ")" + server.Url("") + R"("}})");
+    Project.Write("http-client.private.env.json", R"({"dev": {"token": "old"}})");
+    Project.Write("a.rest", "GET {{baseUrl}}/\r\nAuthorization: Bearer {{token}}\r\n");
+    OpenProject();
+    Select(Node({"a"}));
+    Environments()->setCurrentIndex(1);
+    Project.Write("http-client.private.env.json", "{\"dev\": {\n  \"token\": \"new\",,\n}}");
+
+    Action("request_send")->trigger();
+    QDeadlineTimer deadline(60000);
+    while (Requests().IsSending() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    }
+
+    const std::string shown(ResultView()->TextBytes());
+    EXPECT_EQ(shown.rfind("Error: http-client.private.env.json: line 2: ", 0), 0u) << shown;
+    EXPECT_TRUE(Outcome()->text().startsWith("failed"));
+    EXPECT_EQ(server.StopAndCountConnections(), 0u) << "the last good secret did not go out";
 }
 
 TEST_F(EnvironmentsWindowTest, CurlCommandsGoOutWithTheEnvironmentAndComeBackAsRequestText) {
