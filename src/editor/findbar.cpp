@@ -13,17 +13,62 @@
 #include <algorithm>
 #include <regex>
 #include <string>
+#include <string_view>
 
 namespace {
 
 using Sci = QsciScintillaBase;
+using ByteTable = std::array<unsigned char, 256>;
 
-// One counting slice stays this short so that the window keeps up with the user.
-constexpr qint64 SliceMilliseconds = 15;
-// A search call looks at most this far, so that a slice never runs long on a huge text.
-constexpr long SearchWindow = 4L << 20;
-// Match starts kept for "n of m"; a text with more matches still counts them all.
+// One slice stays this short so that a key press waits for no more than one of them.
+constexpr qint64 SliceMilliseconds = 8;
+// A search call looks at this much text at first; the window then follows the search's speed
+// so that one call stays far inside a slice, whether it runs over bytes or expressions.
+constexpr long FirstWindowBytes = 64L << 10;
+constexpr long MinWindowBytes = 4L << 10;
+constexpr long MaxWindowBytes = 16L << 20;
+constexpr qint64 QuickCallNanoseconds = 1'000'000;
+constexpr qint64 SlowCallNanoseconds = 4'000'000;
+// Matches kept for "n of m" and stepping; a text with more matches still counts them all.
 constexpr std::size_t MaxKeptMatches = 1'000'000;
+
+constexpr ByteTable MakeFoldTable(bool foldCase) {
+    ByteTable table{};
+    for (int byte = 0; byte < 256; ++byte) {
+        const bool upper = foldCase && byte >= 'A' && byte <= 'Z';
+        table[static_cast<std::size_t>(byte)] =
+            static_cast<unsigned char>(upper ? byte - 'A' + 'a' : byte);
+    }
+    return table;
+}
+constexpr ByteTable SameBytes = MakeFoldTable(false);
+constexpr ByteTable LowerAscii = MakeFoldTable(true);
+
+unsigned char Byte(char c) {
+    return static_cast<unsigned char>(c);
+}
+
+// Horspool's search: the first start at or after `from` of the folded `pattern` in `text`,
+// whose bytes are folded by `fold` as they are read; npos when there is none.
+std::size_t FindFolded(std::string_view text, std::size_t from, std::string_view pattern,
+                       const std::array<std::size_t, 256>& skips, const ByteTable& fold) {
+    const std::size_t last = pattern.size() - 1;
+    const unsigned char lastByte = Byte(pattern[last]);
+    for (std::size_t at = from; at + last < text.size();) {
+        const unsigned char byte = fold[Byte(text[at + last])];
+        if (byte == lastByte) {
+            std::size_t same = 0;
+            while (same < last && fold[Byte(text[at + same])] == Byte(pattern[same])) {
+                ++same;
+            }
+            if (same == last) {
+                return at;
+            }
+        }
+        at += skips[byte];
+    }
+    return std::string_view::npos;
+}
 
 // The editor searches with the standard library's expressions, which take the same syntax.
 bool IsValidExpression(const std::string& pattern) {
@@ -68,7 +113,7 @@ FindBar::FindBar(QWidget* parent) : QWidget(parent) {
 
     Slicer = new QTimer(this);
     Slicer->setInterval(0);
-    connect(Slicer, &QTimer::timeout, this, &FindBar::CountSlice);
+    connect(Slicer, &QTimer::timeout, this, &FindBar::RunSlice);
     connect(Pattern, &QLineEdit::textChanged, this, &FindBar::Restart);
     connect(Pattern, &QLineEdit::returnPressed, this, &FindBar::FindNext);
     connect(MatchCase, &QCheckBox::toggled, this, &FindBar::Restart);
@@ -81,9 +126,7 @@ FindBar::FindBar(QWidget* parent) : QWidget(parent) {
 
 void FindBar::OpenFor(CodeEditor* editor) {
     if (Target != editor && Target != nullptr) {
-        Target->SendScintilla(Sci::SCI_SETINDICATORCURRENT, MatchIndicator);
-        Target->SendScintilla(Sci::SCI_INDICATORCLEARRANGE, 0,
-                              Target->SendScintilla(Sci::SCI_GETLENGTH));
+        ClearHighlights();
     }
     Target = editor;
     Target->SendScintilla(Sci::SCI_INDICSETSTYLE, MatchIndicator, Sci::INDIC_ROUNDBOX);
@@ -97,10 +140,9 @@ void FindBar::OpenFor(CodeEditor* editor) {
 
 void FindBar::Close() {
     Slicer->stop();
+    Step = Stage::Done;
     if (Target != nullptr) {
-        Target->SendScintilla(Sci::SCI_SETINDICATORCURRENT, MatchIndicator);
-        Target->SendScintilla(Sci::SCI_INDICATORCLEARRANGE, 0,
-                              Target->SendScintilla(Sci::SCI_GETLENGTH));
+        ClearHighlights();
         Target->setFocus();
     }
     hide();
@@ -123,12 +165,12 @@ QString FindBar::CountText() const {
 }
 
 bool FindBar::Counting() const {
-    return !Done;
+    return Step != Stage::Done;
 }
 
 void FindBar::FinishCounting() {
-    while (!Done) {
-        CountSlice();
+    while (Step != Stage::Done) {
+        RunSlice();
     }
 }
 
@@ -160,135 +202,304 @@ int FindBar::Flags() const {
     return flags;
 }
 
-long FindBar::Search(long from, long to, long& matchEnd) const {
-    Target->SendScintilla(Sci::SCI_SETSEARCHFLAGS, Flags());
-    Target->SendScintilla(Sci::SCI_SETTARGETSTART, from);
-    Target->SendScintilla(Sci::SCI_SETTARGETEND, to);
-    const long found = Target->SendScintilla(Sci::SCI_SEARCHINTARGET, PatternBytes.size(),
-                                             PatternBytes.constData());
-    matchEnd = found >= 0 ? Target->SendScintilla(Sci::SCI_GETTARGETEND) : -1;
-    return found;
+long FindBar::Length() const {
+    return Target->SendScintilla(Sci::SCI_GETLENGTH);
+}
+
+void FindBar::ClearHighlights() {
+    Target->SendScintilla(Sci::SCI_SETINDICATORCURRENT, MatchIndicator);
+    Target->SendScintilla(Sci::SCI_INDICATORCLEARRANGE, 0, Length());
 }
 
 void FindBar::Restart() {
     Slicer->stop();
+    Step = Stage::Done;
+    Searchable = false;
     PatternBytes = Pattern->text().toUtf8();
     Found = 0;
     CountedTo = 0;
-    MatchStarts.clear();
-    CurrentMatch = -1;
+    KnownTo = 0;
+    Matches.clear();
+    SelectedStart = -1;
     if (Target == nullptr) {
         return;
     }
-    Target->SendScintilla(Sci::SCI_SETINDICATORCURRENT, MatchIndicator);
-    Target->SendScintilla(Sci::SCI_INDICATORCLEARRANGE, 0,
-                          Target->SendScintilla(Sci::SCI_GETLENGTH));
-    Done = Pattern->text().isEmpty();
-    if (Done) {
+    ClearHighlights();
+    if (PatternBytes.isEmpty()) {
         Count->clear();
         return;
     }
-    if (Regex->isChecked() && !IsValidExpression(Pattern->text().toStdString())) {
-        Done = true;
+    if (Regex->isChecked() && !IsValidExpression(PatternBytes.toStdString())) {
         Count->setText(QStringLiteral("Invalid expression"));
         return;
     }
-    // The first match shows at once; the count follows slice by slice.
-    long end = 0;
-    const long first = Search(0, Target->SendScintilla(Sci::SCI_GETLENGTH), end);
-    if (first >= 0) {
-        SelectMatch(first, end);
-    }
-    Slicer->start();
+    Searchable = true;
+    PreparePattern();
+    WindowBytes = FirstWindowBytes;
+    SeekStart = Target->SendScintilla(Sci::SCI_GETSELECTIONSTART);
+    SeekFrom = SeekStart;
+    Step = Stage::Seeking;
+    // The first stretch after the caret is searched at once: a match close by shows with the
+    // letter that found it. Everything else waits for the event loop.
+    SeekStep();
     ShowCount();
+    Slicer->start();
 }
 
-void FindBar::CountSlice() {
-    const long length = Target->SendScintilla(Sci::SCI_GETLENGTH);
-    const long overlap = Regex->isChecked() ? 0 : std::max<long>(PatternBytes.size() - 1, 0);
+void FindBar::PreparePattern() {
+    // The editor's own search decodes every character, which takes seconds over 100 MB; plain
+    // patterns are looked for by their bytes instead. Like the editor's search, that folds
+    // ASCII letters only.
+    SearchesBytes = !Regex->isChecked();
+    if (!SearchesBytes) {
+        return;
+    }
+    const ByteTable& fold = MatchCase->isChecked() ? SameBytes : LowerAscii;
+    FoldedPattern.clear();
+    for (const char c : PatternBytes) {
+        FoldedPattern += static_cast<char>(fold[Byte(c)]);
+    }
+    const std::size_t size = FoldedPattern.size();
+    Skips.fill(size);
+    for (std::size_t at = 0; at + 1 < size; ++at) {
+        Skips[Byte(FoldedPattern[at])] = size - 1 - at;
+    }
+}
+
+void FindBar::RunSlice() {
     QElapsedTimer clock;
     clock.start();
-    Target->SendScintilla(Sci::SCI_SETINDICATORCURRENT, MatchIndicator);
-    while (!Done && clock.elapsed() < SliceMilliseconds) {
-        const long windowEnd = std::min(length, CountedTo + SearchWindow);
-        long end = 0;
-        const long found = Search(CountedTo, windowEnd, end);
-        if (found < 0) {
-            Done = windowEnd >= length;
-            CountedTo = Done ? length : std::max(CountedTo + 1, windowEnd - overlap);
-            continue;
+    while (Step != Stage::Done && clock.elapsed() < SliceMilliseconds) {
+        if (Step == Stage::Seeking) {
+            SeekStep();
+        } else {
+            CountStep();
         }
-        ++Found;
-        if (MatchStarts.size() < MaxKeptMatches) {
-            MatchStarts.push_back(found);
-            Target->SendScintilla(Sci::SCI_INDICATORFILLRANGE, found, std::max(end - found, 1L));
-        }
-        CountedTo = end > found ? end : found + 1;
-        Done = CountedTo >= length;
     }
-    if (Done) {
+    if (Step == Stage::Done) {
         Slicer->stop();
     }
     ShowCount();
 }
 
-void FindBar::ShowCount() {
-    if (Found == 0) {
-        Count->setText(Done ? QStringLiteral("No matches") : QStringLiteral("Counting..."));
+void FindBar::SeekStep() {
+    long next = Length();
+    const Match match = FindInWindow(SeekFrom, next);
+    if (match.Found()) {
+        SeekFrom = match.Start;
+        // F3 may have chosen a match meanwhile; it stays.
+        if (SelectedStart < 0) {
+            SelectMatch(match);
+        }
+        Step = Stage::Counting;
         return;
     }
-    const QString total =
-        Done ? QString::number(Found) : QString::number(Found) + QStringLiteral("+");
-    Count->setText(CurrentMatch > 0 ? QStringLiteral("%1 of %2").arg(CurrentMatch).arg(total)
-                                    : total + QStringLiteral(" matches"));
+    SeekFrom = next;
+    if (SeekFrom >= Length()) {
+        Step = Stage::Counting;
+    }
+}
+
+void FindBar::CountStep() {
+    // The way from the caret to the first match after it holds no match: no need to look again.
+    if (CountedTo >= SeekStart && CountedTo < SeekFrom) {
+        CountedTo = SeekFrom;
+    }
+    const long length = Length();
+    long next = length;
+    const Match match = CountedTo < length ? FindInWindow(CountedTo, next) : Match{};
+    if (match.Found()) {
+        Record(match);
+        // Nothing after the caret: the search wraps around to the first match.
+        if (SelectedStart < 0) {
+            SelectMatch(match);
+        }
+        CountedTo = std::max(match.End, match.Start + 1);
+    } else {
+        CountedTo = next;
+    }
+    if (Matches.size() == Found) {
+        KnownTo = CountedTo;
+    }
+    if (CountedTo >= length) {
+        Step = Stage::Done;
+    }
+}
+
+void FindBar::Record(const Match& match) {
+    ++Found;
+    if (Matches.size() < MaxKeptMatches) {
+        Matches.push_back(match);
+        // Painting sets other indicators current in between.
+        Target->SendScintilla(Sci::SCI_SETINDICATORCURRENT, MatchIndicator);
+        Target->SendScintilla(Sci::SCI_INDICATORFILLRANGE, match.Start,
+                              std::max(match.End - match.Start, 1L));
+    }
+}
+
+FindBar::Match FindBar::FindInWindow(long from, long& next) {
+    QElapsedTimer clock;
+    clock.start();
+    // The text may have become shorter since the search started.
+    from = std::min(from, Length());
+    const Match match =
+        SearchesBytes ? FindBytesInWindow(from, next) : FindExpressionInWindow(from, next);
+    AdaptWindow(clock.nsecsElapsed(), match.Found());
+    return match;
+}
+
+FindBar::Match FindBar::FindForward(long from) {
+    for (long next = from; next < Length();) {
+        const Match match = FindInWindow(next, next);
+        if (match.Found()) {
+            return match;
+        }
+    }
+    return {};
+}
+
+void FindBar::AdaptWindow(qint64 nanoseconds, bool found) {
+    if (nanoseconds > SlowCallNanoseconds) {
+        WindowBytes = std::max(WindowBytes / 2, MinWindowBytes);
+    } else if (!found && nanoseconds < QuickCallNanoseconds) {
+        WindowBytes = std::min(WindowBytes * 2, MaxWindowBytes);
+    }
+}
+
+FindBar::Match FindBar::FindBytesInWindow(long from, long& next) const {
+    const std::string_view text = Target->TextBytes();
+    const auto length = static_cast<long>(text.size());
+    const auto size = static_cast<long>(FoldedPattern.size());
+    const long windowEnd = std::min(length, from + WindowBytes);
+    // A match that starts inside the window may end after it.
+    const std::string_view searched =
+        text.substr(0, static_cast<std::size_t>(std::min(length, windowEnd + size - 1)));
+    const std::size_t at = FindFolded(searched, static_cast<std::size_t>(from), FoldedPattern,
+                                      Skips, MatchCase->isChecked() ? SameBytes : LowerAscii);
+    if (at == std::string_view::npos) {
+        next = windowEnd;
+        return {};
+    }
+    return {static_cast<long>(at), static_cast<long>(at) + size};
+}
+
+FindBar::Match FindBar::FindExpressionInWindow(long from, long& next) const {
+    const long length = Length();
+    long windowEnd = std::min(length, from + WindowBytes);
+    if (windowEnd < length) {
+        // Expressions match within a line, so a window ending where a line starts cuts none of
+        // their matches; only a line longer than the window is cut in its middle.
+        const long lineStart = Target->SendScintilla(
+            Sci::SCI_POSITIONFROMLINE, Target->SendScintilla(Sci::SCI_LINEFROMPOSITION, windowEnd));
+        windowEnd = lineStart > from ? lineStart : windowEnd;
+    }
+    const Match match = Search(from, windowEnd);
+    if (!match.Found()) {
+        next = windowEnd;
+    }
+    return match;
+}
+
+FindBar::Match FindBar::Search(long from, long to) const {
+    Target->SendScintilla(Sci::SCI_SETSEARCHFLAGS, Flags());
+    Target->SendScintilla(Sci::SCI_SETTARGETSTART, from);
+    Target->SendScintilla(Sci::SCI_SETTARGETEND, to);
+    const long found = Target->SendScintilla(Sci::SCI_SEARCHINTARGET, PatternBytes.size(),
+                                             PatternBytes.constData());
+    if (found < 0) {
+        return {};
+    }
+    return {found, Target->SendScintilla(Sci::SCI_GETTARGETEND)};
+}
+
+void FindBar::ShowCount() {
+    if (Step != Stage::Done) {
+        Count->setText(Found == 0 ? QStringLiteral("Counting...")
+                                  : QStringLiteral("Counting... %1").arg(Found));
+        return;
+    }
+    if (Found == 0) {
+        Count->setText(QStringLiteral("No matches"));
+        return;
+    }
+    const long number = MatchNumberAt(SelectedStart);
+    Count->setText(number > 0 ? QStringLiteral("%1 of %2").arg(number).arg(Found)
+                              : QStringLiteral("%1 matches").arg(Found));
 }
 
 long FindBar::MatchNumberAt(long start) const {
-    const auto at = std::lower_bound(MatchStarts.begin(), MatchStarts.end(), start);
-    if (at != MatchStarts.end() && *at == start) {
-        return static_cast<long>(at - MatchStarts.begin()) + 1;
+    const auto at = std::lower_bound(Matches.begin(), Matches.end(), start,
+                                     [](const Match& match, long at) { return match.Start < at; });
+    if (at != Matches.end() && at->Start == start) {
+        return static_cast<long>(at - Matches.begin()) + 1;
     }
     return -1;
 }
 
-void FindBar::SelectMatch(long start, long end) {
-    Target->SendScintilla(Sci::SCI_SETSEL, end, start);
+const FindBar::Match* FindBar::NextKnown(long caret) const {
+    const auto at = std::lower_bound(Matches.begin(), Matches.end(), caret,
+                                     [](const Match& match, long at) { return match.Start < at; });
+    // The kept matches are the first ones in order: any of them after the caret is the next.
+    if (at != Matches.end()) {
+        return &*at;
+    }
+    return KnownTo >= Length() && !Matches.empty() ? &Matches.front() : nullptr;
+}
+
+const FindBar::Match* FindBar::PreviousKnown(long caret) const {
+    if (caret > KnownTo) {
+        return nullptr;
+    }
+    const auto at = std::lower_bound(Matches.begin(), Matches.end(), caret,
+                                     [](const Match& match, long at) { return match.Start < at; });
+    if (at != Matches.begin()) {
+        return &*(at - 1);
+    }
+    return KnownTo >= Length() && !Matches.empty() ? &Matches.back() : nullptr;
+}
+
+void FindBar::SelectMatch(const Match& match) {
+    Target->SendScintilla(Sci::SCI_SETSEL, match.End, match.Start);
     Target->SendScintilla(Sci::SCI_SCROLLCARET);
-    // The first match of a new search is match 1 before any slice has counted it.
-    CurrentMatch = MatchStarts.empty() ? 1 : MatchNumberAt(start);
+    SelectedStart = match.Start;
 }
 
 void FindBar::FindNext() {
-    if (Target == nullptr || Pattern->text().isEmpty()) {
+    if (Target == nullptr || !Searchable || (Step == Stage::Done && Found == 0)) {
         return;
     }
-    const long length = Target->SendScintilla(Sci::SCI_GETLENGTH);
     const long caret = std::max(Target->SendScintilla(Sci::SCI_GETSELECTIONSTART) + 1,
                                 Target->SendScintilla(Sci::SCI_GETSELECTIONEND));
-    long end = 0;
-    long found = Search(std::min(caret, length), length, end);
-    if (found < 0) {
-        found = Search(0, length, end);
-    }
-    if (found >= 0) {
-        SelectMatch(found, end);
+    if (const Match* known = NextKnown(caret)) {
+        SelectMatch(*known);
+    } else {
+        Match match = FindForward(caret);
+        if (!match.Found()) {
+            match = FindForward(0);
+        }
+        if (match.Found()) {
+            SelectMatch(match);
+        }
     }
     ShowCount();
 }
 
 void FindBar::FindPrevious() {
-    if (Target == nullptr || Pattern->text().isEmpty()) {
+    if (Target == nullptr || !Searchable || (Step == Stage::Done && Found == 0)) {
         return;
     }
-    const long length = Target->SendScintilla(Sci::SCI_GETLENGTH);
     const long caret = Target->SendScintilla(Sci::SCI_GETSELECTIONSTART);
-    long end = 0;
-    long found = caret > 0 ? Search(caret, 0, end) : -1;
-    if (found < 0) {
-        found = Search(length, 0, end);
-    }
-    if (found >= 0) {
-        SelectMatch(found, end);
+    if (const Match* known = PreviousKnown(caret)) {
+        SelectMatch(*known);
+    } else {
+        // Before the caret lies text the count has not reached: the editor searches backwards.
+        Match match = caret > 0 ? Search(caret, 0) : Match{};
+        if (!match.Found()) {
+            match = Search(Length(), 0);
+        }
+        if (match.Found()) {
+            SelectMatch(match);
+        }
     }
     ShowCount();
 }
