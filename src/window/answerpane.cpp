@@ -87,12 +87,15 @@ void AnswerPane::BuildCommands() {
         MakeCommand(this, {"answer_reveal_secrets", "Show Credentials in Exchange",
                            "Show Authorization values in the exchange unmasked"});
     Command.RevealSecrets->setCheckable(true);
-    Command.SaveAnswer =
-        MakeCommand(this, {"answer_save_as", "Save Answer As...",
-                           "Save the answer's body exactly as received", QKeySequence::SaveAs});
+    Command.SaveAnswer = MakeCommand(this, {"answer_save_as", "Save Answer As...",
+                                            "Save the answer's body exactly as received",
+                                            QKeySequence(QStringLiteral("Ctrl+Shift+S"))});
 
     OnTriggered(Command.CopyResult, Dialogs, [this] { CopyResult(); });
-    OnTriggered(Command.ShowExchange, Dialogs, [this] { Tabs->setCurrentWidget(Exchange); });
+    // Ctrl+E goes back and forth between the exchange and the result.
+    OnTriggered(Command.ShowExchange, Dialogs, [this] {
+        Tabs->setCurrentWidget(Tabs->currentWidget() == Exchange ? Result : Exchange);
+    });
     OnTriggered(Command.RevealSecrets, Dialogs, [this] { ShowExchange(); });
     OnTriggered(Command.SaveAnswer, Dialogs, [this] { SaveAnswerAs(); });
 }
@@ -110,6 +113,12 @@ void AnswerPane::ShowAnswerOf(const QString& file) {
     }
     // Every answer this pane keeps is held in a document of its result view.
     Result->ShowDocument(static_cast<const AnswerDocument&>(*answer->Result).Document);
+}
+
+void AnswerPane::FocusView(bool exchange) {
+    CodeEditor* view = exchange ? Exchange : Result;
+    Tabs->setCurrentWidget(view);
+    view->setFocus(Qt::ShortcutFocusReason);
 }
 
 void AnswerPane::Clear() {

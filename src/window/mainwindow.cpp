@@ -1,6 +1,5 @@
 #include "window/mainwindow.h"
 
-#include "echo/echoservice.h"
 #include "editor/codeeditor.h"
 #include "editor/findbar.h"
 #include "settings/demoproject.h"
@@ -8,13 +7,12 @@
 #include "settings/settings.h"
 #include "text/asciitext.h"
 #include "text/failure.h"
-#include "window/aboutdialog.h"
 #include "window/answerpane.h"
 #include "window/appinfo.h"
 #include "window/commandaction.h"
-#include "window/detachedprocess.h"
 #include "window/environmentselector.h"
 #include "window/guard.h"
+#include "window/helpcommands.h"
 #include "window/nodepaths.h"
 #include "window/projectpane.h"
 #include "window/qtdialogseam.h"
@@ -50,10 +48,11 @@ struct MainWindow::Commands {
     QAction* Find;
     QAction* FindNext;
     QAction* FindPrevious;
-    QAction* HelpContents;
-    QAction* CheckForUpdates;
-    QAction* About;
-    QAction* LocalEchoService;
+    QAction* NextPane;
+    QAction* PreviousPane;
+    QAction* FocusTree;
+    QAction* FocusRequest;
+    QAction* FocusAnswer;
 };
 
 MainWindow::MainWindow(DialogSeam* dialogs, const QString& programFolder)
@@ -87,7 +86,6 @@ MainWindow::~MainWindow() {
         // A request still running is cancelled; nothing of it reaches the panes any more.
         Answer->AbandonPendingAnswer();
         Request->StopRunningRequest();
-        LocalEcho.reset();
         SaveSettings();
     });
     // The panes keep the settings and the dialogs they were given; they go first, and the
@@ -118,15 +116,24 @@ void MainWindow::BuildCommands() {
     Command->FindPrevious =
         MakeCommand(this, {"view_find_previous", "Find Previous", "Previous match",
                            QKeySequence(QStringLiteral("Shift+F3"))});
-    Command->HelpContents = MakeCommand(this, {"help_contents", "Help Contents",
-                                               "Open the Korvane help", QKeySequence(Qt::Key_F1)});
-    Command->CheckForUpdates = MakeCommand(
-        this, {"help_check_for_updates", "Check for updates...", "Check for application updates"});
-    Command->About = MakeCommand(this, {"help_about", "About...", "About Korvane", none, "about"});
-    Command->LocalEchoService =
-        MakeCommand(this, {"help_local_echo_service", "Local Echo Service",
-                           "Run an echo service on 127.0.0.1 to try requests offline"});
-    Command->LocalEchoService->setCheckable(true);
+    Command->NextPane =
+        MakeCommand(this, {"view_next_pane", "Next Pane", "Move the keyboard to the next pane",
+                           QKeySequence(Qt::Key_F6)});
+    Command->NextPane->setShortcuts({QKeySequence(Qt::Key_F6), QKeySequence("Ctrl+Tab")});
+    Command->PreviousPane =
+        MakeCommand(this, {"view_previous_pane", "Previous Pane",
+                           "Move the keyboard to the previous pane", QKeySequence("Shift+F6")});
+    Command->PreviousPane->setShortcuts({QKeySequence("Shift+F6"), QKeySequence("Ctrl+Shift+Tab")});
+    Command->FocusTree =
+        MakeCommand(this, {"view_focus_tree", "Project Tree",
+                           "Move the keyboard to the project tree", QKeySequence("Ctrl+1")});
+    Command->FocusRequest =
+        MakeCommand(this, {"view_focus_request", "Request", "Move the keyboard to the request",
+                           QKeySequence("Ctrl+2")});
+    Command->FocusAnswer =
+        MakeCommand(this, {"view_focus_answer", "Answer", "Move the keyboard to the answer",
+                           QKeySequence("Ctrl+3")});
+    Help = new HelpCommands(*Dialogs, ProgramFolder, this);
 
     OnTriggered(Command->OpenFolder, *Dialogs, [this] { ChooseFolder(); });
     OnTriggered(Command->OpenDemoProject, *Dialogs, [this] { OpenDemoProject(false); });
@@ -143,10 +150,11 @@ void MainWindow::BuildCommands() {
             Finder->FindPrevious();
         }
     });
-    OnTriggered(Command->HelpContents, *Dialogs, [this] { ShowHelp(); });
-    OnTriggered(Command->CheckForUpdates, *Dialogs, [this] { CheckForUpdates(); });
-    OnTriggered(Command->About, *Dialogs, [this] { ShowAbout(); });
-    OnTriggered(Command->LocalEchoService, *Dialogs, [this] { ToggleLocalEcho(); });
+    OnTriggered(Command->NextPane, *Dialogs, [this] { MoveKeyboard(+1); });
+    OnTriggered(Command->PreviousPane, *Dialogs, [this] { MoveKeyboard(-1); });
+    OnTriggered(Command->FocusTree, *Dialogs, [this] { Focus(0); });
+    OnTriggered(Command->FocusRequest, *Dialogs, [this] { Focus(1); });
+    OnTriggered(Command->FocusAnswer, *Dialogs, [this] { Focus(2); });
 }
 
 void MainWindow::BuildLayout() {
@@ -199,7 +207,7 @@ void MainWindow::BuildMenus() {
     file->addSeparator();
     file->addActions({Command->OpenDemoProject, Command->ResetDemoProject});
     file->addSeparator();
-    file->addAction(project.NewRestFile);
+    file->addActions({project.NewRestFile, project.NewHttpFile});
     RecentMenu = new RecentFoldersMenu(this);
     file->addMenu(RecentMenu);
     file->addSeparator();
@@ -220,9 +228,11 @@ void MainWindow::BuildMenus() {
     requestMenu->addActions({request.CopyAsCurl, request.PasteCurl});
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    help->addActions({Command->HelpContents, Command->CheckForUpdates, Command->LocalEchoService});
+    const HelpCommands::Commands& helpCommands = Help->Actions();
+    help->addActions(
+        {helpCommands.Contents, helpCommands.CheckForUpdates, helpCommands.LocalEchoService});
     help->addSeparator();
-    help->addAction(Command->About);
+    help->addAction(helpCommands.About);
 }
 
 void MainWindow::BuildToolBar() {
@@ -292,6 +302,7 @@ void MainWindow::ConnectPanes() {
 
     connect(Answer, &AnswerPane::StatusMessage, Status, &StatusArea::ShowMessage);
     connect(Answer, &AnswerPane::OutcomeChanged, Status, &StatusArea::ShowOutcome);
+    connect(Help, &HelpCommands::StatusMessage, Status, &StatusArea::ShowMessage);
     connect(RecentMenu, &RecentFoldersMenu::FolderChosen, this,
             guarded([this](int index) { OpenRecentFolder(index); }));
 }
@@ -432,55 +443,6 @@ void MainWindow::Find() {
     Finder->OpenFor(request->hasFocus() ? request : Answer->ResultView());
 }
 
-void MainWindow::ShowHelp() {
-    const QString helpPage =
-        FromPath(ProgramDataPath(ToPath(ProgramFolder), fs::path("help") / "index.html"));
-    if (!QFileInfo(helpPage).isFile()) {
-        Dialogs->ShowError(QStringLiteral("Help file not found:\r\n") + helpPage);
-        return;
-    }
-    if (!Dialogs->OpenInDesktop(QUrl::fromLocalFile(helpPage))) {
-        Dialogs->ShowError(QStringLiteral("Could not open the help file."));
-    }
-}
-
-void MainWindow::CheckForUpdates() {
-    const QString updater = QDir(ProgramFolder).filePath(QStringLiteral("updater"));
-    if (!QFileInfo(updater).isFile()) {
-        Dialogs->ShowError(QStringLiteral("Update checker not found:\r\n") + updater);
-        return;
-    }
-    const int error = StartDetachedProcess(updater.toStdString(), ProgramFolder.toStdString());
-    if (error != 0) {
-        // One substitution for both, so that a "%2" in the program's path stays as it is.
-        Dialogs->ShowError(
-            QStringLiteral("Could not start the update checker:\r\n") +
-            QStringLiteral("Failed to execute %1 : %2").arg(updater, QString::number(error)));
-    }
-}
-
-void MainWindow::ShowAbout() {
-    AboutDialog about(this);
-    about.exec();
-}
-
-void MainWindow::ToggleLocalEcho() {
-    if (!Command->LocalEchoService->isChecked()) {
-        LocalEcho.reset();
-        Status->ShowMessage(QStringLiteral("Local echo service stopped"));
-        return;
-    }
-    auto service = std::make_unique<EchoService>();
-    try {
-        const std::uint16_t port = service->Start(8080);
-        LocalEcho = std::move(service);
-        Status->ShowMessage(QStringLiteral("Local echo service on http://127.0.0.1:%1/").arg(port));
-    } catch (const Failure& failure) {
-        Command->LocalEchoService->setChecked(false);
-        Dialogs->ShowError(QString::fromStdString(failure.Message()));
-    }
-}
-
 void MainWindow::SaveSettings() {
     // The window is going away: report the failure and let the program end.
     try {
@@ -489,4 +451,30 @@ void MainWindow::SaveSettings() {
         Dialogs->ShowError(QStringLiteral("Could not save the settings:\r\n") +
                            QString::fromUtf8(error.what()));
     }
+}
+
+void MainWindow::Focus(int pane) {
+    switch (pane) {
+    case 0:
+        Project->FocusTree();
+        break;
+    case 1:
+        Request->Editor()->setFocus(Qt::ShortcutFocusReason);
+        break;
+    default:
+        Answer->FocusView(pane == 3);
+        break;
+    }
+}
+
+void MainWindow::MoveKeyboard(int step) {
+    // The tree, the request, the result and the exchange, in a ring.
+    const QWidget* parts[] = {Project, Request, Answer->ResultView(), Answer->ExchangeView()};
+    int current = 0;
+    for (int index = 0; index < 4; ++index) {
+        if (parts[index]->isAncestorOf(focusWidget()) || parts[index] == focusWidget()) {
+            current = index;
+        }
+    }
+    Focus((current + step + 4) % 4);
 }

@@ -8,8 +8,8 @@
 class AnswerPane;
 class AppSettings;
 class DialogSeam;
-class EchoService;
 class FindBar;
+class HelpCommands;
 class ProjectPane;
 class QAction;
 class RecentFoldersMenu;
@@ -61,11 +61,10 @@ private:
     void OpenDemoProject(bool reset);
     void ResetDemoProject();
     void Find();
-    void ShowHelp();
-    void CheckForUpdates();
-    void ShowAbout();
-    // Starts or stops the echo service on 127.0.0.1, as the checkable command says.
-    void ToggleLocalEcho();
+    // Moves the keyboard to the tree (0), the request (1), the result (2) or the exchange (3);
+    // by a step along that ring from the part that has it.
+    void Focus(int pane);
+    void MoveKeyboard(int step);
     void SaveSettings();
 
     std::unique_ptr<DialogSeam> OwnDialogs;
@@ -74,13 +73,13 @@ private:
     QString StartPath;
     QString Title;
     std::unique_ptr<AppSettings> Settings;
-    std::unique_ptr<EchoService> LocalEcho;
     ProjectPane* Project = nullptr;
     RequestPane* Request = nullptr;
     AnswerPane* Answer = nullptr;
     FindBar* Finder = nullptr;
     StatusArea* Status = nullptr;
     RecentFoldersMenu* RecentMenu = nullptr;
+    HelpCommands* Help = nullptr;
     struct Commands;
     std::unique_ptr<Commands> Command;
     bool Shown = false;

@@ -72,8 +72,9 @@ void ProjectPane::BuildCommands() {
     const QKeySequence none;
     Command.Refresh = MakeCommand(this, {"project_refresh", "Refresh", "Reload tree",
                                          QKeySequence(Qt::Key_F9), "refresh", false});
-    Command.NewRestFile = MakeCommand(this, {"project_new_rest_file", "New .rest File",
-                                             "Create new REST file", none, "new-file", false});
+    Command.NewRestFile =
+        MakeCommand(this, {"project_new_rest_file", "New .rest File", "Create new REST file",
+                           QKeySequence("Ctrl+N"), "new-file", false});
     Command.NewHttpFile =
         MakeCommand(this, {"project_new_http_file", "New .http File",
                            "Create a file of several requests", none, nullptr, false});
@@ -198,6 +199,10 @@ void ProjectPane::RebuildTree(const ProjectTree::Shape& shape, ScannedFolder sca
 void ProjectPane::SelectFile(const QString& path) {
     const QSignalBlocker blocker(Tree);
     Tree->setCurrentItem(path.isEmpty() ? nullptr : Tree->FindNode(path));
+}
+
+void ProjectPane::FocusTree() {
+    Tree->setFocus(Qt::ShortcutFocusReason);
 }
 
 void ProjectPane::ClearSelection() {

@@ -51,6 +51,8 @@ public:
     // Selects a file's node without opening anything; none selects nothing.
     void SelectFile(const QString& path);
     void ClearSelection();
+    // Gives the tree the keyboard.
+    void FocusTree();
     // The folder that new files go to: the selected folder, the folder of the selected file,
     // or the project folder.
     QString SelectedFolder() const;

@@ -6,11 +6,13 @@
 #include "window/mainwindow.h"
 #include "window/statusarea.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -80,7 +82,10 @@ TEST_F(MainWindowTest, HasTheActionsMenusAndToolBarOfTheLayout) {
         {Action("request_send"), "Send", "Send request", QKeySequence(Qt::Key_F5), false},
         {Action("request_cancel"), "Cancel", "Cancel the running request",
          QKeySequence(Qt::Key_Escape), false},
-        {Action("project_new_rest_file"), "New .rest File", "Create new REST file", {}, false},
+        {Action("project_new_rest_file"), "New .rest File", "Create new REST file",
+         QKeySequence("Ctrl+N"), false},
+        {Action("answer_save_as"), "Save Answer As...",
+         "Save the answer's body exactly as received", QKeySequence("Ctrl+Shift+S"), true},
         {Action("answer_copy_result"), "Copy Result", "Copy result to clipboard",
          QKeySequence(QStringLiteral("Ctrl+Shift+C")), true},
         {Action("help_contents"), "Help Contents", "Open the Korvane help",
@@ -129,7 +134,7 @@ TEST_F(MainWindowTest, HasTheActionsMenusAndToolBarOfTheLayout) {
     EXPECT_EQ(menus, QStringList({"&File", "&View", "&Request", "&Help"}));
     EXPECT_EQ(Captions(Window->menuBar()->actions()[0]->menu()->actions()),
               QStringList({"Open Folder", "|", "Open Demo Project", "Reset Demo Project...", "|",
-                           "New .rest File", "Recent Folders", "|", "&Exit"}));
+                           "New .rest File", "New .http File", "Recent Folders", "|", "&Exit"}));
     EXPECT_FALSE(Find<QMenu>("recent_folders_menu")->isEnabled());
     EXPECT_EQ(Captions(Find<QMenu>("project_context_menu")->actions()),
               QStringList({"New Folder", "New .rest File", "New .http File", "Duplicate", "Rename",
@@ -210,6 +215,40 @@ TEST_F(MainWindowTest, FindOpensTheFindBarForTheResultUnlessTheRequestHasTheKeyb
     EXPECT_EQ(Window->findChild<FindBar*>()->Editor(), ResultView());
     Window->findChild<FindBar*>()->SetPattern("needle");
     EXPECT_EQ(ResultView()->selectedText(), "needle");
+}
+
+TEST_F(MainWindowTest, TheKeyboardGoesRoundThePanesAndJumpsToEach) {
+    StartWindow();
+    QApplication::setActiveWindow(Window.get());
+    const QWidget* tree = Tree();
+    const QWidget* request = Editor();
+    const QWidget* result = ResultView();
+    const QWidget* exchange = Answers().ExchangeView();
+    const auto keyboardAt = [] { return QApplication::focusWidget(); };
+
+    Action("view_focus_tree")->trigger();
+    EXPECT_EQ(keyboardAt(), tree);
+    const QWidget* ring[] = {request, result, exchange, tree, request};
+    for (const QWidget* next : ring) {
+        Action("view_next_pane")->trigger();
+        EXPECT_EQ(keyboardAt(), next);
+    }
+    Action("view_previous_pane")->trigger();
+    EXPECT_EQ(keyboardAt(), tree);
+    Action("view_focus_answer")->trigger();
+    EXPECT_EQ(keyboardAt(), result);
+    Action("view_focus_request")->trigger();
+    EXPECT_EQ(keyboardAt(), request);
+    EXPECT_EQ(Action("view_next_pane")->shortcuts(),
+              (QList<QKeySequence>{QKeySequence("F6"), QKeySequence("Ctrl+Tab")}));
+    EXPECT_EQ(Action("view_previous_pane")->shortcuts(),
+              (QList<QKeySequence>{QKeySequence("Shift+F6"), QKeySequence("Ctrl+Shift+Tab")}));
+
+    auto* tabs = Find<QTabWidget>("answer_tabs");
+    Action("answer_show_exchange")->trigger();
+    EXPECT_EQ(tabs->currentWidget(), exchange);
+    Action("answer_show_exchange")->trigger();
+    EXPECT_EQ(tabs->currentWidget(), result) << "Ctrl+E goes back to the result";
 }
 
 TEST_F(MainWindowTest, APathFromTheCommandLineOpensItsFolderAndSelectsARequestFile) {

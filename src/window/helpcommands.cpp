@@ -1,0 +1,84 @@
+#include "window/helpcommands.h"
+
+#include "echo/echoservice.h"
+#include "settings/programdata.h"
+#include "text/failure.h"
+#include "window/aboutdialog.h"
+#include "window/commandaction.h"
+#include "window/detachedprocess.h"
+#include "window/dialogseam.h"
+#include "window/guard.h"
+#include "window/nodepaths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace fs = std::filesystem;
+
+HelpCommands::HelpCommands(DialogSeam& dialogs, const QString& programFolder, QWidget* window)
+    : QObject(window), Dialogs(dialogs), ProgramFolder(programFolder), Window(window) {
+    const QKeySequence none;
+    Command.Contents = MakeCommand(window, {"help_contents", "Help Contents",
+                                            "Open the Korvane help", QKeySequence(Qt::Key_F1)});
+    Command.CheckForUpdates = MakeCommand(window, {"help_check_for_updates", "Check for updates...",
+                                                   "Check for application updates"});
+    Command.LocalEchoService =
+        MakeCommand(window, {"help_local_echo_service", "Local Echo Service",
+                             "Run an echo service on 127.0.0.1 to try requests offline"});
+    Command.LocalEchoService->setCheckable(true);
+    Command.About = MakeCommand(window, {"help_about", "About...", "About Korvane", none, "about"});
+    OnTriggered(Command.Contents, Dialogs, [this] { ShowHelp(); });
+    OnTriggered(Command.CheckForUpdates, Dialogs, [this] { CheckForUpdates(); });
+    OnTriggered(Command.LocalEchoService, Dialogs, [this] { ToggleLocalEcho(); });
+    OnTriggered(Command.About, Dialogs, [this] {
+        AboutDialog about(Window);
+        about.exec();
+    });
+}
+
+HelpCommands::~HelpCommands() = default;
+
+void HelpCommands::ShowHelp() {
+    const QString helpPage =
+        FromPath(ProgramDataPath(ToPath(ProgramFolder), fs::path("help") / "index.html"));
+    if (!QFileInfo(helpPage).isFile()) {
+        Dialogs.ShowError(QStringLiteral("Help file not found:\r\n") + helpPage);
+        return;
+    }
+    if (!Dialogs.OpenInDesktop(QUrl::fromLocalFile(helpPage))) {
+        Dialogs.ShowError(QStringLiteral("Could not open the help file."));
+    }
+}
+
+void HelpCommands::CheckForUpdates() {
+    const QString updater = QDir(ProgramFolder).filePath(QStringLiteral("updater"));
+    if (!QFileInfo(updater).isFile()) {
+        Dialogs.ShowError(QStringLiteral("Update checker not found:\r\n") + updater);
+        return;
+    }
+    const int error = StartDetachedProcess(updater.toStdString(), ProgramFolder.toStdString());
+    if (error != 0) {
+        // One substitution for both, so that a "%2" in the program's path stays as it is.
+        Dialogs.ShowError(
+            QStringLiteral("Could not start the update checker:\r\n") +
+            QStringLiteral("Failed to execute %1 : %2").arg(updater, QString::number(error)));
+    }
+}
+
+void HelpCommands::ToggleLocalEcho() {
+    if (!Command.LocalEchoService->isChecked()) {
+        LocalEcho.reset();
+        emit StatusMessage(QStringLiteral("Local echo service stopped"));
+        return;
+    }
+    auto service = std::make_unique<EchoService>();
+    try {
+        const std::uint16_t port = service->Start(8080);
+        LocalEcho = std::move(service);
+        emit StatusMessage(QStringLiteral("Local echo service on http://127.0.0.1:%1/").arg(port));
+    } catch (const Failure& failure) {
+        Command.LocalEchoService->setChecked(false);
+        Dialogs.ShowError(QString::fromStdString(failure.Message()));
+    }
+}
