@@ -295,6 +295,10 @@ Environments LoadEnvironmentFiles(const std::vector<fs::path>& files) {
     return environments;
 }
 
+bool IsEnvironmentFileName(std::string_view fileName) {
+    return fileName == PublicEnvironmentFile || fileName == PrivateEnvironmentFile;
+}
+
 Environments LoadEnvironments(const fs::path& folder) {
     return LoadEnvironmentFiles({folder / PublicEnvironmentFile, folder / PrivateEnvironmentFile});
 }

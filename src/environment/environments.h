@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -15,6 +16,9 @@
 // The committed file, and the one for secrets that stays out of version control.
 inline constexpr char PublicEnvironmentFile[] = "http-client.env.json";
 inline constexpr char PrivateEnvironmentFile[] = "http-client.private.env.json";
+
+// Whether a file of that name is one of the two environment files.
+bool IsEnvironmentFileName(std::string_view fileName);
 
 struct Variable {
     std::string Value;

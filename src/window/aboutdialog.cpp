@@ -43,7 +43,7 @@ AboutDialog::AboutDialog(QWidget* owner) : QDialog(owner) {
     nameFont.setPixelSize(19);
     name->setFont(nameFont);
     NewLabel(text, "about_version", 50, 16,
-             QStringLiteral("Version ") + QString::fromStdString(FileVersion()));
+             QStringLiteral("Version ") + QString::fromStdString(AppVersion()));
     NewLabel(text, "about_copyright", 72, 16, QString::fromUtf8(Copyright));
     // The project has no public web address yet, and the box shows none rather than a
     // made-up one.

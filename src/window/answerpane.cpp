@@ -121,6 +121,13 @@ void AnswerPane::FocusView(bool exchange) {
     view->setFocus(Qt::ShortcutFocusReason);
 }
 
+void AnswerPane::ClearExchange() {
+    LastHops.clear();
+    LastTotal = {};
+    LastFailureReason.clear();
+    ShowExchange();
+}
+
 void AnswerPane::Clear() {
     ShownFile.clear();
     Result->SetTextBytes({});

@@ -50,6 +50,8 @@ public:
     void ShowAnswerOf(const QString& file);
     // Shows nothing, as for a request of no file.
     void Clear();
+    // Forgets the last exchange too, as for another project.
+    void ClearExchange();
     // Gives the keyboard to the result, or to the exchange, showing it.
     void FocusView(bool exchange);
     // Before a request starts: its result is made into a document of the result view on the

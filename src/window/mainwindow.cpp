@@ -262,8 +262,7 @@ void MainWindow::BuildToolBar() {
     addButtons({request.Send, request.Cancel, Answer->Actions().CopyResult});
     addGap();
     addButtons({project.Rename, project.Duplicate, project.Delete});
-    bar->addSeparator();
-    addButtons({Command->Exit});
+    // Exit stays in the File menu: beside Delete, its red cross was taken for another delete.
     addGap();
     bar->addWidget(Request->Environments());
 }
@@ -378,6 +377,8 @@ void MainWindow::OpenFolder(const QString& folder) {
     Request->Unbind();
     Request->SetProjectFolder(folder);
     Answer->SetProjectFolder(folder);
+    Answer->ClearExchange();
+    Status->ShowOutcome(QString(), QString());
     Project->ShowFolder(folder);
     setWindowTitle(Title + QStringLiteral(" \u2014 ") + folder);
     Status->ShowMessage(QStringLiteral("Opened: ") + folder);

@@ -4,6 +4,7 @@
 #include "editor/codeeditor.h"
 #include "editor/highlighterlexer.h"
 #include "editor/requesthighlighter.h"
+#include "environment/environments.h"
 #include "httpfile/httpfile.h"
 #include "httpfile/httpfilesession.h"
 #include "request/requestjob.h"
@@ -147,6 +148,10 @@ void RequestPane::ShowExample(const QString& text) {
 
 void RequestPane::Send() {
     if (Job != nullptr) {
+        return;
+    }
+    if (IsEnvironmentFileName(FileNameOf(CurrentFile).toStdString())) {
+        emit StatusMessage(QStringLiteral("Not sent: an environment file holds no request"));
         return;
     }
     const std::variant<EnvironmentForSending, std::string> environment = Selector->ReadForSending();

@@ -72,7 +72,8 @@ void StatusArea::ShowBusy(bool busy) {
 }
 
 void StatusArea::ShowOutcome(const QString& text, const QString& colour) {
-    OutcomeLabel->setStyleSheet(QStringLiteral("color: %1;").arg(colour));
+    OutcomeLabel->setStyleSheet(colour.isEmpty() ? QString()
+                                                 : QStringLiteral("color: %1;").arg(colour));
     OutcomeLabel->setText(text);
 }
 

@@ -20,6 +20,7 @@ public:
     const QString& Message() const { return FullMessage; }
     void ShowMessage(const QString& text);
     void ShowBusy(bool busy);
+    // Empty texts clear the field.
     void ShowOutcome(const QString& text, const QString& colour);
     // The message never names a path that has moved or been deleted.
     void FollowMove(const QString& from, const QString& to);

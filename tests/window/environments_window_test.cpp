@@ -137,6 +137,17 @@ TEST_F(EnvironmentsWindowTest, AFileBrokenSinceItWasReadFailsTheSendNamingTheLin
     EXPECT_EQ(server.StopAndCountConnections(), 0u) << "the last good secret did not go out";
 }
 
+TEST_F(EnvironmentsWindowTest, AnEnvironmentFileInTheEditorIsNotSent) {
+    Project.Write("http-client.env.json", R"({"dev": {"baseUrl": "http://127.0.0.1:1"}})");
+    OpenProject();
+
+    Action("environments_edit")->trigger();
+    Action("request_send")->trigger();
+
+    EXPECT_FALSE(Requests().IsSending());
+    EXPECT_EQ(StatusText(), "Not sent: an environment file holds no request");
+}
+
 TEST_F(EnvironmentsWindowTest, CurlCommandsGoOutWithTheEnvironmentAndComeBackAsRequestText) {
     Project.Write("http-client.env.json", R"({"dev": {"baseUrl": "http://127.0.0.1:8080"}})");
     Project.Write("a.rest",

@@ -70,7 +70,7 @@ TEST_F(HelpAboutWindow, AnUpdateCheckerThatCannotStartGivesTheSystemError) {
     }
 }
 
-TEST_F(HelpAboutWindow, TheAboutBoxShowsTheFullFourPartVersion) {
+TEST_F(HelpAboutWindow, TheAboutBoxShowsTheVersionAsTheTitleDoes) {
     AboutDialog about(Window.get());
     EXPECT_EQ(about.windowTitle(), "About Korvane");
     EXPECT_EQ(about.size(), QSize(420, 200));
@@ -78,7 +78,7 @@ TEST_F(HelpAboutWindow, TheAboutBoxShowsTheFullFourPartVersion) {
         return about.findChild<QLabel*>(QLatin1String(name));
     };
     EXPECT_EQ(label("about_name")->text(), "Korvane");
-    EXPECT_EQ(label("about_version")->text(), "Version 1.0.0.0");
+    EXPECT_EQ(label("about_version")->text(), "Version 1.0.0");
     EXPECT_FALSE(label("about_icon")->pixmap().isNull());
     EXPECT_TRUE(label("about_web_address")->text().isEmpty()) << "no made-up web address";
     EXPECT_TRUE(label("about_web_address")->isHidden());
@@ -111,7 +111,7 @@ TEST_F(HelpAboutWindow, AboutShowsTheBoxModallyOverTheWindowAndDestroysItWhenClo
 
     EXPECT_TRUE(wasModal) << "the handler waited for the box";
     EXPECT_EQ(owner, Window.get());
-    EXPECT_EQ(shownVersion, "Version 1.0.0.0");
+    EXPECT_EQ(shownVersion, "Version 1.0.0");
     EXPECT_TRUE(shown.isNull()) << "the box outlived the handler";
 }
 

@@ -148,7 +148,7 @@ TEST_F(MainWindowTest, HasTheActionsMenusAndToolBarOfTheLayout) {
     }
     EXPECT_EQ(Captions(buttons),
               QStringList({"Open Folder", "Refresh", "New .rest File", "Send", "Cancel",
-                           "Copy Result", "Rename", "Duplicate", "Delete", "|", "&Exit"}));
+                           "Copy Result", "Rename", "Duplicate", "Delete"}));
 }
 
 TEST(StatusAreaTest, TheBusyIndicatorStaysAtTheRightEnd) {

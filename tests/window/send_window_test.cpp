@@ -54,6 +54,21 @@ TEST_F(SendCommand, ShowsTheResultAndTheStatusLine) {
                   "\r\nAccept: application/json\r\nConnection: close\r\n\r\n");
 }
 
+TEST_F(SendCommand, AnotherProjectStartsWithoutTheLastExchange) {
+    LoopbackServer server({"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"});
+    StartWindow();
+    Editor()->SetTextBytes("GET " + Url(server, "/"));
+    Action("request_send")->trigger();
+    WaitForCompletion();
+    ASSERT_FALSE(Answers().ExchangeView()->IsEmpty());
+    ASSERT_FALSE(Outcome()->text().isEmpty());
+
+    Window->OpenFolder(QString::fromStdString(Folder("other").string()));
+
+    EXPECT_TRUE(Answers().ExchangeView()->IsEmpty());
+    EXPECT_TRUE(Outcome()->text().isEmpty());
+}
+
 TEST_F(SendCommand, FailuresReplaceTheResultWithTheErrorText) {
     const std::uint16_t closed = ClosedPort();
     const std::string refused =
