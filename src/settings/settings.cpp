@@ -12,6 +12,7 @@ namespace {
 
 constexpr char RecentSection[] = "Recent";
 constexpr char EnvironmentsSection[] = "Environments";
+constexpr char PlacesSection[] = "Projects";
 
 std::string FolderKey(std::size_t index) {
     return "Folder" + std::to_string(index);
@@ -51,6 +52,54 @@ void WriteProjectEnvironments(IniFile& ini,
     }
 }
 
+std::string ExpandedKey(std::size_t project, std::size_t index) {
+    return "Expanded" + std::to_string(project) + "." + std::to_string(index);
+}
+
+std::map<std::string, AppSettings::ProjectPlace> ReadProjectPlaces(const IniFile& ini) {
+    std::map<std::string, AppSettings::ProjectPlace> places;
+    const int count = std::min(ini.ReadInteger(PlacesSection, "Count", 0),
+                               static_cast<int>(AppSettings::MaxProjectPlaces));
+    for (int project = 0; project < count; ++project) {
+        const auto folder = ini.ReadString(PlacesSection, FolderKey(project));
+        if (!folder || folder->empty()) {
+            continue;
+        }
+        AppSettings::ProjectPlace& place = places[*folder];
+        place.OpenFile =
+            ini.ReadString(PlacesSection, "OpenFile" + std::to_string(project)).value_or("");
+        const int expanded =
+            std::min(ini.ReadInteger(PlacesSection, "ExpandedCount" + std::to_string(project), 0),
+                     static_cast<int>(AppSettings::MaxExpandedFolders));
+        for (int index = 0; index < expanded; ++index) {
+            if (auto path = ini.ReadString(PlacesSection, ExpandedKey(project, index))) {
+                place.ExpandedFolders.push_back(std::move(*path));
+            }
+        }
+    }
+    return places;
+}
+
+void WriteProjectPlaces(IniFile& ini,
+                        const std::map<std::string, AppSettings::ProjectPlace>& places) {
+    const std::size_t count = std::min(places.size(), AppSettings::MaxProjectPlaces);
+    ini.WriteInteger(PlacesSection, "Count", static_cast<int>(count));
+    std::size_t project = 0;
+    for (auto entry = places.begin(); project < count; ++entry, ++project) {
+        const AppSettings::ProjectPlace& place = entry->second;
+        ini.WriteString(PlacesSection, FolderKey(project), entry->first);
+        ini.WriteString(PlacesSection, "OpenFile" + std::to_string(project), place.OpenFile);
+        const std::size_t expanded =
+            std::min(place.ExpandedFolders.size(), AppSettings::MaxExpandedFolders);
+        ini.WriteInteger(PlacesSection, "ExpandedCount" + std::to_string(project),
+                         static_cast<int>(expanded));
+        for (std::size_t index = 0; index < expanded; ++index) {
+            ini.WriteString(PlacesSection, ExpandedKey(project, index),
+                            place.ExpandedFolders[index]);
+        }
+    }
+}
+
 } // namespace
 
 std::filesystem::path AppSettings::SettingsFileName() {
@@ -69,6 +118,7 @@ void AppSettings::Load() {
         }
     }
     ProjectEnvironments = ReadProjectEnvironments(ini);
+    ProjectPlaces = ReadProjectPlaces(ini);
 }
 
 void AppSettings::Save() const {
@@ -86,6 +136,9 @@ void AppSettings::Save() const {
     }
     if (!ProjectEnvironments.empty()) {
         WriteProjectEnvironments(ini, ProjectEnvironments);
+    }
+    if (!ProjectPlaces.empty()) {
+        WriteProjectPlaces(ini, ProjectPlaces);
     }
     ini.Save(fileName);
 }

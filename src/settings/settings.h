@@ -28,6 +28,18 @@ public:
     std::map<std::string, std::string> ProjectEnvironments;
     static constexpr std::size_t MaxProjectEnvironments = 100;
 
+    // Where the user left each project folder: the request file open in it and the folders
+    // expanded in its tree, both relative to the project folder.
+    struct ProjectPlace {
+        std::string OpenFile;
+        std::vector<std::string> ExpandedFolders;
+
+        friend bool operator==(const ProjectPlace&, const ProjectPlace&) = default;
+    };
+    std::map<std::string, ProjectPlace> ProjectPlaces;
+    static constexpr std::size_t MaxProjectPlaces = 100;
+    static constexpr std::size_t MaxExpandedFolders = 1000;
+
     // Load reads no further entries than this, whatever "Count" says: a hand-edited list
     // may be longer than ten, but a huge count must not hold up the start.
     static constexpr int MaxLoadedFolders = 100;

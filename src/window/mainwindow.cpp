@@ -15,6 +15,7 @@
 #include "window/helpcommands.h"
 #include "window/nodepaths.h"
 #include "window/projectpane.h"
+#include "window/projectplace.h"
 #include "window/qtdialogseam.h"
 #include "window/recentfoldersmenu.h"
 #include "window/requestpane.h"
@@ -86,6 +87,7 @@ MainWindow::~MainWindow() {
         // A request still running is cancelled; nothing of it reaches the panes any more.
         Answer->AbandonPendingAnswer();
         Request->StopRunningRequest();
+        RememberProjectPlace(*Settings, *Project, *Request);
         SaveSettings();
     });
     // The panes keep the settings and the dialogs they were given; they go first, and the
@@ -323,6 +325,7 @@ void MainWindow::Start() {
         const QString mostRecent = QString::fromStdString(Settings->RecentFolders.front());
         if (QFileInfo(mostRecent).isDir()) {
             OpenFolder(mostRecent);
+            ReturnToProjectPlace(*Settings, *Project, *Request);
         }
     }
     if (Project->Folder().isEmpty()) {
@@ -374,6 +377,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::OpenFolder(const QString& folder) {
     Request->Save();
+    RememberProjectPlace(*Settings, *Project, *Request);
     Request->Unbind();
     Request->SetProjectFolder(folder);
     Answer->SetProjectFolder(folder);

@@ -201,6 +201,20 @@ void ProjectPane::SelectFile(const QString& path) {
     Tree->setCurrentItem(path.isEmpty() ? nullptr : Tree->FindNode(path));
 }
 
+QStringList ProjectPane::ExpandedFolders() {
+    QStringList folders = Tree->CaptureShape().Expanded.values();
+    folders.sort();
+    return folders;
+}
+
+void ProjectPane::ExpandFolders(const QStringList& folders) {
+    for (const QString& folder : folders) {
+        if (QTreeWidgetItem* node = Tree->FindNode(folder)) {
+            node->setExpanded(true);
+        }
+    }
+}
+
 void ProjectPane::FocusTree() {
     Tree->setFocus(Qt::ShortcutFocusReason);
 }

@@ -53,6 +53,9 @@ public:
     void ClearSelection();
     // Gives the tree the keyboard.
     void FocusTree();
+    // The folders expanded in the tree; expanding those of them that are there.
+    QStringList ExpandedFolders();
+    void ExpandFolders(const QStringList& folders);
     // The folder that new files go to: the selected folder, the folder of the selected file,
     // or the project folder.
     QString SelectedFolder() const;

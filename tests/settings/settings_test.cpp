@@ -206,6 +206,27 @@ TEST_F(SettingsTest, TheEnvironmentOfEachProjectIsKeptInItsOwnSection) {
     EXPECT_EQ(loaded.ProjectEnvironments, (std::map<std::string, std::string>{{"/p/api", "dev"}}));
 }
 
+TEST_F(SettingsTest, WhereTheUserLeftEachProjectIsKeptInItsOwnSection) {
+    Settings.ProjectPlaces = {{"/p/api", {"users/list.rest", {"users", "users/admin"}}},
+                              {"/p/shop", {"", {}}}};
+    Settings.Save();
+    EXPECT_EQ(SettingsText(), "[Recent]\r\nCount=0\r\n\r\n"
+                              "[Projects]\r\nCount=2\r\nFolder0=/p/api\r\n"
+                              "OpenFile0=users/list.rest\r\nExpandedCount0=2\r\n"
+                              "Expanded0.0=users\r\nExpanded0.1=users/admin\r\n"
+                              "Folder1=/p/shop\r\nOpenFile1=\r\nExpandedCount1=0\r\n");
+
+    AppSettings loaded;
+    loaded.Load();
+    EXPECT_EQ(loaded.ProjectPlaces, Settings.ProjectPlaces);
+
+    WriteSettings("[Projects]\r\nCount=2147483647\r\nFolder0=/p/api\r\nExpandedCount0=9\r\n"
+                  "Expanded0.0=a\r\n");
+    loaded.Load();
+    EXPECT_EQ(loaded.ProjectPlaces,
+              (std::map<std::string, AppSettings::ProjectPlace>{{"/p/api", {"", {"a"}}}}));
+}
+
 TEST_F(SettingsTest, AFailedSaveLeavesTheOldFileWhole) {
     const std::string old = "[Recent]\r\nCount=1\r\nFolder0=/p/old\r\n";
     WriteSettings(old);

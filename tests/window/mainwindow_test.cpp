@@ -266,10 +266,11 @@ TEST_F(MainWindowTest, APathFromTheCommandLineOpensItsFolderAndSelectsARequestFi
          Q(project / "users"),
          Q(project / "users" / "list.rest"),
          {}},
-        // The window starts as usual: with the most recent folder, opened by the case before.
+        // The window starts as usual: with the most recent folder, opened by the case before,
+        // and the file left open there.
         {project / "missing.rest",
          Q(project / "users"),
-         "",
+         Q(project / "users" / "list.rest"),
          {"No such folder or request file: " + Q(project / "missing.rest")}},
     };
     for (const Case& c : cases) {

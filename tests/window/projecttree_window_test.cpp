@@ -201,3 +201,29 @@ TEST_F(ProjectWindowTest, ALinkBackToAnAncestorIsAFolderWithoutChildren) {
     EXPECT_EQ(ChildCaptions(Node({"sub"})), (QStringList{"loop", "a"}));
     EXPECT_EQ(Node({"sub", "loop"})->childCount(), 0);
 }
+
+TEST_F(ProjectWindowTest, ARestartReturnsToTheFileAndFoldersLeftOpenAsFarAsTheyStillExist) {
+    Project.Write("api/users/list.rest", "GET http://x\n");
+    Project.Write("api/other.rest", "GET http://y\n");
+    Project.MakeFolder("docs");
+    Dialogs.FolderAnswers = {ProjectPath()};
+    Action("file_open_folder")->trigger();
+    Node({"api"})->setExpanded(true);
+    Node({"api", "users"})->setExpanded(true);
+    Select(Node({"api", "users", "list"}));
+    CloseWindow();
+
+    StartWindow();
+    EXPECT_EQ(Requests().Path(), ProjectPath("api/users/list.rest"));
+    EXPECT_EQ(Tree()->currentItem(), Node({"api", "users", "list"}));
+    EXPECT_TRUE(Node({"api", "users"})->isExpanded());
+    EXPECT_FALSE(Node({"docs"})->isExpanded());
+
+    CloseWindow();
+    std::filesystem::remove_all(Project.Path() / "api" / "users");
+    Dialogs.Log.clear();
+    StartWindow();
+    EXPECT_TRUE(Requests().Path().isEmpty());
+    EXPECT_TRUE(Node({"api"})->isExpanded());
+    EXPECT_TRUE(Dialogs.Log.empty());
+}
