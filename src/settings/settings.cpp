@@ -13,6 +13,7 @@ namespace {
 constexpr char RecentSection[] = "Recent";
 constexpr char EnvironmentsSection[] = "Environments";
 constexpr char PlacesSection[] = "Projects";
+constexpr char WindowSection[] = "Window";
 
 std::string FolderKey(std::size_t index) {
     return "Folder" + std::to_string(index);
@@ -119,6 +120,8 @@ void AppSettings::Load() {
     }
     ProjectEnvironments = ReadProjectEnvironments(ini);
     ProjectPlaces = ReadProjectPlaces(ini);
+    ProjectSplitter = ini.ReadString(WindowSection, "ProjectSplitter").value_or("");
+    RequestSplitter = ini.ReadString(WindowSection, "RequestSplitter").value_or("");
 }
 
 void AppSettings::Save() const {
@@ -139,6 +142,10 @@ void AppSettings::Save() const {
     }
     if (!ProjectPlaces.empty()) {
         WriteProjectPlaces(ini, ProjectPlaces);
+    }
+    if (!ProjectSplitter.empty() || !RequestSplitter.empty()) {
+        ini.WriteString(WindowSection, "ProjectSplitter", ProjectSplitter);
+        ini.WriteString(WindowSection, "RequestSplitter", RequestSplitter);
     }
     ini.Save(fileName);
 }

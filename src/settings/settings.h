@@ -28,6 +28,11 @@ public:
     std::map<std::string, std::string> ProjectEnvironments;
     static constexpr std::size_t MaxProjectEnvironments = 100;
 
+    // How the user split the window: the splitters' states as the toolkit saves them, in
+    // Base64; empty for the first layout.
+    std::string ProjectSplitter;
+    std::string RequestSplitter;
+
     // Where the user left each project folder: the request file open in it and the folders
     // expanded in its tree, both relative to the project folder.
     struct ProjectPlace {

@@ -165,10 +165,13 @@ void MainWindow::BuildLayout() {
     Answer = new AnswerPane(*Dialogs);
 
     auto* requestAndAnswer = new QSplitter(Qt::Vertical);
+    requestAndAnswer->setObjectName(QStringLiteral("request_splitter"));
     requestAndAnswer->setHandleWidth(5);
     requestAndAnswer->setChildrenCollapsible(false);
     requestAndAnswer->addWidget(Request);
     requestAndAnswer->addWidget(Answer);
+    // A smaller window takes from both editors alike.
+    requestAndAnswer->setStretchFactor(0, 1);
     requestAndAnswer->setStretchFactor(1, 1);
     requestAndAnswer->setSizes({340, 750 - 340});
 
@@ -182,6 +185,7 @@ void MainWindow::BuildLayout() {
     rightLayout->addWidget(Finder);
 
     auto* main = new QSplitter(Qt::Horizontal);
+    main->setObjectName(QStringLiteral("project_splitter"));
     main->setHandleWidth(5);
     main->setChildrenCollapsible(false);
     main->addWidget(Project);
@@ -189,6 +193,11 @@ void MainWindow::BuildLayout() {
     main->setStretchFactor(1, 1);
     main->setSizes({240, 1200 - 240 - 5});
     setCentralWidget(main);
+    // The user's own split, where there is one.
+    main->restoreState(
+        QByteArray::fromBase64(QByteArray::fromStdString(Settings->ProjectSplitter)));
+    requestAndAnswer->restoreState(
+        QByteArray::fromBase64(QByteArray::fromStdString(Settings->RequestSplitter)));
 
     Status = new StatusArea;
     setStatusBar(Status);
@@ -449,6 +458,11 @@ void MainWindow::Find() {
 }
 
 void MainWindow::SaveSettings() {
+    const auto state = [this](const char* splitter) {
+        return findChild<QSplitter*>(QLatin1String(splitter))->saveState().toBase64().toStdString();
+    };
+    Settings->ProjectSplitter = state("project_splitter");
+    Settings->RequestSplitter = state("request_splitter");
     // The window is going away: report the failure and let the program end.
     try {
         Settings->Save();

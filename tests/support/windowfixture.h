@@ -79,6 +79,11 @@ protected:
     std::string SettingsText() {
         return ReadBytes(Temp.Path() / "appdata" / "Korvane" / "settings.ini");
     }
+    // settings.ini without the window's own section, which a closed window always writes.
+    std::string SettingsTextBeforeWindow() {
+        const std::string text = SettingsText();
+        return text.substr(0, text.find("\r\n[Window]"));
+    }
     // Makes the folder and returns its path.
     std::filesystem::path Folder(const std::string& name) {
         std::filesystem::create_directories(Temp.Path() / name);

@@ -29,7 +29,8 @@ TEST_F(DemoProjectWindow, FirstStartOpensTheDemoCopyAndListsIt) {
     EXPECT_TRUE(Find<QMenu>("recent_folders_menu")->isEnabled());
     EXPECT_EQ(RecentMenuCaptions(), QStringList{Q(DemoFolder)});
     CloseWindow();
-    EXPECT_EQ(SettingsText(), "[Recent]\r\nCount=1\r\nFolder0=" + DemoFolder.string() + "\r\n");
+    EXPECT_EQ(SettingsTextBeforeWindow(),
+              "[Recent]\r\nCount=1\r\nFolder0=" + DemoFolder.string() + "\r\n");
 }
 
 TEST_F(DemoProjectWindow, AMissingTemplateShowsOneErrorThenTheExampleRequest) {

@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
@@ -249,6 +250,26 @@ TEST_F(MainWindowTest, TheKeyboardGoesRoundThePanesAndJumpsToEach) {
     EXPECT_EQ(tabs->currentWidget(), exchange);
     Action("answer_show_exchange")->trigger();
     EXPECT_EQ(tabs->currentWidget(), result) << "Ctrl+E goes back to the result";
+}
+
+TEST_F(MainWindowTest, TheSplitIsTheUsersOwnAfterARestartAndASmallWindowSharesTheHeight) {
+    StartWindow();
+    auto* requestAndAnswer = Find<QSplitter>("request_splitter");
+    requestAndAnswer->setSizes({200, 500});
+    Find<QSplitter>("project_splitter")->setSizes({400, 700});
+    const QList<int> split = requestAndAnswer->sizes();
+    CloseWindow();
+
+    StartWindow();
+    EXPECT_EQ(Find<QSplitter>("request_splitter")->sizes(), split);
+    EXPECT_EQ(Find<QSplitter>("project_splitter")->sizes().front(), 400);
+
+    const QList<int> before = Find<QSplitter>("request_splitter")->sizes();
+    Window->resize(800, 600);
+    QCoreApplication::processEvents();
+    const QList<int> after = Find<QSplitter>("request_splitter")->sizes();
+    EXPECT_LT(after[0], before[0]) << "the request gives some of its height";
+    EXPECT_LT(after[1], before[1]);
 }
 
 TEST_F(MainWindowTest, APathFromTheCommandLineOpensItsFolderAndSelectsARequestFile) {

@@ -64,8 +64,8 @@ TEST_F(RecentFoldersWindow, AFolderThatVanishedIsReportedAndLeavesTheList) {
     EXPECT_EQ(Projects().Folder(), Q(first));
     EXPECT_EQ(RecentMenuCaptions(), QStringList{Q(first)});
     CloseWindow();
-    EXPECT_EQ(SettingsText(), "[Recent]\r\nCount=1\r\nFolder0=" + first.string() +
-                                  "\r\nFolder1=" + second.string() + "\r\n");
+    EXPECT_EQ(SettingsTextBeforeWindow(), "[Recent]\r\nCount=1\r\nFolder0=" + first.string() +
+                                              "\r\nFolder1=" + second.string() + "\r\n");
 }
 
 TEST_F(RecentFoldersWindow, OpenFolderPutsTheChosenFolderFirstAndEnablesTheMenu) {
