@@ -22,6 +22,7 @@ class LargeResultEditor {
 public:
     LargeResultEditor() : Lexer(new HighlighterLexer(Highlighter, &Editor)) {
         Editor.setUtf8(true);
+        Lexer->setShowsAnswer(true);
         Editor.setLexer(Lexer);
         Editor.SendScintilla(Sci::SCI_SETTEXT, MakeLargeResultText(TextSize).c_str());
         Editor.setReadOnly(true);

@@ -23,6 +23,14 @@ std::string_view WithoutLineBreak(std::string_view line) {
     return line;
 }
 
+// The line between an answer's head and its body, as the result text writes it.
+constexpr std::string_view AnswerBodyLine = "--- Body ---";
+
+void FillStyle(std::string& styles, std::size_t offset, std::size_t length, int style) {
+    std::fill_n(styles.begin() + static_cast<std::ptrdiff_t>(offset), length,
+                static_cast<char>(style));
+}
+
 } // namespace
 
 HighlighterLexer::HighlighterLexer(RequestHighlighter& highlighter, QObject* parent)
@@ -30,7 +38,7 @@ HighlighterLexer::HighlighterLexer(RequestHighlighter& highlighter, QObject* par
 
 void HighlighterLexer::setEditorFont(const QFont& font) {
     setDefaultFont(font);
-    for (int style = 0; style <= SeparatorStyle; ++style)
+    for (int style = 0; style <= StatusStyle; ++style)
         setFont(StyleFont(font, style), style);
 }
 
@@ -45,6 +53,8 @@ QString HighlighterLexer::description(int style) const {
         return QStringLiteral("Comment");
     if (style == SeparatorStyle)
         return QStringLiteral("Request Separator");
+    if (style == StatusStyle)
+        return QStringLiteral("Status Line");
     if (!IsKindStyle(style))
         return {};
     const std::string_view name = Highlighter.AttributeOfKind(style).DisplayName;
@@ -58,6 +68,8 @@ QColor HighlighterLexer::defaultColor(int style) const {
         return QColor(106, 115, 125);
     if (style == SeparatorStyle)
         return QColor(196, 98, 16);
+    if (style == StatusStyle)
+        return QColor(0, 120, 120);
     if (!IsKindStyle(style))
         return QsciLexerCustom::defaultColor(style);
     const auto& foreground = Highlighter.AttributeOfKind(style).Foreground;
@@ -113,15 +125,11 @@ void HighlighterLexer::setEditor(QsciScintilla* editor) {
     QsciLexerCustom::setEditor(editor);
     if (editor == nullptr)
         return;
-    for (int kind = 0; kind < RequestHighlighter::KindCount; ++kind) {
-        const auto& foreground = Highlighter.AttributeOfKind(kind).Foreground;
-        if (!foreground)
-            continue;
-        const auto indicator = static_cast<unsigned long>(FirstKindIndicator + kind);
+    for (int style = RequestHighlighter::KindDefault + 1; style <= StatusStyle; ++style) {
+        const auto indicator = static_cast<unsigned long>(FirstStyleIndicator + style);
         editor->SendScintilla(QsciScintillaBase::SCI_INDICSETSTYLE, indicator,
                               static_cast<long>(QsciScintillaBase::INDIC_TEXTFORE));
-        editor->SendScintilla(QsciScintillaBase::SCI_INDICSETFORE, indicator,
-                              QColor(foreground->Red, foreground->Green, foreground->Blue));
+        editor->SendScintilla(QsciScintillaBase::SCI_INDICSETFORE, indicator, defaultColor(style));
     }
 }
 
@@ -147,66 +155,82 @@ void HighlighterLexer::ColourShownLines() {
         ClearColours(ColouredStart, ColouredEnd);
     } else {
         ColouredDocument = document;
-        BodyStartLine = -1;
+        LeadingStates.clear();
+        StatesSettled = false;
     }
     ColouredStart = start;
     ColouredEnd = end;
 
     // The state first: finding it may move the text, which the range pointer points into.
-    const int state = StateAtLine(firstLine);
+    LineStartState = StateAtLine(firstLine);
     const auto* bytes = reinterpret_cast<const char*>(Send(
         QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), end - start));
-    const std::string_view shown(bytes, static_cast<std::size_t>(end - start));
-    Highlighter.SetState(state);
-    std::size_t lineOffset = 0;
-    for (long line = firstLine; line <= lastLine && lineOffset < shown.size(); ++line) {
-        const std::size_t lineEnd = std::min(shown.find('\n', lineOffset), shown.size());
-        Highlighter.BeginLine(WithoutLineBreak(shown.substr(lineOffset, lineEnd - lineOffset)),
-                              static_cast<int>(line));
-        for (; !Highlighter.AtLineEnd(); Highlighter.NextToken()) {
-            if (!Highlighter.TokenAttribute().Foreground)
-                continue;
-            const auto extent = Highlighter.TokenExtent();
-            Send(QsciScintillaBase::SCI_SETINDICATORCURRENT,
-                 static_cast<unsigned long>(FirstKindIndicator + Highlighter.TokenKind()));
-            Send(QsciScintillaBase::SCI_INDICATORFILLRANGE,
-                 static_cast<unsigned long>(start) + lineOffset + extent.Start,
-                 static_cast<long>(extent.Length));
-        }
-        lineOffset = lineEnd + 1;
+    std::string styles;
+    for (long line = firstLine; line <= lastLine; ++line) {
+        const long lineStart = start + static_cast<long>(styles.size());
+        AppendLineStyles(
+            std::string_view(bytes + styles.size(),
+                             static_cast<std::size_t>(LineStart(line + 1) - lineStart)),
+            line, styles);
     }
+    FillIndicators(start, styles);
 }
 
-// The state the highlighter starts the line with: the part before the first blank line is
-// the head, everything after it the body. Found once per document, from its start.
+// The state the line starts with. The lines before it are read once per document, and only
+// up to the line from which on the state stays the same, so a jump far into an answer's body
+// reads no more than its head.
 int HighlighterLexer::StateAtLine(long line) {
-    if (BodyStartLine < 0) {
-        const auto* text = static_cast<const char*>(
-            editor()->SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
-        const std::string_view all(
-            text, static_cast<std::size_t>(Send(QsciScintillaBase::SCI_GETLENGTH)));
-        Highlighter.ResetState();
-        BodyStartLine = Send(QsciScintillaBase::SCI_GETLINECOUNT);
-        std::size_t offset = 0;
-        for (long index = 0; offset < all.size(); ++index) {
-            const std::size_t lineEnd = std::min(all.find('\n', offset), all.size());
-            Highlighter.BeginLine(WithoutLineBreak(all.substr(offset, lineEnd - offset)),
-                                  static_cast<int>(index));
-            if (Highlighter.State() == RequestHighlighter::StateBody) {
-                BodyStartLine = index + 1;
-                break;
-            }
-            offset = lineEnd + 1;
-        }
+    if (LeadingStates.empty())
+        LeadingStates.push_back(InitialState());
+    if (line < static_cast<long>(LeadingStates.size()))
+        return LeadingStates[static_cast<std::size_t>(line)];
+    const auto* text = static_cast<const char*>(
+        editor()->SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+    std::string styles;
+    for (auto known = static_cast<long>(LeadingStates.size()) - 1; known < line && !StatesSettled;
+         ++known) {
+        const long lineStart = LineStart(known);
+        LineStartState = LeadingStates.back();
+        LeadingStates.push_back(AppendLineStyles(
+            std::string_view(text + lineStart,
+                             static_cast<std::size_t>(LineStart(known + 1) - lineStart)),
+            known, styles));
+        StatesSettled = IsSettled(LeadingStates.back());
+        styles.clear();
     }
-    return line >= BodyStartLine ? RequestHighlighter::StateBody
-                                 : RequestHighlighter::StateHeaderPart;
+    return LeadingStates.back();
+}
+
+// A request's or an answer's body lasts to the end of the text, and so does an error text;
+// in a file of several requests the next separator may follow any line.
+bool HighlighterLexer::IsSettled(int state) const {
+    if (TextLayout == Layout::SeveralRequests)
+        return false;
+    return state == RequestHighlighter::StateBody || state == StateAnswerPlain;
+}
+
+// Draws each run of one style but the default with that style's indicator; the styles are
+// those of the text from start on.
+void HighlighterLexer::FillIndicators(long start, std::string_view styles) {
+    for (std::size_t runStart = 0; runStart < styles.size();) {
+        const char style = styles[runStart];
+        const std::size_t runEnd =
+            std::min(styles.find_first_not_of(style, runStart), styles.size());
+        if (style != RequestHighlighter::KindDefault) {
+            Send(QsciScintillaBase::SCI_SETINDICATORCURRENT,
+                 static_cast<unsigned long>(FirstStyleIndicator + style));
+            Send(QsciScintillaBase::SCI_INDICATORFILLRANGE,
+                 static_cast<unsigned long>(start + static_cast<long>(runStart)),
+                 static_cast<long>(runEnd - runStart));
+        }
+        runStart = runEnd;
+    }
 }
 
 void HighlighterLexer::ClearColours(long start, long end) {
-    for (int kind = 0; kind < RequestHighlighter::KindCount; ++kind) {
+    for (int style = RequestHighlighter::KindDefault + 1; style <= StatusStyle; ++style) {
         Send(QsciScintillaBase::SCI_SETINDICATORCURRENT,
-             static_cast<unsigned long>(FirstKindIndicator + kind));
+             static_cast<unsigned long>(FirstStyleIndicator + style));
         Send(QsciScintillaBase::SCI_INDICATORCLEARRANGE, static_cast<unsigned long>(start),
              end - start);
     }
@@ -218,22 +242,28 @@ bool HighlighterLexer::IsKindStyle(int style) const {
 
 QFont HighlighterLexer::StyleFont(QFont font, int style) const {
     font.setBold((IsKindStyle(style) && Highlighter.AttributeOfKind(style).Bold) ||
-                 style == SeparatorStyle);
+                 style == SeparatorStyle || style == StatusStyle);
     return font;
+}
+
+void HighlighterLexer::SetLayout(Layout layout, bool on) {
+    if (on)
+        TextLayout = layout;
+    else if (TextLayout == layout)
+        TextLayout = Layout::OneRequest;
+}
+
+int HighlighterLexer::InitialState() const {
+    return TextLayout == Layout::SeveralRequests ? StateBeforeRequest
+                                                 : RequestHighlighter::StateHeaderPart;
 }
 
 // The shared highlighter may have just scanned another editor's text, so the state always
 // comes from this editor's own record of the line before.
 void HighlighterLexer::RestoreStateBefore(long line) {
-    if (line == 0) {
-        Highlighter.ResetState();
-        LineStartState = SeveralRequests ? StateBeforeRequest : Highlighter.State();
-        return;
-    }
-    LineStartState = static_cast<int>(
-        Send(QsciScintillaBase::SCI_GETLINESTATE, static_cast<unsigned long>(line - 1)));
-    if (LineStartState != StateBeforeRequest)
-        Highlighter.SetState(LineStartState);
+    LineStartState = line == 0 ? InitialState()
+                               : static_cast<int>(Send(QsciScintillaBase::SCI_GETLINESTATE,
+                                                       static_cast<unsigned long>(line - 1)));
 }
 
 // Appends the styles of one line, line break included; the line break gets style 0.
@@ -242,16 +272,19 @@ int HighlighterLexer::AppendLineStyles(std::string_view lineWithBreak, long line
     const std::size_t lineOffset = styles.size();
     styles.append(lineWithBreak.size(), RequestHighlighter::KindDefault);
     const std::string_view text = WithoutLineBreak(lineWithBreak);
-    if (SeveralRequests) {
+    if (TextLayout == Layout::SeveralRequests) {
         LineStartState = AppendSeveralRequestsLine(text, LineStartState, lineOffset, styles);
+    } else if (TextLayout == Layout::Answer && LineStartState != RequestHighlighter::StateBody) {
+        LineStartState = AppendAnswerHeadLine(text, line, LineStartState, lineOffset, styles);
     } else {
+        // An answer's body reads as a request's.
+        Highlighter.SetState(LineStartState);
         AppendTokens(text, static_cast<int>(line), lineOffset, styles);
         LineStartState = Highlighter.State();
     }
     if (MarksVariables)
         for (const PlaceholderSpan& span : FindPlaceholders(text))
-            std::fill_n(styles.begin() + static_cast<std::ptrdiff_t>(lineOffset + span.Start),
-                        span.Length, static_cast<char>(VariableStyle));
+            FillStyle(styles, lineOffset + span.Start, span.Length, VariableStyle);
     return LineStartState;
 }
 
@@ -260,10 +293,7 @@ int HighlighterLexer::AppendLineStyles(std::string_view lineWithBreak, long line
 // tokenized as in a one-request file, its request line as line 0.
 int HighlighterLexer::AppendSeveralRequestsLine(std::string_view line, int state,
                                                 std::size_t lineOffset, std::string& styles) {
-    const auto fill = [&](int style) {
-        std::fill_n(styles.begin() + static_cast<std::ptrdiff_t>(lineOffset), line.size(),
-                    static_cast<char>(style));
-    };
+    const auto fill = [&](int style) { FillStyle(styles, lineOffset, line.size(), style); };
     const std::string_view trimmed = TrimControls(line);
     const bool comment = trimmed.starts_with('#') || trimmed.starts_with("//");
     if (line.starts_with("###")) {
@@ -290,13 +320,36 @@ int HighlighterLexer::AppendSeveralRequestsLine(std::string_view line, int state
     return Highlighter.State();
 }
 
+// A line of the result view before the answer's body: the status line, a header line, read
+// as a request's, a blank line among them, or the line that starts the body. The lines of an
+// error text stay plain.
+int HighlighterLexer::AppendAnswerHeadLine(std::string_view line, long lineIndex, int state,
+                                           std::size_t lineOffset, std::string& styles) {
+    if (lineIndex == 0) {
+        if (!line.starts_with("HTTP "))
+            return StateAnswerPlain;
+        FillStyle(styles, lineOffset, line.size(), StatusStyle);
+        return StateAnswerHead;
+    }
+    if (state != StateAnswerHead)
+        return state;
+    if (line == AnswerBodyLine) {
+        FillStyle(styles, lineOffset, line.size(), SeparatorStyle);
+        return RequestHighlighter::StateBody;
+    }
+    if (!TrimControls(line).empty()) {
+        Highlighter.SetState(RequestHighlighter::StateHeaderPart);
+        AppendTokens(line, 1, lineOffset, styles);
+    }
+    return StateAnswerHead;
+}
+
 void HighlighterLexer::AppendTokens(std::string_view line, int lineIndex, std::size_t lineOffset,
                                     std::string& styles) {
     Highlighter.BeginLine(line, lineIndex);
     for (; !Highlighter.AtLineEnd(); Highlighter.NextToken()) {
         const auto extent = Highlighter.TokenExtent();
-        std::fill_n(styles.begin() + static_cast<std::ptrdiff_t>(lineOffset + extent.Start),
-                    extent.Length, static_cast<char>(Highlighter.TokenKind()));
+        FillStyle(styles, lineOffset + extent.Start, extent.Length, Highlighter.TokenKind());
     }
 }
 

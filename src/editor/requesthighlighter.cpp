@@ -27,6 +27,7 @@ enum CharClass : std::uint8_t {
     NumberRun = 2,
     WordRun = 4,
     Symbol = 8,
+    WordChar = 16,
 };
 
 constexpr std::array<std::uint8_t, 256> CharClasses = [] {
@@ -38,6 +39,15 @@ constexpr std::array<std::uint8_t, 256> CharClasses = [] {
         classes[c] |= WordRun;
     for (unsigned char c : std::string_view(",:[]{}"))
         classes[c] |= Symbol;
+    // Letters, digits, '-' and '_' make words; bytes of UTF-8 sequences count as letters.
+    for (unsigned char c : std::string_view("0123456789-_"))
+        classes[c] |= WordChar;
+    for (unsigned char c = 'a'; c <= 'z'; ++c)
+        classes[c] |= WordChar;
+    for (unsigned char c = 'A'; c <= 'Z'; ++c)
+        classes[c] |= WordChar;
+    for (unsigned c = 0x80; c <= 0xFF; ++c)
+        classes[c] |= WordChar;
     return classes;
 }();
 
@@ -139,17 +149,30 @@ void RequestHighlighter::ScanBodyToken() {
     } else if (first == '"') {
         ScanBodyString();
     } else if (first == '-' || (first >= '0' && first <= '9')) {
-        CurrentKind = KindBodyNumber;
-        ScanPos = RunEnd(LineText, ScanPos + 1, NumberRun);
+        EndBodyLiteral(RunEnd(LineText, ScanPos + 1, NumberRun));
     } else if (first == 'f' || first == 'n' || first == 't') {
-        CurrentKind = KindBodyNumber;
-        ScanPos = RunEnd(LineText, ScanPos + 1, WordRun);
+        EndBodyLiteral(RunEnd(LineText, ScanPos + 1, WordRun));
     } else if (HasClass(first, Symbol)) {
         CurrentKind = KindBodySymbol;
         ++ScanPos;
+    } else if (HasClass(first, WordChar)) {
+        CurrentKind = KindDefault;
+        ScanPos = RunEnd(LineText, ScanPos + 1, WordChar);
     } else {
         CurrentKind = KindDefault;
         ++ScanPos;
+    }
+}
+
+// A number or a lower-case word is coloured only when nothing of a word follows it, so that
+// "1a", "-Type" or "nullable_x" stay plain words instead of changing colour inside.
+void RequestHighlighter::EndBodyLiteral(std::size_t literalEnd) {
+    ScanPos = literalEnd;
+    if (ScanPos < LineText.size() && HasClass(LineText[ScanPos], WordChar)) {
+        CurrentKind = KindDefault;
+        ScanPos = RunEnd(LineText, ScanPos + 1, WordChar);
+    } else {
+        CurrentKind = KindBodyNumber;
     }
 }
 

@@ -10,7 +10,8 @@
 // request line, the lines up to the first blank line are headers, everything from there on is
 // read as a JSON-like body. The editor keeps the state at the end of every line and hands it
 // back before it scans the next line from scratch, so one instance can serve several editors.
-// Offsets and lengths count bytes of the UTF-8 text.
+// Offsets and lengths count bytes of the UTF-8 text. No token starts or ends inside a word (a
+// run of letters, digits, '-' and '_'), so a word is drawn in one colour.
 class RequestHighlighter {
 public:
     // Token kinds; the adapter uses them as editor style numbers too.
@@ -67,6 +68,7 @@ private:
     void ScanHeaderLine();
     void ScanBodyToken();
     void ScanBodyString();
+    void EndBodyLiteral(std::size_t literalEnd);
     bool ColonFollows(std::size_t pos) const;
 
     std::array<HighlighterAttribute, KindCount> AttributeList;

@@ -62,6 +62,7 @@ AnswerPane::AnswerPane(DialogSeam& dialogs, QWidget* parent)
 
     Highlighter = std::make_unique<RequestHighlighter>();
     Lexer = new HighlighterLexer(*Highlighter, this);
+    Lexer->setShowsAnswer(true);
     Lexer->setEditorFont(Result->font());
     Result->setLexer(Lexer);
     BuildCommands();

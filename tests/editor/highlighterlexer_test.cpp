@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QFont>
 
+#include <cctype>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -225,7 +226,8 @@ TEST_F(HighlighterLexerTest, StylesCarryTheAttributeColoursAndWeights) {
     EXPECT_EQ(Coloured.Lexer->description(HighlighterLexer::VariableStyle), "Variable");
     EXPECT_EQ(Coloured.Lexer->description(HighlighterLexer::CommentStyle), "Comment");
     EXPECT_EQ(Coloured.Lexer->description(HighlighterLexer::SeparatorStyle), "Request Separator");
-    EXPECT_TRUE(Coloured.Lexer->description(HighlighterLexer::SeparatorStyle + 1).isEmpty());
+    EXPECT_EQ(Coloured.Lexer->description(HighlighterLexer::StatusStyle), "Status Line");
+    EXPECT_TRUE(Coloured.Lexer->description(HighlighterLexer::StatusStyle + 1).isEmpty());
 }
 
 TEST_F(HighlighterLexerTest, AFileOfSeveralRequestsColoursEachRequestLikeAOneRequestFile) {
@@ -266,6 +268,133 @@ TEST_F(HighlighterLexerTest, TheRequestEditorMarksVariablesOverTheirTokens) {
     EXPECT_EQ(Coloured.LineStyles(3), "855580699999968");
 }
 
+// The result text as the result view gets it.
+constexpr std::string_view AnswerText = "HTTP 200\r\n"
+                                        "\r\n"
+                                        "Content-Type: application/json\r\n"
+                                        "Server: korvane-echo\r\n"
+                                        "\r\n"
+                                        "--- Body ---\r\n"
+                                        "\r\n"
+                                        "{\"a\": true, \"Content-Type\": -1}\r\n";
+
+// One character per style, as LineStyles writes it.
+std::string StyleRun(int style, std::size_t length) {
+    return std::string(length, static_cast<char>('0' + style));
+}
+
+struct AnswerLineCase {
+    const char* Name;
+    std::string_view Text;
+    long Line;
+    std::string Expected;
+};
+
+const AnswerLineCase AnswerLineCases[] = {
+    {"StatusLine", AnswerText, 0, StyleRun(HighlighterLexer::StatusStyle, 8)},
+    {"HeaderLine", AnswerText, 2, "333333333333" + StyleRun(0, 1) + StyleRun(4, 17)},
+    {"SecondHeaderLine", AnswerText, 3, "333333" + StyleRun(0, 1) + StyleRun(4, 13)},
+    {"BodySeparator", AnswerText, 5, StyleRun(HighlighterLexer::SeparatorStyle, 12)},
+    {"BodyLine", AnswerText, 7, "855580777780" + StyleRun(5, 14) + "80778"},
+    {"AnswerWithoutHeaders", "HTTP 204\r\n\r\n\r\n--- Body ---\r\n\r\n", 3,
+     StyleRun(HighlighterLexer::SeparatorStyle, 12)},
+    {"HeaderLikeBodyLine", "HTTP 200\r\n\r\n--- Body ---\r\nA: b\r\n", 3, "0800"},
+    {"ErrorTextStaysPlain", "Error: host-name not found\r\nA: b", 0, StyleRun(0, 26)},
+    {"LinesAfterAnErrorStayPlain", "Error: x\r\n\r\n--- Body ---\r\n[1]", 3, "000"},
+};
+
+class AnswerLines : public testing::TestWithParam<AnswerLineCase> {};
+
+TEST_P(AnswerLines, TheResultViewColoursEachPartOfTheAnswerByItsOwnRules) {
+    RequestHighlighter highlighter;
+    ColouredEditor coloured(highlighter);
+    coloured.Lexer->setShowsAnswer(true);
+    coloured.SetText(GetParam().Text);
+    coloured.StyleAll();
+    EXPECT_EQ(coloured.LineStyles(GetParam().Line), GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(HighlighterLexer, AnswerLines, testing::ValuesIn(AnswerLineCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(HighlighterLexerTest, AnswerLineStatesLeadFromTheHeadToTheBody) {
+    Coloured.Lexer->setShowsAnswer(true);
+    Coloured.SetText(std::string(AnswerText) + "[]");
+    Coloured.StyleAll();
+    EXPECT_EQ(Coloured.LineStates(), (std::vector<int>{3, 3, 3, 3, 3, 1, 1, 1, 1}));
+}
+
+bool IsWordByte(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return std::isalnum(byte) || c == '-' || c == '_' || byte >= 0x80;
+}
+
+struct WordCase {
+    const char* Name;
+    bool Answer;
+    bool SeveralRequests;
+    std::string_view Text;
+};
+
+const WordCase WordCases[] = {
+    {"Request", false, false,
+     "POST https://x.example/post-it?a=1\r\n"
+     "Content-Type: application/json\r\n"
+     "X-Trace-Id: abc-123_x\r\n"
+     "\r\n"
+     "{\"name\": \"Korvane\", \"tags\": [\"http\", \"desktop\"], \"n\": -1.5e+3, \"ok\": true}\r\n"
+     "plain text body with content-type and application/json\r\n"
+     "1a -Type null_x true-ish 2024-05-14T10:00:00 korvane-echo caf\xC3\xA9\r\n"},
+    {"RequestWithVariables", false, false,
+     "GET {{baseUrl}}/x-{{id}}\r\n"
+     "Authorization: Bearer {{token}}\r\n"
+     "\r\n"
+     "{\"lucky\": {{$randomInt 1 100}}, \"at\": \"{{$isoTimestamp}}\", nulled: 12ab}\r\n"},
+    {"SeveralRequests", false, true,
+     "@host = x-y\r\n"
+     "### First\r\n"
+     "# @name first-one\r\n"
+     "GET /a-b\r\n"
+     "Accept: text/plain\r\n"
+     "\r\n"
+     "nothing but words-and_numbers 12ab fooBar\r\n"},
+    {"Answer", true, false, AnswerText},
+    {"AnswerWithAPlainBody", true, false,
+     "HTTP 404\r\n\r\nServer: korvane-echo\r\n\r\n--- Body ---\r\n\r\n"
+     "Not found: /no-such-path tried 3x, null_value\r\n"},
+    {"ErrorText", true, false, "Error: Could not resolve host-name korvane-echo\r\n"},
+};
+
+class Words : public testing::TestWithParam<WordCase> {};
+
+// A word is drawn in one colour, whatever the editor and wherever in the text it stands.
+TEST_P(Words, EveryByteOfAWordHasTheSameStyle) {
+    const WordCase& c = GetParam();
+    RequestHighlighter highlighter;
+    ColouredEditor coloured(highlighter);
+    coloured.Lexer->setMarksVariables(!c.Answer);
+    coloured.Lexer->setSeveralRequests(c.SeveralRequests);
+    coloured.Lexer->setShowsAnswer(c.Answer);
+    coloured.SetText(c.Text);
+    coloured.StyleAll();
+    const long length = coloured.Editor.SendScintilla(Sci::SCI_GETLENGTH);
+    const auto byteAt = [&](long position) {
+        return static_cast<char>(coloured.Editor.SendScintilla(
+            Sci::SCI_GETCHARAT, static_cast<unsigned long>(position)));
+    };
+    for (long position = 1; position < length; ++position) {
+        if (!IsWordByte(byteAt(position - 1)) || !IsWordByte(byteAt(position)))
+            continue;
+        ASSERT_EQ(coloured.Style(position), coloured.Style(position - 1))
+            << "at " << position << " in line "
+            << coloured.Editor.SendScintilla(Sci::SCI_LINEFROMPOSITION,
+                                             static_cast<unsigned long>(position));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(HighlighterLexer, Words, testing::ValuesIn(WordCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 TEST_F(HighlighterLexerTest, EditorFontReachesEveryStyleWithItsWeight) {
     QFont font("DejaVu Sans Mono");
     font.setPixelSize(13);
@@ -285,8 +414,8 @@ TEST_F(HighlighterLexerTest, EditorFontReachesEveryStyleWithItsWeight) {
 // A large result has no styles; the lines on screen carry the same colours as indicators, and
 // only they do, wherever the view goes.
 TEST(HighlighterLexerWithoutStyles, ColoursTheLinesOnScreenAsTheStylesWould) {
-    std::string text =
-        "HTTP 200\r\n\r\nContent-Type: application/json\r\n\r\n--- Body ---\r\n\r\n[\r\n";
+    std::string text = "HTTP 200\r\n\r\nContent-Type: application/json\r\nServer: korvane-echo\r\n"
+                       "\r\n--- Body ---\r\n\r\n[\r\n";
     for (int item = 0; item < 2000; ++item)
         text += "  {\r\n    \"id\" : " + std::to_string(item) +
                 ",\r\n    \"name\" : \"caf\xC3\xA9\"\r\n  },\r\n";
@@ -294,12 +423,16 @@ TEST(HighlighterLexerWithoutStyles, ColoursTheLinesOnScreenAsTheStylesWould) {
     RequestHighlighter highlighter;
 
     CodeEditor styled;
-    styled.setLexer(new HighlighterLexer(highlighter, &styled));
+    auto* styledLexer = new HighlighterLexer(highlighter, &styled);
+    styledLexer->setShowsAnswer(true);
+    styled.setLexer(styledLexer);
     styled.SetTextBytes(text);
     styled.SendScintilla(Sci::SCI_COLOURISE, 0L, -1L);
 
     CodeEditor editor;
-    editor.setLexer(new HighlighterLexer(highlighter, &editor));
+    auto* lexer = new HighlighterLexer(highlighter, &editor);
+    lexer->setShowsAnswer(true);
+    editor.setLexer(lexer);
     editor.resize(600, 300);
     const EditorDocument document = editor.MakeDocument(text, 0);
     editor.ShowDocument(document);
@@ -307,7 +440,7 @@ TEST(HighlighterLexerWithoutStyles, ColoursTheLinesOnScreenAsTheStylesWould) {
         editor.SendScintilla(Sci::SCI_GETDOCUMENTOPTIONS) & Sci::SC_DOCUMENTOPTION_STYLES_NONE, 0)
         << "a document without styles";
 
-    // The kind a position is drawn with: its style, or the indicator over it.
+    // The style a position is drawn with: its own, or that of the indicator over it.
     const auto styleAt = [&](long position) {
         return static_cast<int>(
             styled.SendScintilla(Sci::SCI_GETSTYLEAT, static_cast<unsigned long>(position)));
@@ -315,21 +448,18 @@ TEST(HighlighterLexerWithoutStyles, ColoursTheLinesOnScreenAsTheStylesWould) {
     const auto indicatedAt = [&](long position) {
         const long indicators =
             editor.SendScintilla(Sci::SCI_INDICATORALLONFOR, static_cast<unsigned long>(position));
-        for (int kind = 0; kind < RequestHighlighter::KindCount; ++kind)
-            if (indicators & (1L << (HighlighterLexer::FirstKindIndicator + kind)))
-                return kind;
+        for (int style = 1; style <= HighlighterLexer::StatusStyle; ++style)
+            if (indicators & (1L << (HighlighterLexer::FirstStyleIndicator + style)))
+                return style;
         return static_cast<int>(RequestHighlighter::KindDefault);
     };
     const auto lineStart = [&](long line) {
         return editor.SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
     };
-    // Every coloured byte of the lines, compared with its style; Default has no colour.
+    // Every byte of the lines, compared with its style.
     const auto expectLinesColoured = [&](long first, long last) {
         for (long position = lineStart(first); position < lineStart(last + 1); ++position)
-            ASSERT_EQ(indicatedAt(position), styleAt(position) == RequestHighlighter::KindDefault
-                                                 ? static_cast<int>(RequestHighlighter::KindDefault)
-                                                 : styleAt(position))
-                << "at " << position;
+            ASSERT_EQ(indicatedAt(position), styleAt(position)) << "at " << position;
     };
     const auto expectLinesPlain = [&](long first, long last) {
         for (long position = lineStart(first); position < lineStart(last + 1); ++position)
