@@ -78,17 +78,17 @@ void AnswerPane::Guarded(const std::function<void()>& handler) {
 
 void AnswerPane::BuildCommands() {
     Command.CopyResult =
-        MakeCommand(this, {"answer_copy_result", "Copy Result", "Copy result to clipboard",
+        MakeCommand(this, {"answer_copy_result", "Copy &Result", "Copy result to clipboard",
                            QKeySequence(QStringLiteral("Ctrl+Shift+C")), "copy"});
     Command.ShowExchange =
-        MakeCommand(this, {"answer_show_exchange", "Exchange",
+        MakeCommand(this, {"answer_show_exchange", "&Exchange",
                            "Show the last request and answer as they went over the wire",
                            QKeySequence(QStringLiteral("Ctrl+E"))});
     Command.RevealSecrets =
-        MakeCommand(this, {"answer_reveal_secrets", "Show Credentials in Exchange",
+        MakeCommand(this, {"answer_reveal_secrets", "Show &Credentials in Exchange",
                            "Show Authorization values in the exchange unmasked"});
     Command.RevealSecrets->setCheckable(true);
-    Command.SaveAnswer = MakeCommand(this, {"answer_save_as", "Save Answer As...",
+    Command.SaveAnswer = MakeCommand(this, {"answer_save_as", "Save &Answer As...",
                                             "Save the answer's body exactly as received",
                                             QKeySequence(QStringLiteral("Ctrl+Shift+S"))});
 

@@ -19,15 +19,17 @@ namespace fs = std::filesystem;
 HelpCommands::HelpCommands(DialogSeam& dialogs, const QString& programFolder, QWidget* window)
     : QObject(window), Dialogs(dialogs), ProgramFolder(programFolder), Window(window) {
     const QKeySequence none;
-    Command.Contents = MakeCommand(window, {"help_contents", "Help Contents",
+    Command.Contents = MakeCommand(window, {"help_contents", "&Help Contents",
                                             "Open the Korvane help", QKeySequence(Qt::Key_F1)});
-    Command.CheckForUpdates = MakeCommand(window, {"help_check_for_updates", "Check for updates...",
-                                                   "Check for application updates"});
+    Command.CheckForUpdates =
+        MakeCommand(window, {"help_check_for_updates", "Check for &updates...",
+                             "Check for application updates"});
     Command.LocalEchoService =
-        MakeCommand(window, {"help_local_echo_service", "Local Echo Service",
+        MakeCommand(window, {"help_local_echo_service", "&Local Echo Service",
                              "Run an echo service on 127.0.0.1 to try requests offline"});
     Command.LocalEchoService->setCheckable(true);
-    Command.About = MakeCommand(window, {"help_about", "About...", "About Korvane", none, "about"});
+    Command.About =
+        MakeCommand(window, {"help_about", "&About...", "About Korvane", none, "about"});
     OnTriggered(Command.Contents, Dialogs, [this] { ShowHelp(); });
     OnTriggered(Command.CheckForUpdates, Dialogs, [this] { CheckForUpdates(); });
     OnTriggered(Command.LocalEchoService, Dialogs, [this] { ToggleLocalEcho(); });

@@ -103,20 +103,20 @@ void MainWindow::Guarded(const std::function<void()>& handler) {
 void MainWindow::BuildCommands() {
     const QKeySequence none;
     Command->OpenFolder =
-        MakeCommand(this, {"file_open_folder", "Open Folder", "Open REST project folder",
+        MakeCommand(this, {"file_open_folder", "&Open Folder", "Open REST project folder",
                            QKeySequence("Ctrl+O"), "open-folder"});
     Command->OpenDemoProject = MakeCommand(
-        this, {"file_open_demo_project", "Open Demo Project", "Open the writable demo project"});
+        this, {"file_open_demo_project", "Open &Demo Project", "Open the writable demo project"});
     Command->ResetDemoProject =
-        MakeCommand(this, {"file_reset_demo_project", "Reset Demo Project...",
+        MakeCommand(this, {"file_reset_demo_project", "Re&set Demo Project...",
                            "Restore the demo project to its original state"});
     Command->Exit = MakeCommand(this, {"file_exit", "&Exit", QString(), none, "exit"});
     Command->Find = MakeCommand(
-        this, {"view_find", "Find...", "Find in the request or the result", QKeySequence::Find});
+        this, {"view_find", "&Find...", "Find in the request or the result", QKeySequence::Find});
     Command->FindNext =
-        MakeCommand(this, {"view_find_next", "Find Next", "Next match", QKeySequence(Qt::Key_F3)});
+        MakeCommand(this, {"view_find_next", "Find &Next", "Next match", QKeySequence(Qt::Key_F3)});
     Command->FindPrevious =
-        MakeCommand(this, {"view_find_previous", "Find Previous", "Previous match",
+        MakeCommand(this, {"view_find_previous", "Find Pre&vious", "Previous match",
                            QKeySequence(QStringLiteral("Shift+F3"))});
     Command->NextPane =
         MakeCommand(this, {"view_next_pane", "Next Pane", "Move the keyboard to the next pane",

@@ -70,24 +70,24 @@ void ProjectPane::Guarded(const std::function<void()>& handler) {
 
 void ProjectPane::BuildCommands() {
     const QKeySequence none;
-    Command.Refresh = MakeCommand(this, {"project_refresh", "Refresh", "Reload tree",
+    Command.Refresh = MakeCommand(this, {"project_refresh", "&Refresh", "Reload tree",
                                          QKeySequence(Qt::Key_F9), "refresh", false});
     Command.NewRestFile =
-        MakeCommand(this, {"project_new_rest_file", "New .rest File", "Create new REST file",
+        MakeCommand(this, {"project_new_rest_file", "&New .rest File", "Create new REST file",
                            QKeySequence("Ctrl+N"), "new-file", false});
     Command.NewHttpFile =
-        MakeCommand(this, {"project_new_http_file", "New .http File",
+        MakeCommand(this, {"project_new_http_file", "New .&http File",
                            "Create a file of several requests", none, nullptr, false});
     Command.NewFolder = MakeCommand(
-        this, {"project_new_folder", "New Folder", "Create new folder", none, nullptr, false});
-    Command.Rename = MakeCommand(this, {"project_rename", "Rename", "Rename file or folder",
+        this, {"project_new_folder", "New &Folder", "Create new folder", none, nullptr, false});
+    Command.Rename = MakeCommand(this, {"project_rename", "Rena&me", "Rename file or folder",
                                         QKeySequence(Qt::Key_F2), "rename", false});
-    Command.Delete = MakeCommand(this, {"project_delete", "Delete", "Delete file or folder",
+    Command.Delete = MakeCommand(this, {"project_delete", "De&lete", "Delete file or folder",
                                         QKeySequence(QKeySequence::Delete), "delete", false});
     Command.Duplicate = MakeCommand(
-        this, {"project_duplicate", "Duplicate", "Duplicate file", none, "duplicate", false});
+        this, {"project_duplicate", "&Duplicate", "Duplicate file", none, "duplicate", false});
     Command.OpenInFileManager =
-        MakeCommand(this, {"project_open_in_file_manager", "Open in File Manager",
+        MakeCommand(this, {"project_open_in_file_manager", "&Open in File Manager",
                            "Open the selected folder in the file manager", none, nullptr, false});
     // F2 and Delete belong to the tree: in the editors they edit text.
     for (QAction* treeAction : {Command.Rename, Command.Delete}) {

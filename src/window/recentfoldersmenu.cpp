@@ -1,7 +1,7 @@
 #include "window/recentfoldersmenu.h"
 
 RecentFoldersMenu::RecentFoldersMenu(QWidget* parent)
-    : QMenu(QStringLiteral("Recent Folders"), parent) {
+    : QMenu(QStringLiteral("Recent &Folders"), parent) {
     setObjectName(QStringLiteral("recent_folders_menu"));
     setEnabled(false);
 }

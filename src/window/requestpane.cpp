@@ -51,18 +51,18 @@ void RequestPane::Guarded(const std::function<void()>& handler) {
 void RequestPane::BuildCommands() {
     const QKeySequence none;
     Command.Send = MakeCommand(
-        this, {"request_send", "Send", "Send request", QKeySequence(Qt::Key_F5), "send", false});
-    Command.Cancel = MakeCommand(this, {"request_cancel", "Cancel", "Cancel the running request",
+        this, {"request_send", "&Send", "Send request", QKeySequence(Qt::Key_F5), "send", false});
+    Command.Cancel = MakeCommand(this, {"request_cancel", "&Cancel", "Cancel the running request",
                                         QKeySequence(Qt::Key_Escape), "cancel", false});
     Command.CopyAsCurl = MakeCommand(
-        this, {"request_copy_as_curl", "Copy as cURL", "Copy the request as a curl command"});
+        this, {"request_copy_as_curl", "Copy as c&URL", "Copy the request as a curl command"});
     Command.PasteCurl =
-        MakeCommand(this, {"request_paste_curl", "Paste cURL",
+        MakeCommand(this, {"request_paste_curl", "&Paste cURL",
                            "Turn a curl command from the clipboard into the request"});
-    Command.EditEnvironments = MakeCommand(this, {"environments_edit", "Edit Environments",
+    Command.EditEnvironments = MakeCommand(this, {"environments_edit", "Edit Envir&onments",
                                                   "Open the environment file of the project"});
     Command.EditPrivateEnvironments =
-        MakeCommand(this, {"environments_edit_private", "Edit Private Environments",
+        MakeCommand(this, {"environments_edit_private", "Edit &Private Environments",
                            "Open the private environment file, kept out of version control"});
 
     OnTriggered(Command.Send, Dialogs, [this] { Send(); });

@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QSet>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -67,44 +68,44 @@ TEST_F(MainWindowTest, HasTheActionsMenusAndToolBarOfTheLayout) {
         bool enabled;
     };
     const ActionRow rows[] = {
-        {Action("file_open_folder"), "Open Folder", "Open REST project folder",
+        {Action("file_open_folder"), "&Open Folder", "Open REST project folder",
          QKeySequence("Ctrl+O"), true},
         {Action("file_open_demo_project"),
-         "Open Demo Project",
+         "Open &Demo Project",
          "Open the writable demo project",
          {},
          true},
         {Action("file_reset_demo_project"),
-         "Reset Demo Project...",
+         "Re&set Demo Project...",
          "Restore the demo project to its original state",
          {},
          true},
-        {Action("project_refresh"), "Refresh", "Reload tree", QKeySequence(Qt::Key_F9), false},
-        {Action("request_send"), "Send", "Send request", QKeySequence(Qt::Key_F5), false},
-        {Action("request_cancel"), "Cancel", "Cancel the running request",
+        {Action("project_refresh"), "&Refresh", "Reload tree", QKeySequence(Qt::Key_F9), false},
+        {Action("request_send"), "&Send", "Send request", QKeySequence(Qt::Key_F5), false},
+        {Action("request_cancel"), "&Cancel", "Cancel the running request",
          QKeySequence(Qt::Key_Escape), false},
-        {Action("project_new_rest_file"), "New .rest File", "Create new REST file",
+        {Action("project_new_rest_file"), "&New .rest File", "Create new REST file",
          QKeySequence("Ctrl+N"), false},
-        {Action("answer_save_as"), "Save Answer As...",
+        {Action("answer_save_as"), "Save &Answer As...",
          "Save the answer's body exactly as received", QKeySequence("Ctrl+Shift+S"), true},
-        {Action("answer_copy_result"), "Copy Result", "Copy result to clipboard",
+        {Action("answer_copy_result"), "Copy &Result", "Copy result to clipboard",
          QKeySequence(QStringLiteral("Ctrl+Shift+C")), true},
-        {Action("help_contents"), "Help Contents", "Open the Korvane help",
+        {Action("help_contents"), "&Help Contents", "Open the Korvane help",
          QKeySequence(Qt::Key_F1), true},
         {Action("help_check_for_updates"),
-         "Check for updates...",
+         "Check for &updates...",
          "Check for application updates",
          {},
          true},
-        {Action("help_about"), "About...", "About Korvane", {}, true},
-        {Action("project_new_folder"), "New Folder", "Create new folder", {}, false},
-        {Action("project_rename"), "Rename", "Rename file or folder", QKeySequence(Qt::Key_F2),
+        {Action("help_about"), "&About...", "About Korvane", {}, true},
+        {Action("project_new_folder"), "New &Folder", "Create new folder", {}, false},
+        {Action("project_rename"), "Rena&me", "Rename file or folder", QKeySequence(Qt::Key_F2),
          false},
-        {Action("project_delete"), "Delete", "Delete file or folder",
+        {Action("project_delete"), "De&lete", "Delete file or folder",
          QKeySequence(QKeySequence::Delete), false},
-        {Action("project_duplicate"), "Duplicate", "Duplicate file", {}, false},
+        {Action("project_duplicate"), "&Duplicate", "Duplicate file", {}, false},
         {Action("project_open_in_file_manager"),
-         "Open in File Manager",
+         "&Open in File Manager",
          "Open the selected folder in the file manager",
          {},
          false},
@@ -134,12 +135,12 @@ TEST_F(MainWindowTest, HasTheActionsMenusAndToolBarOfTheLayout) {
     }
     EXPECT_EQ(menus, QStringList({"&File", "&View", "&Request", "&Help"}));
     EXPECT_EQ(Captions(Window->menuBar()->actions()[0]->menu()->actions()),
-              QStringList({"Open Folder", "|", "Open Demo Project", "Reset Demo Project...", "|",
-                           "New .rest File", "New .http File", "Recent Folders", "|", "&Exit"}));
+              QStringList({"&Open Folder", "|", "Open &Demo Project", "Re&set Demo Project...", "|",
+                           "&New .rest File", "New .&http File", "Recent &Folders", "|", "&Exit"}));
     EXPECT_FALSE(Find<QMenu>("recent_folders_menu")->isEnabled());
     EXPECT_EQ(Captions(Find<QMenu>("project_context_menu")->actions()),
-              QStringList({"New Folder", "New .rest File", "New .http File", "Duplicate", "Rename",
-                           "Delete", "|", "Open in File Manager", "Refresh"}));
+              QStringList({"New &Folder", "&New .rest File", "New .&http File", "&Duplicate",
+                           "Rena&me", "De&lete", "|", "&Open in File Manager", "&Refresh"}));
 
     QList<QAction*> buttons;
     for (QAction* action : Find<QToolBar>("main_tool_bar")->actions()) {
@@ -148,8 +149,31 @@ TEST_F(MainWindowTest, HasTheActionsMenusAndToolBarOfTheLayout) {
         }
     }
     EXPECT_EQ(Captions(buttons),
-              QStringList({"Open Folder", "Refresh", "New .rest File", "Send", "Cancel",
-                           "Copy Result", "Rename", "Duplicate", "Delete"}));
+              QStringList({"&Open Folder", "&Refresh", "&New .rest File", "&Send", "&Cancel",
+                           "Copy &Result", "Rena&me", "&Duplicate", "De&lete"}));
+}
+
+TEST_F(MainWindowTest, EveryMenuItemHasAKeyOfItsOwnInItsMenu) {
+    CreateWindow();
+    QList<QMenu*> menus{Find<QMenu>("project_context_menu")};
+    for (QAction* menu : Window->menuBar()->actions()) {
+        menus << menu->menu();
+    }
+    for (const QMenu* menu : menus) {
+        QSet<QChar> keys;
+        for (const QAction* item : menu->actions()) {
+            if (item->isSeparator()) {
+                continue;
+            }
+            const QString caption = item->text();
+            const qsizetype marker = caption.indexOf(QLatin1Char('&'));
+            ASSERT_GE(marker, 0) << caption.toStdString();
+            const QChar key = caption.at(marker + 1).toLower();
+            EXPECT_FALSE(keys.contains(key))
+                << caption.toStdString() << " in " << menu->title().toStdString();
+            keys.insert(key);
+        }
+    }
 }
 
 TEST(StatusAreaTest, TheBusyIndicatorStaysAtTheRightEnd) {
