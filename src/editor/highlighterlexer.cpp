@@ -38,7 +38,7 @@ HighlighterLexer::HighlighterLexer(RequestHighlighter& highlighter, QObject* par
 
 void HighlighterLexer::setEditorFont(const QFont& font) {
     setDefaultFont(font);
-    for (int style = 0; style <= StatusStyle; ++style)
+    for (int style = 0; style <= LastStyle; ++style)
         setFont(StyleFont(font, style), style);
 }
 
@@ -55,6 +55,10 @@ QString HighlighterLexer::description(int style) const {
         return QStringLiteral("Request Separator");
     if (style == StatusStyle)
         return QStringLiteral("Status Line");
+    if (style == StatusWarningStyle)
+        return QStringLiteral("Status Line of a Client or Server Error");
+    if (style == FailureStyle)
+        return QStringLiteral("Error");
     if (!IsKindStyle(style))
         return {};
     const std::string_view name = Highlighter.AttributeOfKind(style).DisplayName;
@@ -70,6 +74,10 @@ QColor HighlighterLexer::defaultColor(int style) const {
         return QColor(196, 98, 16);
     if (style == StatusStyle)
         return QColor(0, 120, 120);
+    if (style == StatusWarningStyle)
+        return QColor(0xe6, 0x51, 0x00);
+    if (style == FailureStyle)
+        return QColor(0xcc, 0x00, 0x00);
     if (!IsKindStyle(style))
         return QsciLexerCustom::defaultColor(style);
     const auto& foreground = Highlighter.AttributeOfKind(style).Foreground;
@@ -125,7 +133,7 @@ void HighlighterLexer::setEditor(QsciScintilla* editor) {
     QsciLexerCustom::setEditor(editor);
     if (editor == nullptr)
         return;
-    for (int style = RequestHighlighter::KindDefault + 1; style <= StatusStyle; ++style) {
+    for (int style = RequestHighlighter::KindDefault + 1; style <= LastStyle; ++style) {
         const auto indicator = static_cast<unsigned long>(FirstStyleIndicator + style);
         editor->SendScintilla(QsciScintillaBase::SCI_INDICSETSTYLE, indicator,
                               static_cast<long>(QsciScintillaBase::INDIC_TEXTFORE));
@@ -228,7 +236,7 @@ void HighlighterLexer::FillIndicators(long start, std::string_view styles) {
 }
 
 void HighlighterLexer::ClearColours(long start, long end) {
-    for (int style = RequestHighlighter::KindDefault + 1; style <= StatusStyle; ++style) {
+    for (int style = RequestHighlighter::KindDefault + 1; style <= LastStyle; ++style) {
         Send(QsciScintillaBase::SCI_SETINDICATORCURRENT,
              static_cast<unsigned long>(FirstStyleIndicator + style));
         Send(QsciScintillaBase::SCI_INDICATORCLEARRANGE, static_cast<unsigned long>(start),
@@ -242,7 +250,7 @@ bool HighlighterLexer::IsKindStyle(int style) const {
 
 QFont HighlighterLexer::StyleFont(QFont font, int style) const {
     font.setBold((IsKindStyle(style) && Highlighter.AttributeOfKind(style).Bold) ||
-                 style == SeparatorStyle || style == StatusStyle);
+                 style >= SeparatorStyle);
     return font;
 }
 
@@ -326,9 +334,15 @@ int HighlighterLexer::AppendSeveralRequestsLine(std::string_view line, int state
 int HighlighterLexer::AppendAnswerHeadLine(std::string_view line, long lineIndex, int state,
                                            std::size_t lineOffset, std::string& styles) {
     if (lineIndex == 0) {
+        if (line.starts_with("Error: ")) {
+            FillStyle(styles, lineOffset, line.size(), FailureStyle);
+            return StateAnswerPlain;
+        }
         if (!line.starts_with("HTTP "))
             return StateAnswerPlain;
-        FillStyle(styles, lineOffset, line.size(), StatusStyle);
+        const bool clientOrServerError = line.size() > 5 && (line[5] == '4' || line[5] == '5');
+        FillStyle(styles, lineOffset, line.size(),
+                  clientOrServerError ? StatusWarningStyle : StatusStyle);
         return StateAnswerHead;
     }
     if (state != StateAnswerHead)

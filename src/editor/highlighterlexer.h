@@ -53,6 +53,11 @@ public:
     // by the body rules. A text that does not start with a status (an error) stays plain.
     // An answer is never a file of several requests: of the two, the one turned on last holds.
     static constexpr int StatusStyle = VariableStyle + 3;
+    // The status line of a 4xx or 5xx answer, and the first line of an error, drawn as the
+    // status bar's outcome field draws them.
+    static constexpr int StatusWarningStyle = VariableStyle + 4;
+    static constexpr int FailureStyle = VariableStyle + 5;
+    static constexpr int LastStyle = FailureStyle;
     void setShowsAnswer(bool answer) { SetLayout(Layout::Answer, answer); }
 
     // Called when the editor shows another document: a new one may have the address of one
@@ -62,7 +67,7 @@ public:
     // In a document without styles, style s is drawn by indicator FirstStyleIndicator + s;
     // style 0 has no colour of its own and no indicator. The last one stays below the input
     // method's indicators.
-    static constexpr int FirstStyleIndicator = 19;
+    static constexpr int FirstStyleIndicator = 31 - LastStyle;
 
     // The plain defaultColor() and defaultFont() stay visible beside the per-style overrides.
     using QsciLexerCustom::defaultColor;

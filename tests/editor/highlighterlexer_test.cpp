@@ -227,7 +227,7 @@ TEST_F(HighlighterLexerTest, StylesCarryTheAttributeColoursAndWeights) {
     EXPECT_EQ(Coloured.Lexer->description(HighlighterLexer::CommentStyle), "Comment");
     EXPECT_EQ(Coloured.Lexer->description(HighlighterLexer::SeparatorStyle), "Request Separator");
     EXPECT_EQ(Coloured.Lexer->description(HighlighterLexer::StatusStyle), "Status Line");
-    EXPECT_TRUE(Coloured.Lexer->description(HighlighterLexer::StatusStyle + 1).isEmpty());
+    EXPECT_TRUE(Coloured.Lexer->description(HighlighterLexer::LastStyle + 1).isEmpty());
 }
 
 TEST_F(HighlighterLexerTest, AFileOfSeveralRequestsColoursEachRequestLikeAOneRequestFile) {
@@ -299,7 +299,12 @@ const AnswerLineCase AnswerLineCases[] = {
     {"AnswerWithoutHeaders", "HTTP 204\r\n\r\n\r\n--- Body ---\r\n\r\n", 3,
      StyleRun(HighlighterLexer::SeparatorStyle, 12)},
     {"HeaderLikeBodyLine", "HTTP 200\r\n\r\n--- Body ---\r\nA: b\r\n", 3, "0800"},
-    {"ErrorTextStaysPlain", "Error: host-name not found\r\nA: b", 0, StyleRun(0, 26)},
+    {"ClientError", "HTTP 404\r\n", 0, StyleRun(HighlighterLexer::StatusWarningStyle, 8)},
+    {"ServerError", "HTTP 503\r\n", 0, StyleRun(HighlighterLexer::StatusWarningStyle, 8)},
+    {"Redirect", "HTTP 302\r\n", 0, StyleRun(HighlighterLexer::StatusStyle, 8)},
+    {"AnErrorLooksLikeOne", "Error: host-name not found\r\nA: b", 0,
+     StyleRun(HighlighterLexer::FailureStyle, 26)},
+    {"TextAfterAnErrorStaysPlain", "Error: host-name not found\r\nA: b", 1, StyleRun(0, 4)},
     {"LinesAfterAnErrorStayPlain", "Error: x\r\n\r\n--- Body ---\r\n[1]", 3, "000"},
 };
 
@@ -448,7 +453,7 @@ TEST(HighlighterLexerWithoutStyles, ColoursTheLinesOnScreenAsTheStylesWould) {
     const auto indicatedAt = [&](long position) {
         const long indicators =
             editor.SendScintilla(Sci::SCI_INDICATORALLONFOR, static_cast<unsigned long>(position));
-        for (int style = 1; style <= HighlighterLexer::StatusStyle; ++style)
+        for (int style = 1; style <= HighlighterLexer::LastStyle; ++style)
             if (indicators & (1L << (HighlighterLexer::FirstStyleIndicator + style)))
                 return style;
         return static_cast<int>(RequestHighlighter::KindDefault);
