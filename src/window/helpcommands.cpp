@@ -49,7 +49,9 @@ void HelpCommands::ShowHelp() {
         return;
     }
     if (!Dialogs.OpenInDesktop(QUrl::fromLocalFile(helpPage))) {
-        Dialogs.ShowError(QStringLiteral("Could not open the help file."));
+        // Without a browser the user can still open the page by hand.
+        Dialogs.ShowError(
+            QStringLiteral("Could not open the help file; open it in a browser:\r\n") + helpPage);
     }
 }
 

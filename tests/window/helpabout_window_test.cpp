@@ -39,8 +39,9 @@ TEST_F(HelpAboutWindow, TheHelpPageOfTheInstalledDataFolderGoesToTheDesktop) {
     Action("help_contents")->trigger();
 
     EXPECT_EQ(Dialogs.OpenedInDesktop, std::vector<QUrl>(2, QUrl::fromLocalFile(Q(page))));
-    EXPECT_EQ(Dialogs.Texts(ScriptedDialogs::Kind::Error),
-              std::vector<QString>{"Could not open the help file."});
+    EXPECT_EQ(
+        Dialogs.Texts(ScriptedDialogs::Kind::Error),
+        std::vector<QString>{"Could not open the help file; open it in a browser:\r\n" + Q(page)});
 }
 
 TEST_F(HelpAboutWindow, AMissingUpdateCheckerIsNamedAndAFolderOfThatNameDoesNotCount) {
