@@ -1,6 +1,7 @@
 #include "echo/echoroutes.h"
 
 #include "text/asciitext.h"
+#include "text/utf8.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -84,7 +85,7 @@ bool NestsDeeperThan(std::string_view text, int limit) {
 // Whether the body is exactly one JSON value, blanks around it allowed. The parser would take a
 // NUL byte for the end of the text and skip a byte order mark; neither may go into the answer.
 bool IsJsonDocument(std::string_view body) {
-    return body.find('\0') == std::string_view::npos && !body.starts_with("\xef\xbb\xbf") &&
+    return body.find('\0') == std::string_view::npos && !body.starts_with(Utf8ByteOrderMark) &&
            !NestsDeeperThan(body, MaxJsonDepth) && Json::accept(body.begin(), body.end());
 }
 

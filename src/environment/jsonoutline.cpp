@@ -3,8 +3,6 @@
 #include "text/hexdigit.h"
 #include "text/utf8.h"
 
-#include <cstring>
-
 namespace {
 
 // Thrown where the text stops being JSON; caught by ReadJsonOutline.
@@ -43,8 +41,8 @@ public:
     explicit OutlineReader(std::string_view text) : At(text.data()), End(At + text.size()) {}
 
     JsonOutline Document(int depth) {
-        if (End - At >= 3 && std::memcmp(At, "\xEF\xBB\xBF", 3) == 0) {
-            At += 3;
+        if (Rest().starts_with(Utf8ByteOrderMark)) {
+            At += Utf8ByteOrderMark.size();
         }
         SkipBlanks();
         JsonOutline value = Value(depth);
@@ -217,9 +215,10 @@ private:
         SkipBlanks();
     }
 
+    std::string_view Rest() const { return {At, static_cast<std::size_t>(End - At)}; }
+
     void Word(std::string_view word) {
-        if (static_cast<std::size_t>(End - At) < word.size() ||
-            std::memcmp(At, word.data(), word.size()) != 0) {
+        if (!Rest().starts_with(word)) {
             throw Malformed();
         }
         At += word.size();

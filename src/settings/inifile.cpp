@@ -2,6 +2,7 @@
 
 #include "text/asciitext.h"
 #include "text/failure.h"
+#include "text/utf8.h"
 #include "workspace/requestfile.h"
 
 #include <cerrno>
@@ -11,8 +12,6 @@
 #include <memory>
 
 namespace {
-
-constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
 std::optional<std::string_view> SectionHeaderName(std::string_view line) {
     if (line.size() < 2 || line.front() != '[' || line.back() != ']') {
@@ -57,9 +56,9 @@ IniFile IniFile::Open(const std::filesystem::path& fileName) {
 
 IniFile IniFile::Parse(std::string_view text) {
     IniFile ini;
-    if (text.starts_with(ByteOrderMark)) {
+    if (text.starts_with(Utf8ByteOrderMark)) {
         ini.HasByteOrderMark = true;
-        text.remove_prefix(ByteOrderMark.size());
+        text.remove_prefix(Utf8ByteOrderMark.size());
     }
     for (std::string_view rawLine : SplitLines(text)) {
         std::string_view line = TrimControls(rawLine);
@@ -90,7 +89,7 @@ void IniFile::Save(const std::filesystem::path& fileName) const {
 }
 
 std::string IniFile::Text() const {
-    std::string text = HasByteOrderMark ? std::string(ByteOrderMark) : std::string();
+    std::string text = HasByteOrderMark ? std::string(Utf8ByteOrderMark) : std::string();
     bool first = true;
     for (const Section& section : Sections) {
         if (!section.Name && section.Lines.empty()) {

@@ -1,6 +1,7 @@
 #include "workspace/requestfile.h"
 
 #include "text/failure.h"
+#include "text/utf8.h"
 
 #include <atomic>
 #include <cerrno>
@@ -181,6 +182,12 @@ TextLayout LayoutOf(std::string_view fileBytes) {
 std::string_view TextOf(std::string_view fileBytes) {
     return fileBytes.starts_with(Utf8ByteOrderMark) ? fileBytes.substr(Utf8ByteOrderMark.size())
                                                     : fileBytes;
+}
+
+std::string FileBytes(const TextLayout& layout, std::string_view text) {
+    std::string bytes = layout.ByteOrderMark ? std::string(Utf8ByteOrderMark) : std::string();
+    bytes.append(text);
+    return bytes;
 }
 
 FileStamp StampOf(const fs::path& path, std::string_view bytes) {

@@ -30,11 +30,11 @@ struct TextLayout {
 
     friend bool operator==(const TextLayout&, const TextLayout&) = default;
 };
-inline constexpr std::string_view Utf8ByteOrderMark = "\xEF\xBB\xBF";
-
 TextLayout LayoutOf(std::string_view fileBytes);
 // The file's text as an editor shows it: without its byte order mark.
 std::string_view TextOf(std::string_view fileBytes);
+// The bytes a file of that layout holds for a text whose lines end as the layout says.
+std::string FileBytes(const TextLayout& layout, std::string_view text);
 
 // What a file held when it was read or written, to tell later whether it changed on disk.
 struct FileStamp {

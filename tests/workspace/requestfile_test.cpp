@@ -195,5 +195,6 @@ TEST(RequestFile, TellsTheLayoutItsTextKeeps) {
         EXPECT_EQ(layout.ByteOrderMark, c.byteOrderMark) << c.bytes;
         EXPECT_EQ(layout.LineBreak, c.lineBreak) << c.bytes;
         EXPECT_EQ(TextOf(c.bytes), c.text) << c.bytes;
+        EXPECT_EQ(FileBytes(layout, TextOf(c.bytes)), c.bytes) << "round trip: " << c.bytes;
     }
 }
