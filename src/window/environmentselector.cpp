@@ -29,9 +29,7 @@ void EnvironmentSelector::Load(const QString& projectFolder) {
     QStringList problems;
     for (const std::string& problem : Loaded.Problems) {
         problems << QString::fromStdString(problem);
-    }
-    for (const std::string& problem : Loaded.Problems) {
-        if (ReportedProblems.contains(QString::fromStdString(problem))) {
+        if (ReportedProblems.contains(problems.back())) {
             continue;
         }
         const bool fileUnread = std::find(Loaded.UnreadFiles.begin(), Loaded.UnreadFiles.end(),
@@ -39,7 +37,7 @@ void EnvironmentSelector::Load(const QString& projectFolder) {
         Dialogs.ShowError(
             (fileUnread ? QStringLiteral("The environments of this file are not offered:\r\n")
                         : QStringLiteral("This variable cannot fill a {{variable}}:\r\n")) +
-            QString::fromStdString(problem));
+            problems.back());
     }
     ReportedProblems = problems;
 

@@ -154,9 +154,9 @@ void MainWindow::BuildCommands() {
     });
     OnTriggered(Command->NextPane, *Dialogs, [this] { MoveKeyboard(+1); });
     OnTriggered(Command->PreviousPane, *Dialogs, [this] { MoveKeyboard(-1); });
-    OnTriggered(Command->FocusTree, *Dialogs, [this] { Focus(0); });
-    OnTriggered(Command->FocusRequest, *Dialogs, [this] { Focus(1); });
-    OnTriggered(Command->FocusAnswer, *Dialogs, [this] { Focus(2); });
+    OnTriggered(Command->FocusTree, *Dialogs, [this] { Focus(Part::Tree); });
+    OnTriggered(Command->FocusRequest, *Dialogs, [this] { Focus(Part::Request); });
+    OnTriggered(Command->FocusAnswer, *Dialogs, [this] { Focus(Part::Result); });
 }
 
 void MainWindow::BuildLayout() {
@@ -472,28 +472,29 @@ void MainWindow::SaveSettings() {
     }
 }
 
-void MainWindow::Focus(int pane) {
-    switch (pane) {
-    case 0:
+void MainWindow::Focus(Part part) {
+    switch (part) {
+    case Part::Tree:
         Project->FocusTree();
         break;
-    case 1:
+    case Part::Request:
         Request->Editor()->setFocus(Qt::ShortcutFocusReason);
         break;
-    default:
-        Answer->FocusView(pane == 3);
+    case Part::Result:
+    case Part::Exchange:
+        Answer->FocusView(part == Part::Exchange);
         break;
     }
 }
 
 void MainWindow::MoveKeyboard(int step) {
-    // The tree, the request, the result and the exchange, in a ring.
-    const QWidget* parts[] = {Project, Request, Answer->ResultView(), Answer->ExchangeView()};
+    const QWidget* parts[PartCount] = {Project, Request, Answer->ResultView(),
+                                       Answer->ExchangeView()};
     int current = 0;
-    for (int index = 0; index < 4; ++index) {
+    for (int index = 0; index < PartCount; ++index) {
         if (parts[index]->isAncestorOf(focusWidget()) || parts[index] == focusWidget()) {
             current = index;
         }
     }
-    Focus((current + step + 4) % 4);
+    Focus(static_cast<Part>((current + step + PartCount) % PartCount));
 }

@@ -61,9 +61,11 @@ private:
     void OpenDemoProject(bool reset);
     void ResetDemoProject();
     void Find();
-    // Moves the keyboard to the tree (0), the request (1), the result (2) or the exchange (3);
-    // by a step along that ring from the part that has it.
-    void Focus(int pane);
+    // The parts the keyboard goes round, in the order of the ring.
+    enum class Part { Tree, Request, Result, Exchange };
+    static constexpr int PartCount = 4;
+    void Focus(Part part);
+    // Moves the keyboard a step along the ring from the part that has it.
     void MoveKeyboard(int step);
     void SaveSettings();
 

@@ -208,11 +208,7 @@ QStringList ProjectPane::ExpandedFolders() {
 }
 
 void ProjectPane::ExpandFolders(const QStringList& folders) {
-    for (const QString& folder : folders) {
-        if (QTreeWidgetItem* node = Tree->FindNode(folder)) {
-            node->setExpanded(true);
-        }
-    }
+    Tree->ExpandFolders(QSet<QString>(folders.begin(), folders.end()));
 }
 
 void ProjectPane::FocusTree() {

@@ -170,12 +170,16 @@ void ProjectTree::Show(const QString& folder, const ScannedFolder& scan, const S
     RestoreShape(shape, fallbackSelection);
 }
 
-void ProjectTree::RestoreShape(const Shape& shape, const QString& fallbackSelection) {
+void ProjectTree::ExpandFolders(const QSet<QString>& folders) {
     for (QTreeWidgetItemIterator it(this); *it != nullptr; ++it) {
-        if (!IsFileNode(*it) && shape.Expanded.contains(FolderNodePath(ShownFolder, *it))) {
+        if (!IsFileNode(*it) && folders.contains(FolderNodePath(ShownFolder, *it))) {
             (*it)->setExpanded(true);
         }
     }
+}
+
+void ProjectTree::RestoreShape(const Shape& shape, const QString& fallbackSelection) {
+    ExpandFolders(shape.Expanded);
     QTreeWidgetItem* selected = shape.Selected.isEmpty() ? nullptr : FindNode(shape.Selected);
     if (selected == nullptr && !fallbackSelection.isEmpty()) {
         selected = FindNode(fallbackSelection);

@@ -32,6 +32,8 @@ public:
     const QString& Folder() const { return ShownFolder; }
     // The paths of every folder shown, the project folder first.
     QStringList FolderPaths();
+    // Expands the nodes of those folders that are shown, in one pass over the tree.
+    void ExpandFolders(const QSet<QString>& folders);
 
     // A node's file or folder; the node of a path, or null.
     QString PathOf(const QTreeWidgetItem* node) const;

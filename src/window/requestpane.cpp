@@ -49,7 +49,6 @@ void RequestPane::Guarded(const std::function<void()>& handler) {
 }
 
 void RequestPane::BuildCommands() {
-    const QKeySequence none;
     Command.Send = MakeCommand(
         this, {"request_send", "&Send", "Send request", QKeySequence(Qt::Key_F5), "send", false});
     Command.Cancel = MakeCommand(this, {"request_cancel", "&Cancel", "Cancel the running request",
@@ -333,9 +332,7 @@ void RequestPane::Save() {
     if (change == DiskChange::None && RequestEditor->TextBytes() == ShownText) {
         return;
     }
-    const std::string bytes =
-        (Layout.ByteOrderMark ? std::string(Utf8ByteOrderMark) : std::string()) +
-        RequestEditor->LinesWith(Layout.LineBreak);
+    const std::string bytes = FileBytes(Layout, RequestEditor->LinesWith(Layout.LineBreak));
     try {
         WriteRequestFile(ToPath(CurrentFile), bytes);
     } catch (const std::exception&) {
