@@ -125,9 +125,7 @@ void CodeEditor::ShowDocument(const EditorDocument& document) {
     DocumentSwitched();
     ShowsSharedDocument = true;
     ApplyDocumentSettings(readOnly);
-    UpdateLineNumberWidth();
-    setCursorPosition(0, 0);
-    CaretLine = 0;
+    ShowFromTheTop();
 }
 
 void CodeEditor::SetTextBytes(std::string_view text) {
@@ -154,7 +152,14 @@ void CodeEditor::SetTextBytes(std::string_view text) {
     SendScintilla(SCI_MARKERDELETEALL, -1L);
     SendScintilla(SCI_SETMODEVENTMASK, static_cast<long>(SC_MODEVENTMASKALL));
     setReadOnly(wasReadOnly);
+    ShowFromTheTop();
+}
+
+void CodeEditor::ShowFromTheTop() {
     UpdateLineNumberWidth();
+    // The scroll width only grows as wider lines are drawn: a new text starts narrow, so that
+    // a wide answer shown before leaves no scroll bar behind.
+    SendScintilla(SCI_SETSCROLLWIDTH, 1L);
     setCursorPosition(0, 0);
     CaretLine = 0;
 }

@@ -63,6 +63,8 @@ private:
     void OnCursorMoved(int line);
     void TrimTrailingBlanks(int line);
     void UpdateLineNumberWidth();
+    // After a new text: its start in view, caret at the start, scroll bars fitted to it.
+    void ShowFromTheTop();
     bool IsLineModified(int line) const;
 
     int CaretLine = 0;

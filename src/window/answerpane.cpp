@@ -108,6 +108,7 @@ void AnswerPane::SetProjectFolder(const QString& folder) {
 void AnswerPane::ShowAnswerOf(const QString& file) {
     ShownFile = file;
     const AnswerStore::Answer* answer = Answers.Find(ToPath(file));
+    ShowOutcomeOf(answer);
     if (answer == nullptr) {
         Result->SetTextBytes({});
         return;
@@ -132,6 +133,7 @@ void AnswerPane::ClearExchange() {
 void AnswerPane::Clear() {
     ShownFile.clear();
     Result->SetTextBytes({});
+    ShowOutcomeOf(nullptr);
 }
 
 void AnswerPane::PrepareFor(RequestJob& job) {
@@ -151,7 +153,6 @@ void AnswerPane::AbandonPendingAnswer() {
 }
 
 void AnswerPane::TakeAnswer(const RequestOutcome& outcome, const QString& file) {
-    ShowOutcome(outcome);
     LastHops = outcome.Hops;
     LastTotal = outcome.Total;
     LastFailureReason = outcome.FailureReason;
@@ -171,10 +172,14 @@ void AnswerPane::TakeAnswer(const RequestOutcome& outcome, const QString& file) 
                                outcome.BodyReformatted,
                                outcome.OriginalBody,
                                SuggestedFileName(outcome.Hops)};
+    const auto [summary, colour] = OutcomeSummary(outcome);
+    answer.Outcome = summary.toStdString();
+    answer.OutcomeColour = colour.toStdString();
     // The answer belongs to the file whose request was sent, whatever is shown now.
     const QString status = QString::fromStdString(answer.StatusText);
     if (file == ShownFile) {
         Result->ShowDocument(kept->Document);
+        ShowOutcomeOf(&answer);
         emit StatusMessage(status);
     } else {
         emit StatusMessage(QStringLiteral("Answer for %1: %2")
@@ -212,7 +217,7 @@ void AnswerPane::ForgetAnswers(const QString& path) {
     Answers.Forget(ToPath(path));
 }
 
-void AnswerPane::ShowOutcome(const RequestOutcome& outcome) {
+std::pair<QString, QString> AnswerPane::OutcomeSummary(const RequestOutcome& outcome) const {
     QString text;
     QString colour = FailureColour;
     if (!outcome.ErrorText.empty()) {
@@ -234,7 +239,16 @@ void AnswerPane::ShowOutcome(const RequestOutcome& outcome) {
                               : FailureColour;
     }
     AddTlsNote(outcome, text, colour);
-    emit OutcomeChanged(text, colour);
+    return {text, colour};
+}
+
+void AnswerPane::ShowOutcomeOf(const AnswerStore::Answer* answer) {
+    if (answer == nullptr) {
+        emit OutcomeChanged(QString(), QString());
+        return;
+    }
+    emit OutcomeChanged(QString::fromStdString(answer->Outcome),
+                        QString::fromStdString(answer->OutcomeColour));
 }
 
 void AnswerPane::ShowExchange() {

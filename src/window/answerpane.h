@@ -12,6 +12,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CodeEditor;
@@ -80,7 +81,9 @@ private:
     void BuildCommands();
     void Guarded(const std::function<void()>& handler);
     // "200 OK · 184 ms · 12.4 KB", or "failed · 3 s", and its colour.
-    void ShowOutcome(const RequestOutcome& outcome);
+    std::pair<QString, QString> OutcomeSummary(const RequestOutcome& outcome) const;
+    // The outcome field follows the file shown: its answer's summary, or nothing.
+    void ShowOutcomeOf(const AnswerStore::Answer* answer);
     // Shows the last exchange, its credentials masked unless the user asked to see them.
     void ShowExchange();
     // Colours the exchange view's lines about TLS.

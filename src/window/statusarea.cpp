@@ -68,13 +68,22 @@ void StatusArea::ShowBusy(bool busy) {
         PlaceBusyIndicator();
     } else {
         SendingClock->stop();
+        ShowOutcomeLine();
     }
 }
 
 void StatusArea::ShowOutcome(const QString& text, const QString& colour) {
-    OutcomeLabel->setStyleSheet(colour.isEmpty() ? QString()
-                                                 : QStringLiteral("color: %1;").arg(colour));
-    OutcomeLabel->setText(text);
+    OutcomeText = text;
+    OutcomeColour = colour;
+    if (!SendingClock->isActive()) {
+        ShowOutcomeLine();
+    }
+}
+
+void StatusArea::ShowOutcomeLine() {
+    OutcomeLabel->setStyleSheet(
+        OutcomeColour.isEmpty() ? QString() : QStringLiteral("color: %1;").arg(OutcomeColour));
+    OutcomeLabel->setText(OutcomeText);
 }
 
 void StatusArea::FollowMove(const QString& from, const QString& to) {

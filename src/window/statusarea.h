@@ -20,7 +20,8 @@ public:
     const QString& Message() const { return FullMessage; }
     void ShowMessage(const QString& text);
     void ShowBusy(bool busy);
-    // Empty texts clear the field.
+    // Empty texts clear the field. While a request runs the field counts its seconds and
+    // shows the outcome once it ends.
     void ShowOutcome(const QString& text, const QString& colour);
     // The message never names a path that has moved or been deleted.
     void FollowMove(const QString& from, const QString& to);
@@ -32,6 +33,7 @@ protected:
 
 private:
     void ShowMessageLine();
+    void ShowOutcomeLine();
     void PlaceBusyIndicator();
 
     QLabel* MessageLabel = nullptr;
@@ -41,4 +43,6 @@ private:
     QTimer* SendingClock = nullptr;
     QElapsedTimer SendingSince;
     QString FullMessage;
+    QString OutcomeText;
+    QString OutcomeColour;
 };

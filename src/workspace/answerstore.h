@@ -33,6 +33,10 @@ public:
         bool BodyReformatted = false;
         std::optional<std::string> OriginalBody = std::nullopt;
         std::string SuggestedName = {};
+        // The status bar's summary of the answer ("200 OK · 184 ms · 12.4 KB") and the colour
+        // it is drawn in, shown again whenever the file is selected.
+        std::string Outcome = {};
+        std::string OutcomeColour = {};
 
         // The body as received, given the answer's result text; none when there is none or
         // it was not kept.

@@ -59,6 +59,28 @@ TEST(CodeEditor, ShowsADocumentMadeOnAnotherThreadAndLeavesItToItsHolder) {
     EXPECT_TRUE(editor.IsEmpty());
 }
 
+TEST(CodeEditor, AWideTextLeavesNoScrollRangeToTheNextOne) {
+    CodeEditor editor;
+    editor.resize(400, 300);
+    editor.show();
+    // The width the horizontal scroll bar lets the user scroll over, as the editor has drawn
+    // the text.
+    const auto scrollWidth = [&editor](std::string_view text, bool shared) {
+        if (shared) {
+            editor.ShowDocument(editor.MakeDocument(text));
+        } else {
+            editor.SetTextBytes(text);
+        }
+        editor.viewport()->repaint();
+        QCoreApplication::processEvents();
+        return editor.SendScintilla(QsciScintillaBase::SCI_GETSCROLLWIDTH);
+    };
+    for (const bool shared : {false, true}) {
+        EXPECT_GT(scrollWidth(std::string(2000, 'w'), shared), 400);
+        EXPECT_LT(scrollWidth("narrow", shared), 200) << (shared ? "shown document" : "own text");
+    }
+}
+
 TEST(CodeEditor, MarksEditedLinesAndTrimsTheirTrailingBlanks) {
     CodeEditor editor;
     editor.show();

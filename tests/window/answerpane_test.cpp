@@ -43,6 +43,11 @@ TEST(AnswerPaneTest, AnAnswerGoesToItsFileWhicheverIsShown) {
     ScriptedDialogs dialogs;
     AnswerPane pane(dialogs);
     QSignalSpy status(&pane, &AnswerPane::StatusMessage);
+    QSignalSpy outcome(&pane, &AnswerPane::OutcomeChanged);
+    // The outcome field says how the shown file's request went, never another file's.
+    const auto outcomeShown = [&outcome] {
+        return outcome.isEmpty() ? QString() : outcome.last()[0].toString();
+    };
     pane.SetProjectFolder("/p");
     pane.ShowAnswerOf("/p/a.rest");
 
@@ -50,6 +55,7 @@ TEST(AnswerPaneTest, AnAnswerGoesToItsFileWhicheverIsShown) {
     EXPECT_EQ(Shown(pane), "HTTP/1.1 200 OK\r\n\r\n--- Body ---\r\n\r\nok\r\n");
     pane.TakeAnswer(Answered(pane, "HTTP/1.1 201 Created"), "/p/api/b.rest");
     EXPECT_EQ(Shown(pane).rfind("HTTP/1.1 200 OK", 0), 0u) << "another file's answer waits";
+    EXPECT_TRUE(outcomeShown().startsWith("200 OK")) << outcomeShown().toStdString();
     ASSERT_EQ(status.size(), 2);
     EXPECT_EQ(status[0][0].toString(), "HTTP/1.1 200 OK  |  GET http://127.0.0.1/");
     EXPECT_EQ(status[1][0].toString(), "Answer for api/b.rest: HTTP/1.1 201 Created");
@@ -57,13 +63,17 @@ TEST(AnswerPaneTest, AnAnswerGoesToItsFileWhicheverIsShown) {
     pane.MoveAnswers("/p/api", "/p/web");
     pane.ShowAnswerOf("/p/web/b.rest");
     EXPECT_EQ(Shown(pane).rfind("HTTP/1.1 201 Created", 0), 0u);
+    EXPECT_TRUE(outcomeShown().startsWith("201 Created")) << outcomeShown().toStdString();
     pane.ForgetAnswers("/p/web");
     pane.ShowAnswerOf("/p/web/b.rest");
     EXPECT_EQ(Shown(pane), "");
+    EXPECT_EQ(outcomeShown(), "");
     pane.ShowAnswerOf("/p/a.rest");
     EXPECT_EQ(Shown(pane).rfind("HTTP/1.1 200 OK", 0), 0u);
+    EXPECT_TRUE(outcomeShown().startsWith("200 OK")) << outcomeShown().toStdString();
     pane.Clear();
     EXPECT_EQ(Shown(pane), "");
+    EXPECT_EQ(outcomeShown(), "");
 }
 
 TEST(AnswerPaneTest, TheOutcomeFieldNamesTheStatusInItsColour) {

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QSet>
@@ -193,6 +194,18 @@ TEST(StatusAreaTest, TheBusyIndicatorStaysAtTheRightEnd) {
     }
     status->ShowBusy(false);
     EXPECT_FALSE(busy->isVisibleTo(&window));
+}
+
+TEST(StatusAreaTest, AnOutcomeGivenWhileARequestRunsShowsWhenItEnds) {
+    StatusArea status;
+    auto* outcome = status.findChild<QLabel*>("status_outcome");
+    ASSERT_NE(outcome, nullptr);
+    status.ShowBusy(true);
+    status.ShowOutcome("200 OK", "#2e7d32");
+    EXPECT_NE(outcome->text(), "200 OK") << "the field counts the running request's seconds";
+    status.ShowBusy(false);
+    EXPECT_EQ(outcome->text(), "200 OK");
+    EXPECT_EQ(outcome->styleSheet(), "color: #2e7d32;");
 }
 
 TEST_F(MainWindowTest, CopyResultPutsTheResultOnTheClipboard) {
