@@ -35,6 +35,8 @@ public:
     virtual bool AskAbortAfterError(const QString& title, const QString& text) = 0;
     // Hands a folder or a page to the desktop (file manager, browser); false when that failed.
     virtual bool OpenInDesktop(const QUrl& url) = 0;
+    // Moves a file or folder to the desktop's trash; false when it has none for the path.
+    virtual bool MoveToTrash(const QString& path) = 0;
     // Ends the program at once, without closing the window.
     virtual void KillProgram() = 0;
 };

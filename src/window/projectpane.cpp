@@ -320,9 +320,11 @@ void ProjectPane::Rename() {
     if (node == nullptr || IsRootNode(node)) {
         return;
     }
+    const QString current =
+        IsFileNode(node) ? FileNameStem(FileNameOf(NodePath(node))) : node->text(0);
     const std::optional<QString> name =
-        AskForName(Dialogs, QStringLiteral("Rename"), QStringLiteral("New name:"), node->text(0));
-    if (!name || *name == node->text(0)) {
+        AskForName(Dialogs, QStringLiteral("Rename"), QStringLiteral("New name:"), current);
+    if (!name || *name == current) {
         return;
     }
     if (IsFileNode(node)) {
@@ -339,7 +341,7 @@ void ProjectPane::RenameFileNode(QTreeWidgetItem* node, const QString& name) {
         return;
     }
     FileNodeMoved(node, *newPath);
-    node->setText(0, name);
+    node->setText(0, FileNodeCaption(FileNameOf(*newPath)));
 }
 
 void ProjectPane::FileNodeMoved(QTreeWidgetItem* node, const QString& newPath) {
@@ -384,10 +386,9 @@ void ProjectPane::Delete() {
 
 bool ProjectPane::DeleteFileNode(QTreeWidgetItem* node) {
     const QString path = NodePath(node);
-    if (!Dialogs.Confirm(QStringLiteral("Delete file '%1'?").arg(FileNameOf(path)))) {
-        return false;
-    }
-    if (!Accept(DeleteRequestFile(ToPath(path)))) {
+    const bool removed = RemoveFromDisk(path, QStringLiteral("file '%1'").arg(FileNameOf(path)),
+                                        [&] { return DeleteRequestFile(ToPath(path)); });
+    if (!removed) {
         return false;
     }
     emit PathDeleted(path);
@@ -397,21 +398,36 @@ bool ProjectPane::DeleteFileNode(QTreeWidgetItem* node) {
 
 bool ProjectPane::DeleteFolderNode(QTreeWidgetItem* node) {
     const QString path = FolderNodePath(RootFolder, node);
-    if (!Dialogs.Confirm(
-            QStringLiteral("Delete folder '%1' and all its contents?").arg(node->text(0)))) {
-        return false;
-    }
-    // The editor lets go of its file below; edits of a file outside the folder are kept.
-    if (!IsAtOrBelow(OpenFile.Path(), path)) {
-        OpenFile.Save();
-    }
     // What could be deleted before a failure stays deleted, and the node stays.
-    if (!Accept(DeleteFolder(ToPath(path)))) {
+    const bool removed = RemoveFromDisk(
+        path, QStringLiteral("folder '%1' and all its contents").arg(node->text(0)), [&] {
+            // The editor lets go of its file below; edits of a file outside are kept.
+            if (!IsAtOrBelow(OpenFile.Path(), path)) {
+                OpenFile.Save();
+            }
+            return DeleteFolder(ToPath(path));
+        });
+    if (!removed) {
         return false;
     }
     emit PathDeleted(path);
     OpenFile.Deleted(path);
     return true;
+}
+
+bool ProjectPane::RemoveFromDisk(const QString& path, const QString& what,
+                                 const std::function<ProjectChange()>& deleteForGood) {
+    if (!Dialogs.Confirm(QStringLiteral("Move %1 to the trash?").arg(what))) {
+        return false;
+    }
+    // The trash gets the user's last edits too.
+    OpenFile.Save();
+    if (Dialogs.MoveToTrash(path)) {
+        return true;
+    }
+    return Dialogs.Confirm(
+               QStringLiteral("There is no trash for %1 here. Delete it for good?").arg(what)) &&
+           Accept(deleteForGood()).has_value();
 }
 
 void ProjectPane::Duplicate() {
@@ -423,7 +439,7 @@ void ProjectPane::Duplicate() {
     const std::optional<QString> name =
         AskForName(Dialogs, QStringLiteral("Duplicate"),
                    QStringLiteral("New file name (without %1):").arg(extension),
-                   node->text(0) + QStringLiteral("_copy"));
+                   FileNameStem(FileNameOf(NodePath(node))) + QStringLiteral("_copy"));
     if (!name) {
         return;
     }

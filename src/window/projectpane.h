@@ -103,6 +103,10 @@ private:
     void FolderNodeMoved(const QString& from, const QString& to);
     bool DeleteFileNode(QTreeWidgetItem* node);
     bool DeleteFolderNode(QTreeWidgetItem* node);
+    // Moves what the user confirms removing to the desktop's trash; where there is none for
+    // it, deletes it for good once the user agrees to that too. True when it is gone.
+    bool RemoveFromDisk(const QString& path, const QString& what,
+                        const std::function<ProjectChange()>& deleteForGood);
     void DropFileNode(QTreeWidgetItem* node, QTreeWidgetItem* target, const QString& targetFolder);
     void DropFolderNode(QTreeWidgetItem* node, const QString& targetFolder);
 

@@ -4,10 +4,13 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <cstdlib>
 
 namespace {
@@ -119,6 +122,16 @@ bool QtDialogSeam::AskAbortAfterError(const QString& title, const QString& text)
 
 bool QtDialogSeam::OpenInDesktop(const QUrl& url) {
     return QDesktopServices::openUrl(url);
+}
+
+bool QtDialogSeam::MoveToTrash(const QString& path) {
+    // Without the user's data folder the toolkit makes the trash's folders in the working
+    // folder instead of failing.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty() || !QDir().mkpath(data)) {
+        return false;
+    }
+    return QFile::moveToTrash(path);
 }
 
 void QtDialogSeam::KillProgram() {

@@ -23,6 +23,7 @@ public:
                                             const QString& proposedPath) override;
     bool AskAbortAfterError(const QString& title, const QString& text) override;
     bool OpenInDesktop(const QUrl& url) override;
+    bool MoveToTrash(const QString& path) override;
     void KillProgram() override;
 
 private:

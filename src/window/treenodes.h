@@ -28,8 +28,16 @@ inline void SetNodePath(QTreeWidgetItem* node, const QString& path) {
     node->setData(0, Qt::UserRole, path);
 }
 
-// A file node's caption: the file name without its last extension (a.b.rest shows as a.b).
+// A file node's caption: a .rest file's name without the extension (a.b.rest shows as a.b);
+// a file of several requests keeps its extension, so that me.http and me.rest differ.
 inline QString FileNodeCaption(const QString& fileName) {
+    return fileName.endsWith(QStringLiteral(".rest"), Qt::CaseInsensitive)
+               ? fileName.left(fileName.size() - 5)
+               : fileName;
+}
+
+// What the user renames or copies a file by: its name without the extension, which stays.
+inline QString FileNameStem(const QString& fileName) {
     return fileName.left(fileName.lastIndexOf(QLatin1Char('.')));
 }
 

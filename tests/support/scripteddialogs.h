@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <deque>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
 #include <vector>
@@ -42,6 +43,10 @@ public:
     // What was handed to the desktop, and whether the desktop takes it.
     std::vector<QUrl> OpenedInDesktop;
     bool DesktopOpens = true;
+    // What was moved to the trash, and whether there is a trash: the stand-in takes a path
+    // off the disk as a trash would.
+    std::vector<QString> Trashed;
+    bool HasTrash = true;
 
     void ShowError(const QString& text) override {
         Log.push_back({Kind::Error, "Error", text, {}});
@@ -80,6 +85,14 @@ public:
     bool OpenInDesktop(const QUrl& url) override {
         OpenedInDesktop.push_back(url);
         return DesktopOpens;
+    }
+    bool MoveToTrash(const QString& path) override {
+        if (!HasTrash) {
+            return false;
+        }
+        Trashed.push_back(path);
+        std::error_code error;
+        return std::filesystem::remove_all(path.toStdString(), error) > 0 && !error;
     }
     void KillProgram() override { ++KillCount; }
 

@@ -423,7 +423,8 @@ TEST_F(FileCommandsTest, DeletingTheCurrentFileEmptiesTheEditorsAndDisablesSend)
     ChooseFromMenu(Action("project_delete"));
 
     EXPECT_EQ(Dialogs.Texts(ScriptedDialogs::Kind::Confirm),
-              std::vector<QString>{"Delete file 'a.rest'?"});
+              std::vector<QString>{"Move file 'a.rest' to the trash?"});
+    EXPECT_EQ(Dialogs.Trashed, std::vector<QString>{ProjectPath("a.rest")});
     EXPECT_FALSE(fs::exists(Project.Path() / "a.rest"));
     EXPECT_EQ(TreeShape(), QStringList{"b"});
     EXPECT_EQ(Tree()->currentItem(), nullptr);
@@ -465,9 +466,20 @@ TEST_F(FileCommandsTest, DeleteAnsweredNoOrFailingChangesNothing) {
     EXPECT_TRUE(Messages().empty());
     EXPECT_EQ(TreeShape(), (QStringList{"api", "api/b", "a"}));
 
+    // Without a trash the file is deleted for good only if the user agrees to that too.
+    Dialogs.HasTrash = false;
     SelectQuietly(Node({"api", "b"}));
+    Dialogs.Log.clear();
+    Dialogs.ConfirmAnswers = {true, false};
+    RunFromMenu("project_delete");
+    EXPECT_EQ(
+        Dialogs.Texts(ScriptedDialogs::Kind::Confirm),
+        (std::vector<QString>{"Move file 'b.rest' to the trash?",
+                              "There is no trash for file 'b.rest' here. Delete it for good?"}));
+    EXPECT_TRUE(fs::exists(Project.Path() / "api/b.rest"));
+
     fs::remove(Project.Path() / "api/b.rest");
-    Dialogs.ConfirmAnswers.push_back(true);
+    Dialogs.ConfirmAnswers = {true, true};
 
     RunFromMenu("project_delete");
 
@@ -498,7 +510,7 @@ TEST_F(FileCommandsTest, DeletingAFolderLetsGoOnlyOfAnOpenFileBelowIt) {
         ChooseFromMenu(Action("project_delete"));
 
         EXPECT_EQ(Dialogs.Texts(ScriptedDialogs::Kind::Confirm),
-                  std::vector<QString>{"Delete folder 'api' and all its contents?"});
+                  std::vector<QString>{"Move folder 'api' and all its contents to the trash?"});
         EXPECT_FALSE(fs::exists(Project.Path() / "api"));
         EXPECT_EQ(TreeShape(), (QStringList{"api2", "api2/x", "other"}));
         EXPECT_EQ(Tree()->currentItem(), nullptr);
@@ -550,7 +562,8 @@ TEST_F(FileCommandsTest, AFolderWhoseDeletionFailsPartWayKeepsItsNode) {
     Select(Node({"other"}));
     Type("X");
     Select(Node({"api"}));
-    Dialogs.ConfirmAnswers.push_back(true);
+    Dialogs.HasTrash = false;
+    Dialogs.ConfirmAnswers = {true, true};
 
     RunFromMenu("project_delete");
     RunPosted();

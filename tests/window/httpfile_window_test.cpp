@@ -28,7 +28,7 @@ TEST_F(HttpFileWindowTest, F5SendsTheRequestUnderTheCaretWithItsChainedLogin) {
                                       "\r\nAuthorization: Bearer "
                                       "{{login.response.body.$.token}}\r\n");
     OpenProject();
-    Select(Node({"service"}));
+    Select(Node({"service.http"}));
     Editor()->setCursorPosition(5, 3);
 
     Action("request_send")->trigger();
@@ -44,8 +44,11 @@ TEST_F(HttpFileWindowTest, F5SendsTheRequestUnderTheCaretWithItsChainedLogin) {
 TEST_F(HttpFileWindowTest, HttpFilesAreListedCreatedAndRenamedWithTheirExtension) {
     Project.Write("a.rest", "GET http://127.0.0.1/\r\n");
     Project.Write("b.HTTP", "GET http://127.0.0.1/\r\n");
+    Project.Write("me.rest", "GET http://127.0.0.1/\r\n");
+    Project.Write("me.http", "GET http://127.0.0.1/\r\n");
     OpenProject();
-    EXPECT_EQ(TreeShape(), (QStringList{"a", "b"}));
+    EXPECT_EQ(TreeShape(), (QStringList{"a", "b.HTTP", "me.http", "me"}))
+        << "a file of several requests shows its extension";
 
     Answer("batch");
     ChooseFromMenu(Action("project_new_http_file"));
@@ -54,8 +57,15 @@ TEST_F(HttpFileWindowTest, HttpFilesAreListedCreatedAndRenamedWithTheirExtension
 
     Answer("jobs");
     ChooseFromMenu(Action("project_rename"));
+    EXPECT_EQ(Dialogs.Log.back().initialText, "batch") << "the name is asked for without extension";
     EXPECT_TRUE(fs::is_regular_file(Project.Path() / "jobs.http"));
     EXPECT_EQ(Requests().Path(), ProjectPath("jobs.http"));
+    EXPECT_EQ(Tree()->currentItem()->text(0), "jobs.http");
+
+    Answer("jobs2");
+    ChooseFromMenu(Action("project_duplicate"));
+    EXPECT_EQ(Dialogs.Log.back().initialText, "jobs_copy");
+    EXPECT_TRUE(fs::is_regular_file(Project.Path() / "jobs2.http"));
 }
 
 TEST_F(HttpFileWindowTest, AMarkerBesideEachRequestLineSendsThatRequest) {
@@ -65,7 +75,7 @@ TEST_F(HttpFileWindowTest, AMarkerBesideEachRequestLineSendsThatRequest) {
                                       server.Url("/second") + "\r\n");
     Project.Write("plain.rest", "GET " + server.Url("/plain") + "\r\n");
     OpenProject();
-    Select(Node({"service"}));
+    Select(Node({"service.http"}));
     const auto marked = [this](int line) {
         return (Editor()->markersAtLine(line) & (1 << RequestPane::SendMarker)) != 0;
     };

@@ -95,7 +95,8 @@ TEST_F(ProjectPaneTest, CommandsSaveFirstAndSayWhereTheFilesWent) {
     Dialogs.ConfirmAnswers = {true};
     Run("project_delete");
 
-    EXPECT_EQ(OpenFile.Log, QStringList{"deleted " + Path("b.rest")});
+    EXPECT_EQ(OpenFile.Log, (QStringList{"save", "deleted " + Path("b.rest")}))
+        << "the trash gets the last edits";
     ASSERT_EQ(moved.size(), 1);
     EXPECT_EQ(moved[0][0].toString(), Path("api"));
     EXPECT_EQ(moved[0][1].toString(), Path("web"));

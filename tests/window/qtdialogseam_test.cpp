@@ -2,6 +2,8 @@
 // markup is never drawn as markup.
 #include "window/qtdialogseam.h"
 
+#include "support/tempfolder.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -47,6 +49,26 @@ TEST(QtDialogSeam, MessageBoxesShowTheirTextAsPlainText) {
         EXPECT_EQ(format, Qt::PlainText) << c.name;
         EXPECT_EQ(text, markup) << c.name;
     }
+}
+
+TEST(QtDialogSeam, MovesFilesAndFoldersToTheUsersTrash) {
+    TempFolder temp;
+    // The user's home and data folder lie in the test's own folder, beside the files trashed;
+    // the data folder does not exist yet.
+    const ScopedEnvironment home("HOME", temp.Path().string());
+    const ScopedEnvironment data("XDG_DATA_HOME", (temp.Path() / "data").string());
+    temp.Write("project/a.rest", "GET /\r\n");
+    temp.Write("project/api/b.rest", "GET /b\r\n");
+    QWidget window;
+    QtDialogSeam dialogs(&window);
+
+    for (const char* name : {"a.rest", "api"}) {
+        const std::filesystem::path path = temp.Path() / "project" / name;
+        EXPECT_TRUE(dialogs.MoveToTrash(QString::fromStdString(path.string()))) << name;
+        EXPECT_FALSE(std::filesystem::exists(path)) << name;
+        EXPECT_TRUE(std::filesystem::exists(temp.Path() / "data/Trash/files" / name)) << name;
+    }
+    EXPECT_FALSE(dialogs.MoveToTrash(QString::fromStdString((temp.Path() / "gone").string())));
 }
 
 } // namespace
