@@ -3,11 +3,11 @@
 #include "window/commandaction.h"
 #include "window/dialogseam.h"
 #include "window/guard.h"
+#include "window/namequery.h"
 #include "window/nodepaths.h"
 #include "window/openrequestfile.h"
 #include "window/projecttree.h"
 #include "window/treenodes.h"
-#include "workspace/namevalidation.h"
 #include "workspace/projectmodel.h"
 
 #include <QFileInfo>
@@ -17,35 +17,6 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
-
-namespace {
-
-// Asks for a name until the user gives one that can be used; none when the user cancels or
-// enters nothing but blanks. A refused name is shown with the reason, and the dialog opens
-// again with it so that it can be corrected.
-std::optional<QString> AskForName(DialogSeam& dialogs, const QString& caption,
-                                  const QString& prompt, QString initialText) {
-    for (;;) {
-        const std::optional<QString> answer = dialogs.InputQuery(caption, prompt, initialText);
-        if (!answer) {
-            return std::nullopt;
-        }
-        const std::string name = TrimName(answer->toStdString());
-        if (name.empty()) {
-            return std::nullopt;
-        }
-        const std::optional<std::string> problem = NameProblem(name);
-        if (!problem) {
-            return QString::fromStdString(name);
-        }
-        dialogs.ShowMessage(
-            QStringLiteral("Invalid name: %1\r\n%2")
-                .arg(QString::fromStdString(name), QString::fromStdString(*problem)));
-        initialText = *answer;
-    }
-}
-
-} // namespace
 
 ProjectPane::ProjectPane(DialogSeam& dialogs, OpenRequestFile& openFile, QWidget* parent)
     : QWidget(parent), Dialogs(dialogs), OpenFile(openFile) {
