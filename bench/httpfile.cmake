@@ -1,3 +1,4 @@
-# Parsing a .http file of 10,000 requests and finding the request under the caret.
+# Parsing a .http file of 10,000 requests and finding the request under the caret, and noting
+# its placeholders.
 add_executable(httpfile_parse_bench ${CMAKE_CURRENT_LIST_DIR}/httpfile_bench.cpp)
 target_link_libraries(httpfile_parse_bench PRIVATE korvane_httpfile benchmark::benchmark)

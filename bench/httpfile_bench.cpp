@@ -1,6 +1,9 @@
 // What F5 in a large .http file costs before anything is sent: parsing the whole file and
-// finding the request under the caret. The goal is under 50 ms for 10,000 requests.
+// finding the request under the caret. The goal is under 50 ms for 10,000 requests. And what
+// the request editor pays for underlining the placeholders that would not resolve, once
+// typing pauses: the same goal.
 #include "httpfile/httpfile.h"
+#include "httpfile/placeholdernotes.h"
 
 #include <benchmark/benchmark.h>
 #include <string>
@@ -34,6 +37,16 @@ void ParseAndFindTheRequestUnderTheCaret(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(ParseAndFindTheRequestUnderTheCaret)->Unit(benchmark::kMillisecond);
+
+void NoteThePlaceholders(benchmark::State& state) {
+    const std::string text = LargeHttpFile();
+    const VariableSet dev{{"token", {"s3cret", true}}};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(NotePlaceholders(text, true, {&dev, "dev", {}}));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(NoteThePlaceholders)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -228,16 +228,22 @@ std::vector<PlaceholderSpan> FindPlaceholders(std::string_view text) {
     std::vector<PlaceholderSpan> spans;
     std::size_t from = 0;
     for (std::size_t open; (open = text.find("{{", from)) != std::string_view::npos;) {
-        const std::size_t close = text.find("}}", open + 2);
-        if (close == std::string_view::npos) {
+        // A "{" before the closing "}}" makes every "{{" up to it no placeholder: the search
+        // goes on from there, so that each byte is read a bounded number of times.
+        std::size_t at = open + 2;
+        while ((at = text.find_first_of("{}", at)) != std::string_view::npos && text[at] == '}' &&
+               text.substr(at, 2) != "}}") {
+            ++at;
+        }
+        if (at == std::string_view::npos) {
             break;
         }
-        if (text.substr(open + 2, close - open - 2).find('{') != std::string_view::npos) {
-            from = open + 1;
+        if (text[at] == '{') {
+            from = at - 1;
             continue;
         }
-        spans.push_back({open, close + 2 - open});
-        from = close + 2;
+        spans.push_back({open, at + 2 - open});
+        from = at + 2;
     }
     return spans;
 }

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr std::string_view ResponsePart = ".response.";
-
 bool IsComment(std::string_view trimmed) {
     return trimmed.starts_with('#') || trimmed.starts_with("//");
 }
@@ -173,13 +171,9 @@ private:
               std::vector<ChainReference>& into) {
         for (const PlaceholderSpan& span : FindPlaceholders(line)) {
             const std::string_view inside = line.substr(span.Start + 2, span.Length - 4);
-            const std::string_view trimmed = TrimControls(inside);
-            const std::size_t response = trimmed.find(ResponsePart);
-            if (response != std::string_view::npos && response > 0 &&
-                trimmed.substr(0, response).find_first_of(" \t$") == std::string_view::npos) {
-                into.push_back({std::string(inside), std::string(trimmed.substr(0, response)),
-                                std::string(trimmed.substr(response + ResponsePart.size())), number,
-                                place});
+            if (const std::optional<ChainTarget> target = ChainTargetOf(inside)) {
+                into.push_back({std::string(inside), std::string(target->Request),
+                                std::string(target->Path), number, place});
             }
         }
         // A "{{" with no "}}" after it is left open; when any is, the last one is.
@@ -257,6 +251,17 @@ std::string RequestLabel(const HttpFile& file, std::size_t index) {
         return request.Name;
     }
     return "Request " + std::to_string(index + 1);
+}
+
+std::optional<ChainTarget> ChainTargetOf(std::string_view inside) {
+    constexpr std::string_view ResponsePart = ".response.";
+    const std::string_view trimmed = TrimControls(inside);
+    const std::size_t response = trimmed.find(ResponsePart);
+    if (response == std::string_view::npos || response == 0 ||
+        trimmed.substr(0, response).find_first_of(" \t$") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    return ChainTarget{trimmed.substr(0, response), trimmed.substr(response + ResponsePart.size())};
 }
 
 bool IsHttpFileName(std::string_view name) {

@@ -29,6 +29,15 @@ struct ChainReference {
     bool operator==(const ChainReference&) const = default;
 };
 
+// What the inside of a chained placeholder names: "login" and "body.$.token" for
+// "login.response.body.$.token" (blanks around it allowed).
+struct ChainTarget {
+    std::string_view Request;
+    std::string_view Path;
+};
+// None when the inside reads no answer: no ".response." after a name without blanks or "$".
+std::optional<ChainTarget> ChainTargetOf(std::string_view inside);
+
 // "@name = value" written outside any request; the value may hold placeholders itself.
 struct FileVariable {
     std::string Name;

@@ -82,3 +82,7 @@ JsonPathResult SelectJsonPath(std::string_view json, std::string_view path) {
     }
     return {Outcome::Found, value->is_string() ? value->get<std::string>() : value->dump()};
 }
+
+bool IsUnderstoodJsonPath(std::string_view path) {
+    return ParsePath(path).has_value();
+}

@@ -13,3 +13,6 @@ struct JsonPathResult {
 };
 
 JsonPathResult SelectJsonPath(std::string_view json, std::string_view path);
+
+// Whether SelectJsonPath understands the path, whatever JSON it is given.
+bool IsUnderstoodJsonPath(std::string_view path);

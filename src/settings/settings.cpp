@@ -14,6 +14,7 @@ constexpr char RecentSection[] = "Recent";
 constexpr char EnvironmentsSection[] = "Environments";
 constexpr char PlacesSection[] = "Projects";
 constexpr char WindowSection[] = "Window";
+constexpr char HelpSection[] = "Help";
 
 std::string FolderKey(std::size_t index) {
     return "Folder" + std::to_string(index);
@@ -122,6 +123,7 @@ void AppSettings::Load() {
     ProjectPlaces = ReadProjectPlaces(ini);
     ProjectSplitter = ini.ReadString(WindowSection, "ProjectSplitter").value_or("");
     RequestSplitter = ini.ReadString(WindowSection, "RequestSplitter").value_or("");
+    LocalEchoService = ini.ReadInteger(HelpSection, "LocalEchoService", 0) != 0;
 }
 
 void AppSettings::Save() const {
@@ -146,6 +148,9 @@ void AppSettings::Save() const {
     if (!ProjectSplitter.empty() || !RequestSplitter.empty()) {
         ini.WriteString(WindowSection, "ProjectSplitter", ProjectSplitter);
         ini.WriteString(WindowSection, "RequestSplitter", RequestSplitter);
+    }
+    if (LocalEchoService || ini.ReadString(HelpSection, "LocalEchoService")) {
+        ini.WriteInteger(HelpSection, "LocalEchoService", LocalEchoService ? 1 : 0);
     }
     ini.Save(fileName);
 }

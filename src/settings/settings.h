@@ -33,6 +33,9 @@ public:
     std::string ProjectSplitter;
     std::string RequestSplitter;
 
+    // Whether the local echo service was on when the window closed; it starts again with it.
+    bool LocalEchoService = false;
+
     // Where the user left each project folder: the request file open in it and the folders
     // expanded in its tree, both relative to the project folder.
     struct ProjectPlace {

@@ -20,7 +20,10 @@ EnvironmentSelector::EnvironmentSelector(DialogSeam& dialogs, AppSettings& setti
     setToolTip(QStringLiteral("Environment for {{variables}}"));
     setSizeAdjustPolicy(QComboBox::AdjustToContents);
     addItem(NoEnvironment);
-    connect(this, &QComboBox::currentIndexChanged, this, [this] { RememberSelection(); });
+    connect(this, &QComboBox::currentIndexChanged, this, [this] {
+        RememberSelection();
+        emit VariablesChanged();
+    });
 }
 
 void EnvironmentSelector::Load(const QString& projectFolder) {
@@ -46,7 +49,7 @@ void EnvironmentSelector::Load(const QString& projectFolder) {
     if (found != Settings.ProjectEnvironments.end()) {
         remembered = found->second;
     }
-    const QSignalBlocker blocker(this);
+    QSignalBlocker blocker(this);
     clear();
     addItem(NoEnvironment);
     for (const std::string& name : Loaded.Names) {
@@ -54,6 +57,8 @@ void EnvironmentSelector::Load(const QString& projectFolder) {
     }
     const int index = findText(QString::fromStdString(remembered), Qt::MatchExactly);
     setCurrentIndex(remembered.empty() || index < 0 ? 0 : index);
+    blocker.unblock();
+    emit VariablesChanged();
 }
 
 void EnvironmentSelector::RememberSelection() {
@@ -93,39 +98,4 @@ std::variant<EnvironmentForSending, std::string> EnvironmentSelector::ReadForSen
     sending.Named = std::move(chosen.Variables);
     sending.Connection = WithFilesIn(std::move(chosen.Connection), sending.ProjectFolder);
     return sending;
-}
-
-QString EnvironmentSelector::HintAt(std::string_view text, int position) const {
-    if (position < 0 || static_cast<std::size_t>(position) > text.size()) {
-        return {};
-    }
-    const auto at = static_cast<std::size_t>(position);
-    const std::size_t lineStart = text.rfind('\n', at == 0 ? 0 : at - 1);
-    const std::size_t start = lineStart == std::string_view::npos || at == 0 ? 0 : lineStart + 1;
-    const std::string_view line = text.substr(start, text.find('\n', start) - start);
-    const VariableContext variables = Variables();
-    for (const PlaceholderSpan& span : FindPlaceholders(line)) {
-        if (at - start < span.Start || at - start >= span.Start + span.Length) {
-            continue;
-        }
-        const std::optional<VariablePreview> preview =
-            PreviewVariable(line.substr(span.Start + 2, span.Length - 4), variables.Named);
-        if (!preview) {
-            return {};
-        }
-        const QString name = QString::fromStdString(preview->Name);
-        if (variables.Named == nullptr) {
-            return QStringLiteral("{{%1}} is not defined: choose an environment (or define @%1 in "
-                                  "the file)")
-                .arg(name);
-        }
-        if (!preview->Problem.empty()) {
-            return QString::fromStdString(preview->Problem);
-        }
-        if (!preview->Defined) {
-            return QStringLiteral("%1 is not defined in environment \"%2\"").arg(name, Selected());
-        }
-        return name + QStringLiteral(" = ") + QString::fromStdString(preview->Shown);
-    }
-    return {};
 }

@@ -8,7 +8,6 @@
 #include <QStringList>
 #include <filesystem>
 #include <optional>
-#include <string_view>
 #include <variant>
 
 class AppSettings;
@@ -44,9 +43,10 @@ public:
     // last reading fails the request instead of sending the values read before; else what
     // the request fails with.
     std::variant<EnvironmentForSending, std::string> ReadForSending() const;
-    // What the pointer resting on a {{variable}} at a byte position of a text shows; empty
-    // when it rests on none.
-    QString HintAt(std::string_view text, int position) const;
+
+signals:
+    // Another environment was chosen, or the environments were read again.
+    void VariablesChanged();
 
 private:
     void RememberSelection();

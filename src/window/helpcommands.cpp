@@ -2,6 +2,7 @@
 
 #include "echo/echoservice.h"
 #include "settings/programdata.h"
+#include "settings/settings.h"
 #include "text/failure.h"
 #include "window/aboutdialog.h"
 #include "window/commandaction.h"
@@ -16,8 +17,10 @@
 
 namespace fs = std::filesystem;
 
-HelpCommands::HelpCommands(DialogSeam& dialogs, const QString& programFolder, QWidget* window)
-    : QObject(window), Dialogs(dialogs), ProgramFolder(programFolder), Window(window) {
+HelpCommands::HelpCommands(DialogSeam& dialogs, AppSettings& settings, const QString& programFolder,
+                           QWidget* window)
+    : QObject(window), Dialogs(dialogs), Settings(settings), ProgramFolder(programFolder),
+      Window(window) {
     const QKeySequence none;
     Command.Contents = MakeCommand(window, {"help_contents", "&Help Contents",
                                             "Open the Korvane help", QKeySequence(Qt::Key_F1)});
@@ -71,18 +74,47 @@ void HelpCommands::CheckForUpdates() {
 }
 
 void HelpCommands::ToggleLocalEcho() {
-    if (!Command.LocalEchoService->isChecked()) {
+    Settings.LocalEchoService = Command.LocalEchoService->isChecked();
+    if (!Settings.LocalEchoService) {
         LocalEcho.reset();
         emit StatusMessage(QStringLiteral("Local echo service stopped"));
         return;
     }
+    Settings.LocalEchoService = StartLocalEcho();
+}
+
+void HelpCommands::StartRememberedServices() {
+    if (Settings.LocalEchoService) {
+        Command.LocalEchoService->setChecked(true);
+        StartLocalEcho();
+    }
+}
+
+bool HelpCommands::StartLocalEcho() {
     auto service = std::make_unique<EchoService>();
     try {
-        const std::uint16_t port = service->Start(8080);
+        // The demo's local environment expects 8080; a taken port moves it up.
+        EchoPort = service->Start(8080);
         LocalEcho = std::move(service);
-        emit StatusMessage(QStringLiteral("Local echo service on http://127.0.0.1:%1/").arg(port));
+        emit StatusMessage(
+            QStringLiteral("Local echo service on http://127.0.0.1:%1/").arg(EchoPort));
+        return true;
     } catch (const Failure& failure) {
         Command.LocalEchoService->setChecked(false);
         Dialogs.ShowError(QString::fromStdString(failure.Message()));
+        return false;
     }
+}
+
+std::string HelpCommands::EchoServiceHint(std::string_view errorText) const {
+    if (LocalEcho) {
+        return {};
+    }
+    const std::string port = ":" + std::to_string(EchoPort) + " failed.";
+    for (const char* host : {"127.0.0.1", "localhost", "[::1]"}) {
+        if (errorText == "Error: Connect to " + std::string(host) + port) {
+            return "\r\nThe local echo service is off: start Help > Local Echo Service.";
+        }
+    }
+    return {};
 }

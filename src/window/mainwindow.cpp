@@ -13,6 +13,7 @@
 #include "window/environmentselector.h"
 #include "window/guard.h"
 #include "window/helpcommands.h"
+#include "window/keyboardring.h"
 #include "window/nodepaths.h"
 #include "window/projectpane.h"
 #include "window/projectplace.h"
@@ -49,11 +50,6 @@ struct MainWindow::Commands {
     QAction* Find;
     QAction* FindNext;
     QAction* FindPrevious;
-    QAction* NextPane;
-    QAction* PreviousPane;
-    QAction* FocusTree;
-    QAction* FocusRequest;
-    QAction* FocusAnswer;
 };
 
 MainWindow::MainWindow(DialogSeam* dialogs, const QString& programFolder)
@@ -118,24 +114,7 @@ void MainWindow::BuildCommands() {
     Command->FindPrevious =
         MakeCommand(this, {"view_find_previous", "Find Pre&vious", "Previous match",
                            QKeySequence(QStringLiteral("Shift+F3"))});
-    Command->NextPane =
-        MakeCommand(this, {"view_next_pane", "Next Pane", "Move the keyboard to the next pane",
-                           QKeySequence(Qt::Key_F6)});
-    Command->NextPane->setShortcuts({QKeySequence(Qt::Key_F6), QKeySequence("Ctrl+Tab")});
-    Command->PreviousPane =
-        MakeCommand(this, {"view_previous_pane", "Previous Pane",
-                           "Move the keyboard to the previous pane", QKeySequence("Shift+F6")});
-    Command->PreviousPane->setShortcuts({QKeySequence("Shift+F6"), QKeySequence("Ctrl+Shift+Tab")});
-    Command->FocusTree =
-        MakeCommand(this, {"view_focus_tree", "Project Tree",
-                           "Move the keyboard to the project tree", QKeySequence("Ctrl+1")});
-    Command->FocusRequest =
-        MakeCommand(this, {"view_focus_request", "Request", "Move the keyboard to the request",
-                           QKeySequence("Ctrl+2")});
-    Command->FocusAnswer =
-        MakeCommand(this, {"view_focus_answer", "Answer", "Move the keyboard to the answer",
-                           QKeySequence("Ctrl+3")});
-    Help = new HelpCommands(*Dialogs, ProgramFolder, this);
+    Help = new HelpCommands(*Dialogs, *Settings, ProgramFolder, this);
 
     OnTriggered(Command->OpenFolder, *Dialogs, [this] { ChooseFolder(); });
     OnTriggered(Command->OpenDemoProject, *Dialogs, [this] { OpenDemoProject(false); });
@@ -152,17 +131,13 @@ void MainWindow::BuildCommands() {
             Finder->FindPrevious();
         }
     });
-    OnTriggered(Command->NextPane, *Dialogs, [this] { MoveKeyboard(+1); });
-    OnTriggered(Command->PreviousPane, *Dialogs, [this] { MoveKeyboard(-1); });
-    OnTriggered(Command->FocusTree, *Dialogs, [this] { Focus(Part::Tree); });
-    OnTriggered(Command->FocusRequest, *Dialogs, [this] { Focus(Part::Request); });
-    OnTriggered(Command->FocusAnswer, *Dialogs, [this] { Focus(Part::Result); });
 }
 
 void MainWindow::BuildLayout() {
     Request = new RequestPane(*Dialogs, *Settings);
     Project = new ProjectPane(*Dialogs, *Request);
     Answer = new AnswerPane(*Dialogs);
+    new KeyboardRing(this, *Dialogs, *Project, *Request, *Answer);
 
     auto* requestAndAnswer = new QSplitter(Qt::Vertical);
     requestAndAnswer->setObjectName(QStringLiteral("request_splitter"));
@@ -301,7 +276,14 @@ void MainWindow::ConnectPanes() {
             guarded([this](RequestJob& job) { Answer->PrepareFor(job); }));
     connect(Request, &RequestPane::SendFinished, this,
             guarded([this](const RequestOutcome& outcome, const QString& file) {
-                Answer->TakeAnswer(outcome, file);
+                const std::string hint = Help->EchoServiceHint(outcome.ErrorText);
+                if (hint.empty()) {
+                    Answer->TakeAnswer(outcome, file);
+                    return;
+                }
+                RequestOutcome hinted = outcome;
+                hinted.ErrorText += hint;
+                Answer->TakeAnswer(hinted, file);
             }));
     connect(Request, &RequestPane::FileBound, this,
             guarded([this](const QString& path) { Answer->ShowAnswerOf(path); }));
@@ -327,6 +309,7 @@ void MainWindow::showEvent(QShowEvent* event) {
 
 void MainWindow::Start() {
     RecentMenu->ShowFolders(Settings->RecentFolders);
+    Help->StartRememberedServices();
     if (!StartPath.isEmpty() && !OpenStartPath()) {
         Dialogs->ShowMessage(QStringLiteral("No such folder or request file: ") + StartPath);
     }
@@ -470,31 +453,4 @@ void MainWindow::SaveSettings() {
         Dialogs->ShowError(QStringLiteral("Could not save the settings:\r\n") +
                            QString::fromUtf8(error.what()));
     }
-}
-
-void MainWindow::Focus(Part part) {
-    switch (part) {
-    case Part::Tree:
-        Project->FocusTree();
-        break;
-    case Part::Request:
-        Request->Editor()->setFocus(Qt::ShortcutFocusReason);
-        break;
-    case Part::Result:
-    case Part::Exchange:
-        Answer->FocusView(part == Part::Exchange);
-        break;
-    }
-}
-
-void MainWindow::MoveKeyboard(int step) {
-    const QWidget* parts[PartCount] = {Project, Request, Answer->ResultView(),
-                                       Answer->ExchangeView()};
-    int current = 0;
-    for (int index = 0; index < PartCount; ++index) {
-        if (parts[index]->isAncestorOf(focusWidget()) || parts[index] == focusWidget()) {
-            current = index;
-        }
-    }
-    Focus(static_cast<Part>((current + step + PartCount) % PartCount));
 }

@@ -61,12 +61,6 @@ private:
     void OpenDemoProject(bool reset);
     void ResetDemoProject();
     void Find();
-    // The parts the keyboard goes round, in the order of the ring.
-    enum class Part { Tree, Request, Result, Exchange };
-    static constexpr int PartCount = 4;
-    void Focus(Part part);
-    // Moves the keyboard a step along the ring from the part that has it.
-    void MoveKeyboard(int step);
     void SaveSettings();
 
     std::unique_ptr<DialogSeam> OwnDialogs;

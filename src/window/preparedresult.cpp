@@ -75,8 +75,11 @@ RequestOutcome PreparedResult::Prepare(RequestOutcomeParts parts, const CancelSi
     if (Editor == nullptr) {
         return JoinOutcome(std::move(parts));
     }
-    const bool answered = parts.ErrorText.empty();
-    if (std::optional<RequestOutcome> cancelled = Cancelled(cancel); answered && cancelled) {
+    // An error is a line the window shows as it is, or with a word of its own added.
+    if (!parts.ErrorText.empty()) {
+        return JoinOutcome(std::move(parts));
+    }
+    if (std::optional<RequestOutcome> cancelled = Cancelled(cancel)) {
         return std::move(*cancelled);
     }
     try {
@@ -86,10 +89,10 @@ RequestOutcome PreparedResult::Prepare(RequestOutcomeParts parts, const CancelSi
             }
         }
         RequestOutcome outcome = JoinOutcome(std::move(parts));
-        Document = Editor->MakeDocument(answered ? outcome.ResultText : outcome.ErrorText);
+        Document = Editor->MakeDocument(outcome.ResultText);
         // Freed here, on the request's thread: assigning an empty string would keep the memory.
         std::string().swap(outcome.ResultText);
-        if (std::optional<RequestOutcome> cancelled = Cancelled(cancel); answered && cancelled) {
+        if (std::optional<RequestOutcome> cancelled = Cancelled(cancel)) {
             Document = EditorDocument();
             return std::move(*cancelled);
         }

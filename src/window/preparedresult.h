@@ -28,10 +28,10 @@ public:
     explicit PreparedResult(const CodeEditor& editor) : Editor(&editor) {}
 
     // On the request's thread: the outcome of the answer's parts, its text in a document and
-    // not in the outcome. A large body yet to be laid out is laid out straight into the
-    // document, piece by piece, while the editor component takes the pieces in on another
-    // thread. Without the memory for it, the outcome is that error; cancelled before the
-    // document is done, it is the cancellation's error.
+    // not in the outcome; an error stays in the outcome alone. A large body yet to be laid
+    // out is laid out straight into the document, piece by piece, while the editor component
+    // takes the pieces in on another thread. Without the memory for it, the outcome is that
+    // error; cancelled before the document is done, it is the cancellation's error.
     RequestOutcome Prepare(RequestOutcomeParts parts, const CancelSignal& cancel);
     // On the window's thread, once the request has finished: the document, if one was made.
     EditorDocument Take();

@@ -19,13 +19,13 @@
 #include "window/guard.h"
 #include "window/httpfilejob.h"
 #include "window/nodepaths.h"
+#include "window/placeholdermarks.h"
 
 #include <QClipboard>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QTimer>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 RequestPane::RequestPane(DialogSeam& dialogs, AppSettings& settings, QWidget* parent)
@@ -112,20 +112,9 @@ void RequestPane::BuildEditor() {
         return true;
     });
 
-    // The pointer resting on a {{variable}} shows its value.
-    RequestEditor->SendScintilla(QsciScintillaBase::SCI_SETMOUSEDWELLTIME, 500);
-    connect(
-        RequestEditor, &QsciScintillaBase::SCN_DWELLSTART, this,
-        [this](int position, int x, int y) {
-            const QString hint = VariableHintAt(position);
-            if (!hint.isEmpty()) {
-                QToolTip::showText(
-                    RequestEditor->viewport()->mapToGlobal(QPoint(x, y)),
-                    QStringLiteral("<p style='white-space:pre'>%1</p>").arg(hint.toHtmlEscaped()),
-                    RequestEditor);
-            }
-        });
-    connect(RequestEditor, &QsciScintillaBase::SCN_DWELLEND, this, [] { QToolTip::hideText(); });
+    // Placeholders that would not resolve are underlined; each shows its value under the
+    // pointer. The marks go with the editor they draw on.
+    Marks = new PlaceholderMarks(*RequestEditor, *Selector, RequestEditor);
 }
 
 void RequestPane::SetProjectFolder(const QString& folder) {
@@ -134,10 +123,6 @@ void RequestPane::SetProjectFolder(const QString& folder) {
 
 void RequestPane::ReloadEnvironments() {
     Selector->Load(ProjectFolder);
-}
-
-QString RequestPane::VariableHintAt(int position) const {
-    return Selector->HintAt(RequestEditor->TextBytes(), position);
 }
 
 void RequestPane::ShowExample(const QString& text) {
@@ -308,6 +293,7 @@ void RequestPane::BindEditor(const QString& path, const std::string& bytes) {
     CurrentFile = path;
     Lexer->setSeveralRequests(IsHttpFileName(path.toStdString()));
     ShowFileBytes(bytes);
+    Marks->SetFile(path);
     emit FileBound(path);
     UpdateSendMarkers();
 }
@@ -426,6 +412,7 @@ void RequestPane::Unbind() {
     ShownText.clear();
     Lexer->setSeveralRequests(false);
     RequestEditor->SetTextBytes({});
+    Marks->SetFile({});
     emit FileUnbound();
 }
 

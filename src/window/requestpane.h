@@ -19,6 +19,7 @@ class DialogSeam;
 class EnvironmentSelector;
 class HighlighterLexer;
 class HttpFileSession;
+class PlaceholderMarks;
 class QAction;
 class QTimer;
 class RequestHighlighter;
@@ -128,8 +129,6 @@ private:
     void CopyAsCurl();
     // A curl command becomes the request text, as an edit that Ctrl+Z takes back.
     void PasteCurl(const QString& command);
-    // What the pointer resting on a {{variable}} at a position of the editor shows.
-    QString VariableHintAt(int position) const;
 
     DialogSeam& Dialogs;
     Commands Command{};
@@ -138,6 +137,7 @@ private:
     std::unique_ptr<RequestHighlighter> Highlighter;
     HighlighterLexer* Lexer = nullptr;
     QTimer* SendMarkerTimer = nullptr;
+    PlaceholderMarks* Marks = nullptr;
     QString ProjectFolder;
     QString CurrentFile;
     // What CurrentFile held when it was last read or written; none while no file is bound.

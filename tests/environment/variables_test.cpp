@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <regex>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -102,6 +105,25 @@ TEST(ResolveVariables, DynamicVariablesResolveWithOrWithoutAnEnvironment) {
               "Environment variable \"KORVANE_NOT_SET_ANYWHERE\" is not set");
     EXPECT_EQ(FailureOf("{{$dotenv MISSING}}", VariablePlace::Body, none),
               "Variable \"MISSING\" is not defined in " + (project.Path() / ".env").string());
+}
+
+TEST(FindPlaceholders, PairsEachOpeningWithTheFirstClosingAndNoBraceBetween) {
+    const std::pair<std::string_view, std::vector<std::string_view>> cases[] = {
+        {"{{a}}{{ b }}", {"{{a}}", "{{ b }}"}},
+        {"{{{{a}}", {"{{a}}"}},
+        {"{{a {{b}} }}", {"{{b}}"}},
+        {"{{a}b}}", {"{{a}b}}"}},
+        {"{{a}}}", {"{{a}}"}},
+        {"}}{{a} {{", {}},
+        {"{{a\r\nb}}", {"{{a\r\nb}}"}},
+    };
+    for (const auto& [text, expected] : cases) {
+        std::vector<std::string_view> found;
+        for (const PlaceholderSpan& span : FindPlaceholders(text)) {
+            found.push_back(text.substr(span.Start, span.Length));
+        }
+        EXPECT_EQ(found, expected) << text;
+    }
 }
 
 TEST(PreviewVariable, ShowsValuesWithPrivateOnesMasked) {

@@ -227,6 +227,21 @@ TEST_F(SettingsTest, WhereTheUserLeftEachProjectIsKeptInItsOwnSection) {
               (std::map<std::string, AppSettings::ProjectPlace>{{"/p/api", {"", {"a"}}}}));
 }
 
+TEST_F(SettingsTest, TheLocalEchoServiceIsRememberedOnlyOnceTurnedOn) {
+    Settings.Save();
+    EXPECT_EQ(SettingsText(), "[Recent]\r\nCount=0\r\n");
+    for (const bool on : {true, false}) {
+        Settings.LocalEchoService = on;
+        Settings.Save();
+        EXPECT_EQ(SettingsText(),
+                  std::string("[Recent]\r\nCount=0\r\n\r\n[Help]\r\nLocalEchoService=") +
+                      (on ? "1" : "0") + "\r\n");
+        AppSettings loaded;
+        loaded.Load();
+        EXPECT_EQ(loaded.LocalEchoService, on);
+    }
+}
+
 TEST_F(SettingsTest, AFailedSaveLeavesTheOldFileWhole) {
     const std::string old = "[Recent]\r\nCount=1\r\nFolder0=/p/old\r\n";
     WriteSettings(old);

@@ -2,6 +2,7 @@
 // window and what a {{variable}} shows under the pointer.
 #include "request/requestworker.h"
 #include "support/loopbackserver.h"
+#include "window/placeholdermarks.h"
 #include "window/projectwindow.h"
 
 #include <QDeadlineTimer>
@@ -62,8 +63,8 @@ TEST_F(EnvironmentsWindowTest, AVariableUnderThePointerShowsItsValueWithSecretsM
         return static_cast<int>(text.find(placeholder)) + 3;
     };
     // What the pointer resting there shows.
-    const auto hint = [this, &text](int position) {
-        return Environments()->HintAt(text, position);
+    const auto hint = [this](int position) {
+        return Find<PlaceholderMarks>("placeholder_marks")->HintAt(position);
     };
 
     EXPECT_EQ(hint(at("{{baseUrl}}")),

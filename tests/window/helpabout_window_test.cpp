@@ -3,6 +3,7 @@
 #include "window/aboutdialog.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -114,6 +115,45 @@ TEST_F(HelpAboutWindow, AboutShowsTheBoxModallyOverTheWindowAndDestroysItWhenClo
     EXPECT_EQ(owner, Window.get());
     EXPECT_EQ(shownVersion, "Version 1.0.0");
     EXPECT_TRUE(shown.isNull()) << "the box outlived the handler";
+}
+
+TEST_F(HelpAboutWindow, TheLocalEchoServiceStartsAgainAfterARestartAndAnErrorPointsToIt) {
+    Action("help_local_echo_service")->trigger();
+    const QString status = StatusText();
+    ASSERT_TRUE(status.startsWith("Local echo service on http://127.0.0.1:"))
+        << status.toStdString();
+    const std::string url =
+        status.mid(QStringLiteral("Local echo service on ").size()).toStdString();
+    CloseWindow();
+    EXPECT_NE(SettingsText().find("[Help]\r\nLocalEchoService=1\r\n"), std::string::npos);
+
+    StartWindow();
+    EXPECT_TRUE(Action("help_local_echo_service")->isChecked());
+    const fs::path project = Folder("project");
+    Window->OpenFolder(Q(project));
+    const auto send = [&](const std::string& text) {
+        WriteFile(project / "echo.rest", text);
+        Requests().Open(Q(project / "echo.rest"));
+        Action("request_send")->trigger();
+        QDeadlineTimer deadline(60000);
+        while (Requests().IsSending() && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        }
+        return std::string(ResultView()->TextBytes());
+    };
+    EXPECT_EQ(send("GET " + url + "get").rfind("HTTP 200\r\n", 0), 0u);
+
+    Action("help_local_echo_service")->trigger();
+    const std::string localhost = "http://localhost:" + url.substr(url.rfind(':') + 1);
+    for (const std::string& address : {url, localhost}) {
+        EXPECT_EQ(send("GET " + address + "get"),
+                  "Error: Connect to " + address.substr(7, address.size() - 8) +
+                      " failed.\r\nThe local echo service is off: start Help > Local Echo "
+                      "Service.")
+            << address;
+    }
+    CloseWindow();
+    EXPECT_NE(SettingsText().find("[Help]\r\nLocalEchoService=0\r\n"), std::string::npos);
 }
 
 } // namespace

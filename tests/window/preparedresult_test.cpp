@@ -80,7 +80,7 @@ TEST(PreparedResult, LargeBodiesGetTheTextAPlainJoinGives) {
     }
 }
 
-TEST(PreparedResult, AnErrorIsShownAndACancelledRequestEndsAsCancelled) {
+TEST(PreparedResult, AnErrorIsLeftToTheWindowAndACancelledRequestEndsAsCancelled) {
     CodeEditor editor;
     CancelSignal cancel;
     {
@@ -90,8 +90,7 @@ TEST(PreparedResult, AnErrorIsShownAndACancelledRequestEndsAsCancelled) {
         cancel.Cancel();
         EXPECT_EQ(prepared.Prepare(std::move(failed), cancel).ErrorText,
                   "Error: Connect to 127.0.0.1:1 failed.");
-        editor.ShowDocument(prepared.Take());
-        EXPECT_EQ(editor.TextBytes(), "Error: Connect to 127.0.0.1:1 failed.");
+        EXPECT_FALSE(prepared.Take().IsValid()) << "the window shows the error itself";
     }
     for (const std::string& body : {std::string("{}"), JsonRecords(5 << 20)}) {
         PreparedResult prepared(editor);
