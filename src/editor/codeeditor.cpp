@@ -1,8 +1,10 @@
 #include "editor/codeeditor.h"
 
+#include "editor/editoraccessible.h"
 #include "editor/editorlines.h"
 #include "editor/highlighterlexer.h"
 
+#include <QAccessible>
 #include <QFontDatabase>
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
@@ -26,6 +28,13 @@ constexpr int ChangeBarMargin = 1;
 } // namespace
 
 CodeEditor::CodeEditor(QWidget* parent) : QsciScintilla(parent) {
+    // Assistive technology reads the editor through an interface that stays quick in a large
+    // text; one the base class may have made while it was built goes.
+    EditorAccessible::InstallFor(staticMetaObject.className());
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(this);
+        made != nullptr && dynamic_cast<EditorAccessible*>(made) == nullptr) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    }
     ApplyFixedSettings();
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
             [this](int position, int modificationType, const char*, int, int linesAdded, int, int,
@@ -216,6 +225,11 @@ void CodeEditor::OnTextModified(int position, int modificationType, int linesAdd
 }
 
 void CodeEditor::OnCursorMoved(int line) {
+    if (QAccessible::isActive()) {
+        QAccessibleTextCursorEvent moved(
+            this, EditorAccessible::OffsetOf(*this, SendScintilla(SCI_GETCURRENTPOS)));
+        QAccessible::updateAccessibility(&moved);
+    }
     int left = CaretLine;
     CaretLine = line;
     if (left != line && !isReadOnly() && IsLineModified(left)) {

@@ -110,9 +110,11 @@ std::string HelpCommands::EchoServiceHint(std::string_view errorText) const {
     if (LocalEcho) {
         return {};
     }
-    const std::string port = ":" + std::to_string(EchoPort) + " failed.";
-    for (const char* host : {"127.0.0.1", "localhost", "[::1]"}) {
-        if (errorText == "Error: Connect to " + std::string(host) + port) {
+    const std::string port = std::to_string(EchoPort);
+    for (const std::string_view host : {"127.0.0.1", "localhost", "[::1]"}) {
+        std::string expected = "Error: Connect to ";
+        expected.append(host).append(":").append(port).append(" failed.");
+        if (errorText == expected) {
             return "\r\nThe local echo service is off: start Help > Local Echo Service.";
         }
     }
