@@ -22,9 +22,12 @@ StatusArea::StatusArea(QWidget* parent) : QStatusBar(parent) {
     OutcomeLabel = new QLabel;
     OutcomeLabel->setObjectName(QStringLiteral("status_outcome"));
     OutcomeLabel->setTextFormat(Qt::PlainText);
-    // The busy indicator takes the last 128 pixels.
-    OutcomeLabel->setContentsMargins(0, 0, 136, 0);
     addPermanentWidget(OutcomeLabel);
+    // The busy indicator takes the last 128 pixels. A room of its own keeps them whatever the
+    // field shows: a margin of the field was lost when its text grew from nothing.
+    auto* busyRoom = new QWidget;
+    busyRoom->setFixedWidth(128);
+    addPermanentWidget(busyRoom);
 
     BusyIndicator = new QProgressBar(this);
     BusyIndicator->setObjectName(QStringLiteral("status_busy"));

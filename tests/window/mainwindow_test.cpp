@@ -194,6 +194,14 @@ TEST(StatusAreaTest, TheBusyIndicatorStaysAtTheRightEnd) {
     }
     status->ShowBusy(false);
     EXPECT_FALSE(busy->isVisibleTo(&window));
+
+    // The outcome field grows with its text, from nothing, and stays left of the indicator.
+    auto* outcome = status->findChild<QLabel*>("status_outcome");
+    status->ShowOutcome("failed \u00B7 2.0 ms", "#cc0000");
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_GE(outcome->width(), outcome->sizeHint().width());
+    EXPECT_LT(outcome->geometry().right(), busy->geometry().left());
 }
 
 TEST(StatusAreaTest, AnOutcomeGivenWhileARequestRunsShowsWhenItEnds) {
