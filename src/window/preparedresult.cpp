@@ -5,6 +5,7 @@
 #include "format/responseformat.h"
 #include "request/cancelsignal.h"
 #include "request/requestworker.h"
+#include "window/declaredcharset.h"
 
 #include <algorithm>
 #include <new>
@@ -87,6 +88,12 @@ RequestOutcome PreparedResult::Prepare(RequestOutcomeParts parts, const CancelSi
             if (std::optional<RequestOutcome> outcome = LayOutIntoDocument(parts, cancel)) {
                 return std::move(*outcome);
             }
+        }
+        LayOutOutcomeBody(parts);
+        // A text in another character set is shown as text; saving keeps its bytes.
+        if (!parts.FormattedBody && !parts.Hops.empty()) {
+            parts.FormattedBody =
+                BodyInUtf8(parts.Hops.back().ResponseHeaders, parts.ResultBody.View());
         }
         RequestOutcome outcome = JoinOutcome(std::move(parts));
         Document = Editor->MakeDocument(outcome.ResultText);

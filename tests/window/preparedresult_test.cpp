@@ -35,6 +35,41 @@ std::string JsonRecords(std::size_t bytes) {
     return body;
 }
 
+TEST(PreparedResult, ATextIsShownInTheCharacterSetItsAnswerDeclares) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string contentType;
+        std::string body;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"text/plain; charset=iso-8859-1", "caf\xE9", "caf\xC3\xA9"},
+        {"text/html; charset=\"windows-1252\"", "\x80 5", "\xE2\x82\xAC 5"},
+        {"text/plain;charset=UTF-16LE", "h\0i\0"s, "hi"},
+        {"text/plain; charset=utf-8", "caf\xC3\xA9", "caf\xC3\xA9"},
+        {"text/plain; charset=x-no-such-set", "caf\xE9", "caf\xE9"},
+        {"text/plain", "caf\xE9", "caf\xE9"},
+    };
+    CodeEditor editor;
+    CancelSignal cancel;
+    for (const Case& c : cases) {
+        PreparedResult prepared(editor);
+        RequestOutcomeParts parts = Answered(c.body);
+        ExchangeHop hop;
+        hop.ResponseHeaders.Append("Content-Type: " + c.contentType);
+        parts.Hops = {hop};
+        const RequestOutcome outcome = prepared.Prepare(std::move(parts), cancel);
+        editor.ShowDocument(prepared.Take());
+        EXPECT_EQ(editor.TextBytes(), "HTTP 200\r\n\r\n--- Body ---\r\n\r\n" + c.shown + "\r\n")
+            << c.contentType;
+        const bool converted = c.shown != c.body;
+        EXPECT_EQ(outcome.BodyReformatted, converted) << c.contentType;
+        if (converted) {
+            EXPECT_EQ(outcome.OriginalBody, c.body) << "saving keeps the bytes as received";
+        }
+    }
+}
+
 TEST(PreparedResult, MakesTheDocumentOnTheRequestsThreadAndDropsTheText) {
     CodeEditor editor;
     PreparedResult prepared(editor);
