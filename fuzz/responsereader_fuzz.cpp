@@ -35,19 +35,25 @@ private:
 } // namespace
 
 // Any bytes may come back from a server. Besides running clean under the sanitizers, a body
-// read without error never holds more bytes than arrived.
+// read without error never holds more bytes than arrived, unless it was decoded: then it holds
+// no more than the limit, and what it counts and keeps as received did arrive.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) {
         return 0;
     }
+    constexpr DecodingLimits Limits{std::size_t{1} << 20, std::size_t{1} << 10};
     const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
     for (const std::string_view method : {"GET", "HEAD"}) {
         BytesConnection connection(bytes, data[0]);
         ResponseReader reader(connection);
         try {
             const ResponseHead head = reader.ReadHead();
-            const ByteBuffer body = reader.ReadBody(head, method);
-            if (body.Size() > bytes.size() || (!head.Received && body.Size() != 0)) {
+            const ResponseBody body = reader.ReadBody(head, method, Limits);
+            const bool decoded = !body.Decoding.From.empty();
+            const std::size_t received = decoded ? body.Decoding.ReceivedBytes : body.Bytes.Size();
+            if (received > bytes.size() || (!head.Received && received != 0) ||
+                (decoded && body.Bytes.Size() > Limits.MaxDecoded) ||
+                (body.Received && body.Received->size() != received)) {
                 std::abort();
             }
         } catch (const Failure& error) {

@@ -8,6 +8,7 @@
 #include "httpfile/httpfilesession.h"
 #include "request/cancelsignal.h"
 #include "request/canceltimer.h"
+#include "request/cookiejar.h"
 #include "request/exchangetext.h"
 #include "request/requestworker.h"
 #include "request/tlscontextsettings.h"
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -40,6 +42,7 @@ constexpr std::string_view HelpText =
     "A FILE named *.http may hold several requests separated by ### lines: each is sent in\n"
     "order and its result or error text written under a line \"### \" and the request's\n"
     "title, name or number; exit status 1 when any of them failed.\n"
+    "A body that came compressed (Content-Encoding gzip, deflate or br) is written decoded.\n"
     "\n"
     "Options:\n"
     "  --max-time SECONDS         give up when the whole exchange, redirects included, takes\n"
@@ -72,12 +75,17 @@ constexpr std::string_view HelpText =
     "                             http://[user:password@]host[:port] (port 1080 by default);\n"
     "                             HTTPS goes through a CONNECT tunnel. An empty URL connects\n"
     "                             directly\n"
+    "  --cookie-jar FILE          read cookies from FILE (the cookie file format curl uses)\n"
+    "                             before the first request and write the run's cookies to\n"
+    "                             it after the last; a missing FILE starts empty\n"
     "  --help                     show this help and exit\n"
     "  --version                  show the version and exit\n"
     "SECONDS may have a fraction, such as 0.5.\n"
     "With --env, the environment's SSLConfiguration (verifyHostCertificate, caCertificate,\n"
     "clientCertificate, clientCertificateKey, hasCertificatePassphrase; files relative to the\n"
-    "environment files' folder) and proxy apply; the options above win over them.\n";
+    "environment files' folder) and proxy apply; the options above win over them.\n"
+    "Cookies a server sets are sent back by the later requests of the run to where they\n"
+    "belong, unless a request writes its own Cookie header or has \"# @no-cookie-jar\".\n";
 
 enum ExitStatus { ExitSuccess = 0, ExitRequestFailed = 1, ExitUsageError = 2 };
 
@@ -165,7 +173,7 @@ bool WriteOutcome(const RequestOutcomeParts& outcome, const std::vector<std::str
             return false;
         }
     }
-    if (!WriteAll(STDOUT_FILENO, "\r\n")) {
+    if (!WriteAll(STDOUT_FILENO, "\r\n") || !WriteAll(STDOUT_FILENO, outcome.ResultTrailers)) {
         return false;
     }
     WriteAll(STDERR_FILENO, outcome.StatusText + "\r\n");
@@ -282,7 +290,7 @@ ConnectionSettings ConnectionFor(const SendOptions& options, const ConnectionSet
     return settings;
 }
 
-int Send(const SendOptions& options) {
+int SendRequests(const SendOptions& options, CookieJar& cookies) {
     const std::string& input = options.Input;
     std::string requestText;
     if (!ReadAll(input, requestText)) {
@@ -315,7 +323,7 @@ int Send(const SendOptions& options) {
                                                              : " (offered: " + offered + ")"));
         }
     }
-    RequestOptions sending{.ConnectTimeout = options.ConnectTimeout};
+    RequestOptions sending{.ConnectTimeout = options.ConnectTimeout, .Cookies = &cookies};
     if (environmentError.empty()) {
         sending.Connection = ConnectionFor(options, environment.Connection, projectFolder);
     }
@@ -333,6 +341,46 @@ int Send(const SendOptions& options) {
         return Fail(ExitRequestFailed, "cannot write to standard output");
     }
     return Succeeded(outcome, options) ? ExitSuccess : ExitRequestFailed;
+}
+
+// Writes the jar next to its file first, so that a failed write leaves the old file whole.
+bool WriteCookieJar(const CookieJar& cookies, const fs::path& file) {
+    const fs::path written = file.string() + ".new";
+    {
+        std::ofstream out(written, std::ios::binary | std::ios::trunc);
+        cookies.Write(out, std::chrono::system_clock::now());
+        if (!out.flush()) {
+            return false;
+        }
+    }
+    std::error_code error;
+    fs::rename(written, file, error);
+    if (error) {
+        errno = error.value();
+        fs::remove(written, error);
+        return false;
+    }
+    return true;
+}
+
+int Send(const SendOptions& options) {
+    CookieJar cookies;
+    if (options.CookieJarFile) {
+        std::ifstream in(*options.CookieJarFile, std::ios::binary);
+        std::error_code error;
+        if (!in && fs::exists(*options.CookieJarFile, error)) {
+            return Fail(ExitUsageError, "cannot read cookie jar '" + *options.CookieJarFile +
+                                            "': " + std::strerror(errno));
+        }
+        cookies.Read(in, std::chrono::system_clock::now());
+    }
+    const int status = SendRequests(options, cookies);
+    if (options.CookieJarFile && status != ExitUsageError &&
+        !WriteCookieJar(cookies, *options.CookieJarFile)) {
+        return Fail(ExitRequestFailed, "cannot write cookie jar '" + *options.CookieJarFile +
+                                           "': " + std::strerror(errno));
+    }
+    return status;
 }
 
 } // namespace

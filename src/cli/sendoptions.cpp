@@ -89,6 +89,13 @@ SendOptions ParseSendOptions(const std::vector<std::string>& arguments) {
             options.Proxy = arguments[++i];
             continue;
         }
+        if (argument == "--cookie-jar") {
+            if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
+                return UsageError("--cookie-jar needs a file");
+            }
+            options.CookieJarFile = arguments[++i];
+            continue;
+        }
         if (argument == "--cacert" || argument == "--cert" || argument == "--key") {
             if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
                 return UsageError(argument + " needs a file");

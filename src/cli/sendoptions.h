@@ -35,6 +35,9 @@ struct SendOptions {
     std::optional<std::string> ClientCertificate;
     std::optional<std::string> ClientCertificateKey;
     std::optional<std::string> Proxy;
+    // --cookie-jar: the cookie file read before the first request and written after the
+    // last; none keeps the cookies of this run only.
+    std::optional<std::string> CookieJarFile;
     // For UsageError: the one-line message.
     std::string Problem;
 };

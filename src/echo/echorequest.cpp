@@ -13,17 +13,6 @@ bool IsTokenChar(char c) {
            std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
 }
 
-bool IsToken(std::string_view text) {
-    return !text.empty() && std::ranges::all_of(text, IsTokenChar);
-}
-
-// Control characters other than the tab would let a value smuggle line breaks or NULs.
-bool HasControl(std::string_view text) {
-    return std::ranges::any_of(text, [](char c) {
-        return (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F;
-    });
-}
-
 std::string_view TrimBlanks(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
         text.remove_prefix(1);
@@ -56,7 +45,30 @@ std::vector<std::string_view> HeadLines(std::string_view head) {
     return lines;
 }
 
+// Adds the elements of a comma-separated header value, without blanks around them; empty
+// ones, which senders may leave in a list, are skipped.
+void AppendListElements(std::string_view value, std::vector<std::string_view>& elements) {
+    while (!value.empty()) {
+        const std::size_t comma = value.find(',');
+        const std::string_view element = TrimBlanks(value.substr(0, comma));
+        value.remove_prefix(comma == std::string_view::npos ? value.size() : comma + 1);
+        if (!element.empty()) {
+            elements.push_back(element);
+        }
+    }
+}
+
 } // namespace
+
+bool IsToken(std::string_view text) {
+    return !text.empty() && std::ranges::all_of(text, IsTokenChar);
+}
+
+bool HasControl(std::string_view text) {
+    return std::ranges::any_of(text, [](char c) {
+        return (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F;
+    });
+}
 
 const std::string* EchoRequest::Header(std::string_view name) const {
     const auto found = std::ranges::find_if(
@@ -108,6 +120,9 @@ EchoHead ParseRequestHead(std::string_view head, std::size_t maxBody, EchoReques
 
     EchoHead result;
     bool hasLength = false;
+    bool hasCodings = false;
+    std::vector<std::string_view> codings;
+    std::vector<std::string_view> connectionOptions;
     int hosts = 0;
     for (std::size_t i = 1; i < lines.size(); ++i) {
         const std::string_view field = lines[i];
@@ -135,7 +150,10 @@ EchoHead ParseRequestHead(std::string_view head, std::size_t maxBody, EchoReques
             hasLength = true;
             result.BodyLength = length;
         } else if (EqualsIgnoringAsciiCase(name, "Transfer-Encoding")) {
-            return Refuse(501, "Transfer codings are not served; send Content-Length.");
+            hasCodings = true;
+            AppendListElements(value, codings);
+        } else if (EqualsIgnoringAsciiCase(name, "Connection")) {
+            AppendListElements(value, connectionOptions);
         } else if (EqualsIgnoringAsciiCase(name, "Host")) {
             ++hosts;
         } else if (EqualsIgnoringAsciiCase(name, "Expect")) {
@@ -149,10 +167,34 @@ EchoHead ParseRequestHead(std::string_view head, std::size_t maxBody, EchoReques
     if (hosts > 1 || (hosts == 0 && version == "HTTP/1.1")) {
         return Refuse(400, "An HTTP/1.1 request needs exactly one Host header.");
     }
+    if (hasCodings) {
+        // Framing that two parties could read in two ways is refused, not guessed at.
+        if (hasLength) {
+            return Refuse(400, "Send Content-Length or Transfer-Encoding, not both.");
+        }
+        if (version != "HTTP/1.1") {
+            return Refuse(400, "Transfer-Encoding needs HTTP/1.1.");
+        }
+        const auto isChunked = [](std::string_view coding) {
+            return EqualsIgnoringAsciiCase(coding, "chunked");
+        };
+        if (codings.empty() || !isChunked(codings.back()) ||
+            std::ranges::count_if(codings, isChunked) > 1) {
+            return Refuse(400, "The last transfer coding must be \"chunked\", and only the last.");
+        }
+        if (codings.size() > 1) {
+            return Refuse(501, "Only the chunked transfer coding is served.");
+        }
+        result.Chunked = true;
+    }
     if (result.BodyLength > maxBody) {
         return Refuse(413, "The body is larger than " + std::to_string(maxBody) + " bytes.");
     }
-    result.ExpectsContinue = result.ExpectsContinue && result.BodyLength > 0;
+    result.ExpectsContinue = result.ExpectsContinue && (result.BodyLength > 0 || result.Chunked);
+    result.KeepAlive = version == "HTTP/1.1" &&
+                       std::ranges::none_of(connectionOptions, [](std::string_view option) {
+                           return EqualsIgnoringAsciiCase(option, "close");
+                       });
     return result;
 }
 

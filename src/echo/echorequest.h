@@ -28,9 +28,14 @@ struct EchoHead {
     // 0 when the head is usable, else the status to answer with and why.
     int ErrorStatus = 0;
     std::string Problem;
+    // The length Content-Length gives; a chunked body tells its own.
     std::size_t BodyLength = 0;
+    bool Chunked = false;
     // The client waits for "100 Continue" before it sends the body.
     bool ExpectsContinue = false;
+    // The client may send another request on the connection: HTTP/1.1 without
+    // "Connection: close".
+    bool KeepAlive = false;
 };
 
 // Where the head ends: the position after the empty line that closes it, or npos while it
@@ -38,9 +43,17 @@ struct EchoHead {
 std::size_t FindHeadEnd(std::string_view received);
 
 // Reads the request line and the header lines into request. Anything malformed is a 400;
-// a body larger than maxBody is a 413; a transfer coding is a 501 (bodies come with
-// Content-Length here).
+// a body larger than maxBody is a 413. A body comes with Content-Length or, in HTTP/1.1, with
+// Transfer-Encoding: chunked; both at once, or codings that do not end with "chunked", leave
+// its length unknown (400), and codings before "chunked" are not served (501).
 EchoHead ParseRequestHead(std::string_view head, std::size_t maxBody, EchoRequest& request);
+
+// The characters of a method or a header name, at least one.
+bool IsToken(std::string_view text);
+
+// Whether text holds a control character other than the tab: in a value it would smuggle in
+// a line break or a NUL.
+bool HasControl(std::string_view text);
 
 // "%41" becomes "A", and "+" a blank when plusIsSpace; a "%" without two hexadecimal digits
 // stays as it is.

@@ -562,7 +562,7 @@ bool SendsBody(std::string_view method, int status) {
     return method != "HEAD" && status != 204 && status != 304;
 }
 
-std::string ResponseHead(const EchoResponse& response, bool bodyIsSent) {
+std::string ResponseHead(const EchoResponse& response, bool bodyIsSent, bool closes) {
     char statusLine[64];
     std::snprintf(statusLine, sizeof statusLine, "HTTP/1.1 %d %s\r\n", response.Status,
                   ReasonPhrase(response.Status));
@@ -579,7 +579,11 @@ std::string ResponseHead(const EchoResponse& response, bool bodyIsSent) {
         }
         head.append("Content-Length: ").append(std::to_string(length)).append("\r\n");
     }
-    head.append("Server: korvane-echo\r\nConnection: close\r\n\r\n");
+    head.append("Server: korvane-echo\r\n");
+    if (closes) {
+        head.append("Connection: close\r\n");
+    }
+    head.append("\r\n");
     return head;
 }
 

@@ -31,8 +31,9 @@ EchoResponse AnswerRequest(const EchoRequest& request);
 EchoResponse ErrorResponse(int status, std::string_view message);
 
 // The status line and the header lines, up to and including the empty line. The framing
-// headers describe the body even when bodyIsSent is false (an answer to HEAD).
-std::string ResponseHead(const EchoResponse& response, bool bodyIsSent);
+// headers describe the body even when bodyIsSent is false (an answer to HEAD); "Connection:
+// close" tells the client when the connection ends after this answer.
+std::string ResponseHead(const EchoResponse& response, bool bodyIsSent, bool closes);
 
 // Whether a body goes after the head: never for HEAD, 204 and 304.
 bool SendsBody(std::string_view method, int status);

@@ -1,5 +1,6 @@
 #include "echo/echoservice.h"
 
+#include "echo/chunkedbodyreader.h"
 #include "echo/echorequest.h"
 #include "echo/echoroutes.h"
 #include "text/failure.h"
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <list>
@@ -15,6 +17,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <string>
+#include <string_view>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <system_error>
@@ -23,16 +26,26 @@
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+constexpr Clock::time_point NoDeadline = Clock::time_point::max();
+
 // How many ports after the preferred one Start tries before it gives up.
 constexpr int PortsToTry = 100;
-// What is read and thrown away after an answer, so that unread request bytes do not make
-// the system reset the connection before the client has read the answer.
+// What is read and thrown away after the last answer on a connection, so that unread request
+// bytes do not make the system reset it before the client has read the answer.
 constexpr std::size_t MaxDrainBytes = std::size_t{16} << 20;
+
+constexpr std::string_view ContinueLine = "HTTP/1.1 100 Continue\r\n\r\n";
 
 // How long the acceptor rests when the process has no descriptor left for a new connection.
 constexpr int OutOfDescriptorsPauseMs = 100;
 
 enum class Wait { Ready, Idle, Stopped };
+
+// What reading from a client came to: more bytes, a silence past a limit, or the end of the
+// connection (closed, failed or the service stopping).
+enum class Arrival { Bytes, TimedOut, Gone };
 
 // Waits until the socket is ready for `events`, the idle time has passed or the service stops.
 Wait WaitFor(int socket, short events, int stopFd, int milliseconds) {
@@ -70,6 +83,22 @@ int Listen(std::uint16_t port) {
         return -1;
     }
     return listener;
+}
+
+// Empty lines before a request line are skipped: some clients end a body with an extra CR LF.
+void DropEmptyLines(std::string& received) {
+    std::size_t at = 0;
+    while (true) {
+        const std::string_view rest = std::string_view(received).substr(at);
+        if (rest.starts_with("\r\n")) {
+            at += 2;
+        } else if (rest.starts_with('\n')) {
+            at += 1;
+        } else {
+            break;
+        }
+    }
+    received.erase(0, at);
 }
 
 std::uint16_t BoundPort(int listener) {
@@ -166,29 +195,34 @@ private:
     // Answers without reading: the answer fits the empty send buffer of a new connection.
     static void Refuse(int socket) {
         const EchoResponse response = ErrorResponse(503, "Too many connections; try again.");
-        const std::string bytes = ResponseHead(response, true) + BodyBytes(response);
+        const std::string bytes = ResponseHead(response, true, true) + BodyBytes(response);
         [[maybe_unused]] const ssize_t sent =
             send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
         close(socket);
     }
 
-    // Reads more bytes into `received`; false when the client is gone, silent or the
-    // service stops, with `idle` telling which.
-    bool Receive(int socket, std::string& received, bool& idle) {
+    Clock::time_point HeadDeadline() const {
+        return Clock::now() + std::chrono::milliseconds(Limits.HeadMilliseconds);
+    }
+
+    // Reads more bytes into `received`. TimedOut when the client stays silent for the idle
+    // time, or until `deadline` when that comes first.
+    Arrival Receive(int socket, std::string& received, Clock::time_point deadline = NoDeadline) {
         char block[16 * 1024];
         while (true) {
-            const Wait wait = WaitFor(socket, POLLIN, StopFd, Limits.IdleMilliseconds);
-            idle = wait == Wait::Idle;
-            if (wait != Wait::Ready) {
-                return false;
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+            const auto wait = std::clamp<std::int64_t>(left.count(), 0, Limits.IdleMilliseconds);
+            const Wait ready = WaitFor(socket, POLLIN, StopFd, static_cast<int>(wait));
+            if (ready != Wait::Ready) {
+                return ready == Wait::Idle ? Arrival::TimedOut : Arrival::Gone;
             }
             const ssize_t got = recv(socket, block, sizeof block, 0);
             if (got > 0) {
                 received.append(block, static_cast<std::size_t>(got));
-                return true;
+                return Arrival::Bytes;
             }
             if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
-                return false;
+                return Arrival::Gone;
             }
         }
     }
@@ -207,70 +241,149 @@ private:
         return true;
     }
 
-    // Sends the answer, then reads what the client still sends until it closes.
-    void Answer(int socket, const EchoResponse& response, std::string_view method) {
+    // Sends the answer; true when the connection stays open for the next request. One that
+    // closes reads what the client still sends until it closes too.
+    bool Answer(int socket, const EchoResponse& response, std::string_view method, bool keepOpen) {
         const bool withBody = SendsBody(method, response.Status);
-        const std::string bytes =
-            ResponseHead(response, withBody) + (withBody ? BodyBytes(response) : std::string());
+        std::string bytes = ResponseHead(response, withBody, !keepOpen);
+        if (withBody) {
+            bytes.append(BodyBytes(response));
+        }
         if (!SendAll(socket, bytes)) {
-            return;
+            return false;
+        }
+        if (keepOpen) {
+            return true;
         }
         shutdown(socket, SHUT_WR);
         std::string ignored;
-        bool idle = false;
         std::size_t drained = 0;
-        while (drained < MaxDrainBytes && Receive(socket, ignored, idle)) {
+        while (drained < MaxDrainBytes && Receive(socket, ignored) == Arrival::Bytes) {
             drained += ignored.size();
             ignored.clear();
         }
+        return false;
+    }
+
+    // Answers with an error and closes; false, for the connection ends.
+    bool AnswerAndClose(int socket, int status, std::string_view problem) {
+        return Answer(socket, ErrorResponse(status, problem), "", false);
+    }
+
+    // Reads until `received` starts with a whole request head and returns where the head
+    // ends; npos when the connection ends, answered when the client is owed an answer.
+    // `deadline` is NoDeadline while no byte of a later request has come.
+    std::size_t ReceiveHead(int socket, std::string& received, Clock::time_point deadline) {
+        while (true) {
+            if (deadline == NoDeadline && !received.empty()) {
+                deadline = HeadDeadline();
+            }
+            DropEmptyLines(received);
+            const std::size_t headEnd = FindHeadEnd(received);
+            if ((headEnd == std::string::npos ? received.size() : headEnd) > Limits.MaxHeadBytes) {
+                AnswerAndClose(socket, 413, "The request head is too large.");
+                return std::string::npos;
+            }
+            if (headEnd != std::string::npos) {
+                return headEnd;
+            }
+            const Arrival arrival = Receive(socket, received, deadline);
+            if (arrival == Arrival::TimedOut && deadline != NoDeadline) {
+                AnswerAndClose(socket, 408, "The request did not arrive in time.");
+            }
+            if (arrival != Arrival::Bytes) {
+                return std::string::npos;
+            }
+        }
+    }
+
+    // Reads more of a body; false when the connection ends, answered when it timed out.
+    bool ReceiveBodyBytes(int socket, std::string& received) {
+        const Arrival arrival = Receive(socket, received);
+        if (arrival == Arrival::TimedOut) {
+            AnswerAndClose(socket, 408, "The body did not arrive in time.");
+        }
+        return arrival == Arrival::Bytes;
+    }
+
+    // Moves the body of Content-Length bytes from the front of `received` to `body`.
+    bool ReceiveBody(int socket, std::string& received, const EchoHead& head, std::string& body) {
+        if (head.ExpectsContinue && received.size() < head.BodyLength &&
+            !SendAll(socket, ContinueLine)) {
+            return false;
+        }
+        while (received.size() < head.BodyLength) {
+            if (!ReceiveBodyBytes(socket, received)) {
+                return false;
+            }
+        }
+        body = received.substr(0, head.BodyLength);
+        received.erase(0, head.BodyLength);
+        return true;
+    }
+
+    // Takes a chunked body from the front of `received`, its data decoded into `body`.
+    bool ReceiveChunkedBody(int socket, std::string& received, const EchoHead& head,
+                            std::string& body) {
+        ChunkedBodyReader reader(Limits.MaxBodyBytes, Limits.MaxHeadBytes);
+        bool continueOwed = head.ExpectsContinue;
+        while (true) {
+            received.erase(0, reader.Read(received));
+            if (reader.ErrorStatus() != 0) {
+                return AnswerAndClose(socket, reader.ErrorStatus(), reader.Problem());
+            }
+            if (reader.Complete()) {
+                body = std::move(reader.Body());
+                return true;
+            }
+            if (continueOwed && !SendAll(socket, ContinueLine)) {
+                return false;
+            }
+            continueOwed = false;
+            if (!ReceiveBodyBytes(socket, received)) {
+                return false;
+            }
+        }
+    }
+
+    // Reads one request from the front of `received` and answers it; true when the connection
+    // stays open for the next one, whose bytes may have come with this one.
+    bool ServeRequest(int socket, std::string& received, Clock::time_point headDeadline) {
+        const std::size_t headEnd = ReceiveHead(socket, received, headDeadline);
+        if (headEnd == std::string::npos) {
+            return false;
+        }
+        EchoRequest request;
+        const EchoHead head = ParseRequestHead(std::string_view(received).substr(0, headEnd),
+                                               Limits.MaxBodyBytes, request);
+        if (head.ErrorStatus != 0) {
+            return AnswerAndClose(socket, head.ErrorStatus, head.Problem);
+        }
+        received.erase(0, headEnd);
+        const bool bodyRead = head.Chunked
+                                  ? ReceiveChunkedBody(socket, received, head, request.Body)
+                                  : ReceiveBody(socket, received, head, request.Body);
+        if (!bodyRead) {
+            return false;
+        }
+        const EchoResponse response = AnswerRequest(request);
+        if (response.DelaySeconds > 0 &&
+            WaitFor(StopFd, POLLIN, StopFd, response.DelaySeconds * 1000) != Wait::Idle) {
+            return false;
+        }
+        return Answer(socket, response, request.Method, head.KeepAlive);
     }
 
     void Serve(int socket) {
         const int yes = 1;
         setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
         std::string received;
-        bool idle = false;
-        std::size_t headEnd = std::string::npos;
-        while ((headEnd = FindHeadEnd(received)) == std::string::npos) {
-            if (received.size() > Limits.MaxHeadBytes) {
-                return Answer(socket, ErrorResponse(413, "The request head is too large."), "");
-            }
-            if (!Receive(socket, received, idle)) {
-                if (idle) {
-                    Answer(socket, ErrorResponse(408, "The request did not arrive in time."), "");
-                }
-                return;
-            }
+        // The first request's head is timed from the connection's opening, later ones' from
+        // their first byte.
+        Clock::time_point headDeadline = HeadDeadline();
+        while (ServeRequest(socket, received, headDeadline)) {
+            headDeadline = NoDeadline;
         }
-        if (headEnd > Limits.MaxHeadBytes) {
-            return Answer(socket, ErrorResponse(413, "The request head is too large."), "");
-        }
-        EchoRequest request;
-        const EchoHead head = ParseRequestHead(std::string_view(received).substr(0, headEnd),
-                                               Limits.MaxBodyBytes, request);
-        if (head.ErrorStatus != 0) {
-            return Answer(socket, ErrorResponse(head.ErrorStatus, head.Problem), "");
-        }
-        const std::size_t wanted = headEnd + head.BodyLength;
-        if (head.ExpectsContinue && received.size() < wanted &&
-            !SendAll(socket, "HTTP/1.1 100 Continue\r\n\r\n")) {
-            return;
-        }
-        while (received.size() < wanted) {
-            if (!Receive(socket, received, idle)) {
-                if (idle) {
-                    Answer(socket, ErrorResponse(408, "The body did not arrive in time."), "");
-                }
-                return;
-            }
-        }
-        request.Body = received.substr(headEnd, head.BodyLength);
-        const EchoResponse response = AnswerRequest(request);
-        if (response.DelaySeconds > 0 &&
-            WaitFor(StopFd, POLLIN, StopFd, response.DelaySeconds * 1000) != Wait::Idle) {
-            return;
-        }
-        Answer(socket, response, request.Method);
     }
 
     const int Listener;

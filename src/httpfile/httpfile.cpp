@@ -36,6 +36,11 @@ std::optional<std::string_view> CommentName(std::string_view comment) {
     return rest;
 }
 
+// Whether a comment is "# @no-cookie-jar" or "// @no-cookie-jar".
+bool IsNoCookieJarComment(std::string_view comment) {
+    return TrimControls(comment.substr(comment.starts_with("//") ? 2 : 1)) == "@no-cookie-jar";
+}
+
 // "METHOD URL" of a request line: the version word dropped, a lone URL meaning GET.
 std::string RequestLineText(std::string_view trimmed) {
     const std::size_t lastBlank = trimmed.find_last_of(" \t");
@@ -72,6 +77,7 @@ public:
                 if (const auto name = CommentName(trimmed)) {
                     Name = *name;
                 }
+                NoCookieJar = NoCookieJar || IsNoCookieJarComment(trimmed);
             } else if (trimmed.starts_with('@')) {
                 Define(number, trimmed, variables);
             } else {
@@ -128,6 +134,7 @@ public:
         }
         request.Title = std::move(Title);
         request.Name = std::move(Name);
+        request.NoCookieJar = NoCookieJar;
         request.FirstLine = FirstLine;
         request.RequestLine = RequestLine;
         request.LastLine = lastLine;
@@ -186,6 +193,7 @@ private:
     int FirstLine;
     std::string Title;
     std::string Name;
+    bool NoCookieJar = false;
     Section Part = Section::Preamble;
     int RequestLine = 0;
     std::string RequestText;

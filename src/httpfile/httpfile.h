@@ -54,6 +54,9 @@ struct HttpFileRequest {
     std::string Title;
     // From "# @name NAME" or "// @name NAME" before the request line.
     std::string Name;
+    // From "# @no-cookie-jar" before the request line: the request sends none of the run's
+    // cookies and keeps none its answer sets.
+    bool NoCookieJar = false;
     // The lines the request covers: from its "###" line (or the file's first line) to the line
     // before the next "###" (or the file's last line).
     int FirstLine = 0;

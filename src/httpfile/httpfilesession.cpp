@@ -143,6 +143,9 @@ private:
         // Laid out by whoever shows the answer: a request sent for another's placeholders
         // is never shown.
         RequestOptions options = Context.Options;
+        if (request.NoCookieJar) {
+            options.Cookies = nullptr;
+        }
         options.Variables = &variables;
         options.ExactBody = request.BodyFile ? &body : nullptr;
         outcome.Parts = ExchangeRequestParts(text, options);

@@ -267,6 +267,7 @@ void CookieJar::Take(std::string_view setCookie, const CookieTarget& target,
     } else {
         return;
     }
+    const std::lock_guard<std::mutex> guard(Lock);
     Store(std::move(cookie), now);
 }
 
@@ -292,6 +293,7 @@ void CookieJar::Store(Cookie cookie, Clock::time_point now) {
 
 std::string CookieJar::HeaderFor(const CookieTarget& target, Clock::time_point now) const {
     const std::string host = LowerAscii(target.Host);
+    const std::lock_guard<std::mutex> guard(Lock);
     std::vector<const Cookie*> sent;
     for (const Cookie& cookie : Kept) {
         const bool hostMatches =
@@ -316,6 +318,16 @@ std::string CookieJar::HeaderFor(const CookieTarget& target, Clock::time_point n
 }
 
 std::vector<Cookie> CookieJar::Cookies(Clock::time_point now) const {
+    const std::lock_guard<std::mutex> guard(Lock);
+    return LiveCookies(now);
+}
+
+void CookieJar::Clear() {
+    const std::lock_guard<std::mutex> guard(Lock);
+    Kept.clear();
+}
+
+std::vector<Cookie> CookieJar::LiveCookies(Clock::time_point now) const {
     std::vector<Cookie> live;
     std::copy_if(Kept.begin(), Kept.end(), std::back_inserter(live),
                  [now](const Cookie& cookie) { return !cookie.Expires || *cookie.Expires > now; });
@@ -359,6 +371,7 @@ void CookieJar::Read(std::istream& in, Clock::time_point now) {
         }
         cookie.Name = std::string(fields[5]);
         cookie.Value = std::string(fields[6]);
+        const std::lock_guard<std::mutex> guard(Lock);
         Store(std::move(cookie), now);
     }
 }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <istream>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -37,7 +38,8 @@ struct CookieTarget {
 
 // The cookies of one run of requests, kept and sent as browsers do: each cookie goes back
 // to the host (or, with a Domain attribute, the domain) that set it, below its path, over
-// HTTPS only when it is Secure, until it expires.
+// HTTPS only when it is Secure, until it expires. A request's thread and the window may use
+// it at once.
 class CookieJar {
 public:
     using Clock = std::chrono::system_clock;
@@ -52,7 +54,7 @@ public:
 
     // The cookies kept, in the order they were first set; expired ones are left out.
     std::vector<Cookie> Cookies(Clock::time_point now) const;
-    void Clear() { Kept.clear(); }
+    void Clear();
 
     // The jar in the Netscape cookie file format that curl reads and writes: one cookie a
     // line, fields separated by tabs, "#HttpOnly_" before the domain of an HttpOnly cookie.
@@ -63,7 +65,9 @@ public:
 
 private:
     void Store(Cookie cookie, Clock::time_point now);
+    std::vector<Cookie> LiveCookies(Clock::time_point now) const;
 
+    mutable std::mutex Lock;
     std::vector<Cookie> Kept;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "request/bodydecoding.h"
 #include "request/headerlist.h"
 
 #include <chrono>
@@ -28,7 +29,12 @@ struct ExchangeHop {
     // The answer's status line and header lines as received.
     std::string StatusLine;
     HeaderList ResponseHeaders;
+    // What became of the answer's content codings, and the trailer lines after a chunked body.
+    BodyDecoding Decoding;
+    HeaderList ResponseTrailers;
     HopTimings Timings;
+    // The address connected to, "[::1]:8080" or "127.0.0.1:8080": the proxy's through a proxy.
+    std::string RemoteAddress;
     // HTTPS with verification turned off: nobody checked whom the request went to.
     bool TlsNotVerified = false;
 };

@@ -26,6 +26,29 @@ void AppendLines(std::string& text, std::string_view prefix, std::string_view li
     }
 }
 
+// How the answer's body was decoded, or why not, and the trailer lines that followed it.
+void AppendBodyNotes(std::string& text, const ExchangeHop& hop) {
+    const BodyDecoding& decoding = hop.Decoding;
+    if (!decoding.From.empty()) {
+        text.append("* Body decoded from ")
+            .append(decoding.From)
+            .append(", ")
+            .append(SizeText(decoding.ReceivedBytes))
+            .append(" -> ")
+            .append(SizeText(decoding.DecodedBytes))
+            .append("\r\n");
+    }
+    if (!decoding.NotDecoded.empty()) {
+        text.append("* Body left as received: ").append(decoding.NotDecoded).append("\r\n");
+    }
+    if (!hop.ResponseTrailers.empty()) {
+        text.append("* Trailers:\r\n");
+        for (const std::string& line : hop.ResponseTrailers) {
+            text.append("< ").append(line).append("\r\n");
+        }
+    }
+}
+
 std::string Milliseconds(std::chrono::microseconds duration) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.1f ms", static_cast<double>(duration.count()) / 1000);
@@ -62,6 +85,10 @@ std::string ExchangeText(const std::vector<ExchangeHop>& hops, std::chrono::micr
         for (const std::string& line : hop.ResponseHeaders) {
             text.append("< ").append(line).append("\r\n");
         }
+        if (!hop.RemoteAddress.empty()) {
+            text.append("* Connected to ").append(hop.RemoteAddress).append("\r\n");
+        }
+        AppendBodyNotes(text, hop);
         const HopTimings& t = hop.Timings;
         text.append("* lookup ").append(Milliseconds(t.Lookup));
         text.append(", connect ").append(Milliseconds(t.Connect));

@@ -8,10 +8,10 @@
 #include <vector>
 
 // The exchange as korvane-send -v and the window's exchange view show it, hop by hop: the
-// request lines after "> ", the answer's lines after "< ", sizes and timings after "* ",
-// every line ended by CR LF. Authorization values are masked unless revealSecrets is set. A
-// proxy's tunnel shows before the request that went through it, and a hop whose server was not
-// verified says so.
+// request lines after "> ", the answer's lines after "< ", the address connected to, sizes and
+// timings after "* ", every line ended by CR LF. Authorization values are masked unless
+// revealSecrets is set. A proxy's tunnel shows before the request that went through it, and a
+// hop whose server was not verified says so.
 std::string ExchangeText(const std::vector<ExchangeHop>& hops, std::chrono::microseconds total,
                          bool revealSecrets);
 

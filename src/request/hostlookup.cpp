@@ -4,6 +4,7 @@
 #include "request/systemerror.h"
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <netdb.h>
@@ -16,17 +17,23 @@
 
 namespace {
 
-std::vector<in_addr> ResolveNow(const std::string& host) {
+std::vector<SocketAddress> ResolveNow(const std::string& host, std::uint16_t port) {
     addrinfo hints{};
-    hints.ai_family = AF_INET;
+    hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
     addrinfo* found = nullptr;
-    if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0) {
+    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) {
         return {};
     }
-    std::vector<in_addr> addresses;
+    std::vector<SocketAddress> addresses;
     for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
-        addresses.push_back(reinterpret_cast<const sockaddr_in*>(entry->ai_addr)->sin_addr);
+        if ((entry->ai_family == AF_INET || entry->ai_family == AF_INET6) &&
+            entry->ai_addrlen <= sizeof(sockaddr_storage)) {
+            SocketAddress& address = addresses.emplace_back();
+            std::memcpy(&address.Storage, entry->ai_addr, entry->ai_addrlen);
+            address.Length = entry->ai_addrlen;
+        }
     }
     freeaddrinfo(found);
     return addresses;
@@ -45,19 +52,20 @@ struct PendingLookup {
 
     int Done;
     std::mutex Lock;
-    std::vector<in_addr> Addresses;
+    std::vector<SocketAddress> Addresses;
 };
 
 } // namespace
 
-std::vector<in_addr> LookUpIPv4(const std::string& host, const CancelSignal* cancel) {
+std::vector<SocketAddress> LookUpHost(const std::string& host, std::uint16_t port,
+                                      const CancelSignal* cancel) {
     if (cancel == nullptr) {
-        return ResolveNow(host);
+        return ResolveNow(host, port);
     }
     auto pending = std::make_shared<PendingLookup>();
     try {
-        std::thread([pending, host] {
-            std::vector<in_addr> addresses = ResolveNow(host);
+        std::thread([pending, host, port] {
+            std::vector<SocketAddress> addresses = ResolveNow(host, port);
             {
                 const std::lock_guard<std::mutex> guard(pending->Lock);
                 pending->Addresses = std::move(addresses);

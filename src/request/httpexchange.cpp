@@ -1,5 +1,6 @@
 #include "request/httpexchange.h"
 
+#include "request/cookiejar.h"
 #include "request/proxy.h"
 #include "request/requestbytes.h"
 #include "request/responsereader.h"
@@ -40,6 +41,11 @@ Url CheckedUrl(const std::string& text, UrlSource source) {
     if (url.Host.empty()) {
         throw Failure("URL has no host name: \"" + MaskUrlPassword(text) + "\"");
     }
+    if (const std::string_view fault = BracketedHostFault(url.Host); !fault.empty()) {
+        std::string message = "URL has ";
+        message.append(fault).append(": \"").append(MaskUrlPassword(text)).append("\"");
+        throw Failure(message);
+    }
     return url;
 }
 
@@ -75,6 +81,7 @@ std::unique_ptr<Connection> Open(const Url& url, const Route& route, ExchangeHop
     const Endpoint endpoint = EndpointOf(url);
     std::unique_ptr<TcpSocket> socket = TcpSocket::Connect(
         route.Via ? route.Via->Address : endpoint, route.Cancel, route.Timeout, &hop.Timings);
+    hop.RemoteAddress = socket->RemoteAddress();
     if (!IsHttps(url)) {
         return socket;
     }
@@ -166,6 +173,19 @@ std::string CookiesSetBy(const HeaderList& headerLines) {
     return cookies;
 }
 
+// Where a hop goes, as the cookie jar tells which cookies go there.
+CookieTarget CookieTargetOf(const Url& url) {
+    return {IsHttps(url), url.Host, url.Path.empty() ? std::string("/") : url.Path};
+}
+
+void KeepCookies(CookieJar& jar, const HeaderList& headerLines, const Url& url) {
+    for (const std::string_view value : headerLines.Values("Set-Cookie")) {
+        if (CanCarryCookie(value)) {
+            jar.Take(value, CookieTargetOf(url), std::chrono::system_clock::now());
+        }
+    }
+}
+
 // The header entries of one request of the chain. Credentials written in the request text
 // belong to the first request's server and are not handed to another one.
 HeaderList StepHeaders(HeaderList headers, const Url& origin, const Url& target,
@@ -200,6 +220,11 @@ ExchangeResponse PerformExchange(const ParsedRequest& request, const RequestOpti
 
     for (int redirects = 0;;) {
         const HeaderList headers = StepHeaders(chainHeaders, origin, target, body);
+        // A Cookie header the request writes goes as written.
+        if (options.Cookies != nullptr && !headers.Contains("Cookie")) {
+            cookies = options.Cookies->HeaderFor(CookieTargetOf(target),
+                                                 std::chrono::system_clock::now());
+        }
         ExchangeHop& hop = hops.emplace_back();
         const std::unique_ptr<Connection> connection = Open(target, route, hop);
         // Through a tunnel the origin server gets the request as if connected directly.
@@ -219,12 +244,22 @@ ExchangeResponse PerformExchange(const ParsedRequest& request, const RequestOpti
         hop.Timings.FirstByte = Since(written);
         hop.StatusLine = head.StatusLine;
         hop.ResponseHeaders = head.HeaderLines;
+        if (options.Cookies != nullptr) {
+            KeepCookies(*options.Cookies, head.HeaderLines, target);
+        }
         const std::string_view location = head.HeaderLines.Value("Location");
         if (!IsRedirect(head.StatusCode) || location.empty()) {
             const auto download = std::chrono::steady_clock::now();
-            ByteBuffer responseBody = reader.ReadBody(head, method);
+            ResponseBody responseBody = reader.ReadBody(
+                head, method, {options.MaxDecodedBody, ExchangeResponse::KeptReceivedBody});
             hop.Timings.Download = Since(download);
-            return {head.StatusCode, std::move(head.HeaderLines), std::move(responseBody),
+            hop.Decoding = std::move(responseBody.Decoding);
+            hop.ResponseTrailers = responseBody.Trailers;
+            return {head.StatusCode,
+                    std::move(head.HeaderLines),
+                    std::move(responseBody.Bytes),
+                    std::move(responseBody.Trailers),
+                    std::move(responseBody.Received),
                     std::move(hops)};
         }
 

@@ -6,18 +6,31 @@
 #include "request/parsedrequest.h"
 #include "request/requestoptions.h"
 
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
 struct ExchangeResponse {
     // 0 when the server closed the connection without answering.
     int StatusCode = 0;
     // The final response's header lines, exactly as received and in order.
     HeaderList HeaderLines;
+    // Decoded when it came in content codings that are decoded (the last hop says which).
     ByteBuffer Body;
+    // The trailer lines after a chunked body, exactly as received.
+    HeaderList Trailers;
+    // For a decoded body: the bytes as received, when there were no more than KeptReceivedBody.
+    std::optional<std::string> ReceivedBody;
     // Every request of the chain, redirects included, as it went over the wire.
     std::vector<ExchangeHop> Hops;
+
+    static constexpr std::size_t KeptReceivedBody = std::size_t{64} << 20;
 };
 
 // Sends the request over HTTP/1.1 or HTTPS, one connection per request, and follows up to 16
 // redirects, each of them connecting as options.Connection says within options.ConnectTimeout.
+// The answer's body is decoded from its content codings up to options.MaxDecodedBody bytes.
 // Throws Failure with the message the user reads; options.Cancel makes any wait end at once
 // with the signal's message. The request goes as given: options.Variables and
 // options.ExactBody are for its text, and ExchangeRequestParts applies them before this.

@@ -60,6 +60,11 @@ Proxy ParseProxy(const std::string& text) {
     if (url.Host.empty()) {
         throw Failure("Proxy URL has no host name: \"" + shown + "\"");
     }
+    if (const std::string_view fault = BracketedHostFault(url.Host); !fault.empty()) {
+        std::string message = "Proxy URL has ";
+        message.append(fault).append(": \"").append(shown).append("\"");
+        throw Failure(message);
+    }
     Proxy proxy{{url.Host, ProxyPort(url, shown)}, {}};
     if (url.HasUserInfo && (!url.User.empty() || url.HasPassword)) {
         proxy.Authorization = "Basic " + Base64(url.User + ":" + url.Password);

@@ -3,7 +3,9 @@
 #include "request/cancelsignal.h"
 #include "request/systemerror.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <poll.h>
 
 bool WaitUntilReady(int descriptor, short events, const CancelSignal* cancel, int timeoutMs) {
@@ -22,4 +24,10 @@ bool WaitUntilReady(int descriptor, short events, const CancelSignal* cancel, in
         throw Failure(cancel->Message());
     }
     return ready > 0;
+}
+
+int MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, INT_MAX));
 }

@@ -3,7 +3,8 @@
 #include <memory>
 
 RequestJob::RequestJob(std::string requestText, const VariableContext& variables,
-                       const ConnectionSettings& connection, QObject* parent)
+                       const ConnectionSettings& connection, std::shared_ptr<CookieJar> cookies,
+                       QObject* parent)
     : QThread(parent), Request(std::move(requestText)) {
     // The job keeps its own copy of the environment's variables.
     auto named =
@@ -11,9 +12,10 @@ RequestJob::RequestJob(std::string requestText, const VariableContext& variables
     VariableContext context = variables;
     context.Named = named.get();
     // The options point into the job's own captures, so they are set where it runs.
-    Work = [this, named, context, options = RequestOptions{.Connection = connection}](
+    Work = [this, named, context, cookies, options = RequestOptions{.Connection = connection}](
                const CancelSignal& cancel) mutable {
         options.Cancel = &cancel;
+        options.Cookies = cookies.get();
         options.Variables = &context;
         return ExchangeRequestParts(Request, options);
     };

@@ -6,7 +6,10 @@
 #include <QObject>
 #include <QThread>
 #include <functional>
+#include <memory>
 #include <string>
+
+class CookieJar;
 
 // Runs one request on a thread of its own. Created unstarted: the owner connects
 // QThread::finished and calls start(), and reads the three texts once it has finished.
@@ -14,9 +17,10 @@ class RequestJob : public QThread {
     Q_OBJECT
 public:
     // The {{variables}} of the text resolve against a copy of `variables`; the request
-    // connects as `connection` says.
+    // connects as `connection` says and sends and keeps the cookies of `cookies`, if any.
     explicit RequestJob(std::string requestText, const VariableContext& variables = {},
-                        const ConnectionSettings& connection = {}, QObject* parent = nullptr);
+                        const ConnectionSettings& connection = {},
+                        std::shared_ptr<CookieJar> cookies = nullptr, QObject* parent = nullptr);
     // Runs any other sending job, such as one request of a file of several; the job owns
     // what it reads.
     using Job = std::function<RequestOutcomeParts(const CancelSignal&)>;

@@ -3,13 +3,18 @@
 #include "environment/connectionsettings.h"
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 
 class CancelSignal;
+class CookieJar;
 struct VariableContext;
 
 // How long connecting to a server, the TLS handshake included, may take.
 inline constexpr std::chrono::milliseconds DefaultConnectTimeout{3000};
+// How large a body decoded from a content coding may grow: a few kilobytes of gzip can hold
+// gigabytes.
+inline constexpr std::size_t DefaultMaxDecodedBody = std::size_t{512} << 20;
 
 // How a request is sent, besides its text. The defaults send it as written, uncancellable,
 // connecting directly with strict verification. What the pointers name is the caller's and
@@ -25,4 +30,9 @@ struct RequestOptions {
     const std::string* ExactBody = nullptr;
     // The TLS settings and proxy every hop of the request connects with.
     ConnectionSettings Connection = {};
+    // Past this many bytes, an answer's body decoded from its content coding fails the request.
+    std::size_t MaxDecodedBody = DefaultMaxDecodedBody;
+    // The run's cookies: each hop sends those that go where it goes, unless the request
+    // writes its own Cookie header, and keeps those its answer sets. Null sends none of a jar.
+    CookieJar* Cookies = nullptr;
 };

@@ -21,6 +21,17 @@ std::string ResultHead(int statusCode, const HeaderList& headerLines) {
     return head;
 }
 
+std::string ResultTrailers(const HeaderList& trailers) {
+    std::string text;
+    if (!trailers.empty()) {
+        text.append("\r\n--- Trailers ---\r\n\r\n");
+        for (const std::string& line : trailers) {
+            text.append(line).append("\r\n");
+        }
+    }
+    return text;
+}
+
 // The URL as written, but a password in it is not shown in the status bar.
 std::string StatusLine(int statusCode, const ParsedRequest& request) {
     return "HTTP " + std::to_string(statusCode) + "  |  " + request.Method + " " +
@@ -60,6 +71,8 @@ RequestOutcomeParts ExchangeRequestParts(std::string_view requestText,
         outcome.Hops = std::move(response.Hops);
         outcome.ResultHead = ResultHead(response.StatusCode, response.HeaderLines);
         outcome.ResultBody = std::move(response.Body);
+        outcome.ResultTrailers = ResultTrailers(response.Trailers);
+        outcome.ReceivedBody = std::move(response.ReceivedBody);
         outcome.LayoutPending = true;
         outcome.StatusText = StatusLine(response.StatusCode, request);
     } catch (const Failure& error) {
@@ -91,13 +104,21 @@ RequestOutcome OutcomeWithoutResultText(RequestOutcomeParts& parts, bool bodyRef
         outcome.FailureReason = std::move(parts.FailureReason);
         return outcome;
     }
+    const bool decoded = !parts.Hops.empty() && !parts.Hops.back().Decoding.From.empty();
     outcome.Hops = std::move(parts.Hops);
     outcome.BodyBytes = parts.ResultBody.View().size();
     outcome.Total = parts.Total;
     outcome.HeadBytes = parts.ResultHead.size();
-    outcome.BodyReformatted = bodyReformatted;
-    // The body as received is kept for saving it when that costs little.
-    if (bodyReformatted && outcome.BodyBytes <= RequestOutcome::KeptOriginalBody) {
+    outcome.BodyReformatted = bodyReformatted || decoded;
+    // The body as received is kept for saving it when that costs little, and so is a decoded
+    // body that is shown re-indented.
+    const bool small = outcome.BodyBytes <= RequestOutcome::KeptOriginalBody;
+    if (decoded) {
+        outcome.OriginalBody = std::move(parts.ReceivedBody);
+        if (bodyReformatted && small) {
+            outcome.DecodedBody = std::string(parts.ResultBody.View());
+        }
+    } else if (bodyReformatted && small) {
         outcome.OriginalBody = std::string(parts.ResultBody.View());
     }
     outcome.StatusText = std::move(parts.StatusText);
@@ -119,11 +140,12 @@ RequestOutcome JoinOutcome(RequestOutcomeParts parts) {
             outcome.ResultText = std::move(*parts.FormattedBody);
             outcome.ResultText.insert(0, parts.ResultHead);
         } else {
-            outcome.ResultText.reserve(parts.ResultHead.size() + outcome.BodyBytes + 2);
+            outcome.ResultText.reserve(parts.ResultHead.size() + outcome.BodyBytes + 2 +
+                                       parts.ResultTrailers.size());
             outcome.ResultText.append(parts.ResultHead);
             parts.ResultBody.MoveTo(outcome.ResultText);
         }
-        outcome.ResultText.append("\r\n");
+        outcome.ResultText.append("\r\n").append(parts.ResultTrailers);
         return outcome;
     } catch (const std::bad_alloc&) {
         RequestOutcome outcome;

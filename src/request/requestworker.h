@@ -26,25 +26,36 @@ struct RequestOutcome {
     // What went over the wire, hop by hop, and the answer at a glance; empty after an error.
     std::vector<ExchangeHop> Hops;
     std::size_t BodyBytes = 0;
-    // Where the body starts in ResultText when it is shown as received; when it was
-    // re-indented, the bytes as received, kept up to KeptOriginalBody bytes.
+    // Where the body starts in ResultText. Whether it stands there otherwise than received:
+    // re-indented, or decoded from its content codings (Hops.back().Decoding says which); then
+    // the bytes as received, kept up to KeptOriginalBody bytes.
     std::size_t HeadBytes = 0;
     bool BodyReformatted = false;
     std::optional<std::string> OriginalBody;
-    static constexpr std::size_t KeptOriginalBody = 64 * 1024 * 1024;
+    // A body both decoded and re-indented: the decoded bytes, kept up to KeptOriginalBody bytes.
+    // A decoded body that was not re-indented is the one in ResultText.
+    std::optional<std::string> DecodedBody;
+    static constexpr std::size_t KeptOriginalBody = ExchangeResponse::KeptReceivedBody;
     // From the start of sending to the last byte of the answer.
     std::chrono::microseconds Total{0};
 };
 
 // The same outcome with the result text in pieces, for a caller that only writes it out and
 // needs no joined copy of a large body: ResultText is ResultHead, the body (FormattedBody once
-// laid out as JSON, else ResultBody) and CR LF.
+// laid out as JSON, else ResultBody), CR LF and ResultTrailers.
 struct RequestOutcomeParts {
     // "HTTP 200", the header lines, "--- Body ---", every line ended by CR LF.
     std::string ResultHead;
-    // The body as received, and its re-indented form when it is JSON.
+    // The body as received, or decoded from its content codings, and its re-indented form
+    // when it is JSON.
     ByteBuffer ResultBody;
     std::optional<std::string> FormattedBody;
+    // After a chunked body's trailer lines: an empty line, "--- Trailers ---", an empty line
+    // and those lines, every line ended by CR LF; else empty.
+    std::string ResultTrailers;
+    // For a decoded ResultBody: the bytes as received, when there were no more than
+    // RequestOutcome::KeptOriginalBody.
+    std::optional<std::string> ReceivedBody;
     // The body is yet to be laid out (ExchangeRequestParts): FormattedBody tells nothing yet.
     bool LayoutPending = false;
     std::string StatusText;

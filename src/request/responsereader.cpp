@@ -1,6 +1,7 @@
 #include "request/responsereader.h"
 
 #include "request/connection.h"
+#include "request/contentdecoder.h"
 #include "request/systemerror.h"
 #include "text/asciitext.h"
 #include "text/hexdigit.h"
@@ -10,6 +11,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -23,6 +25,9 @@ constexpr std::uint64_t MaxChunkSize = 268435455;
 // A server must not be able to fill memory with a head or a chunk size line that never ends.
 constexpr std::size_t MaxHeadSize = std::size_t{1} << 20;
 constexpr std::size_t MaxChunkSizeLine = std::size_t{64} << 10;
+// How many content codings one body may come in: each of them takes memory of its own, and
+// servers use one.
+constexpr std::size_t MaxCodings = 4;
 
 bool IsInterim(int status) {
     return status >= 100 && status <= 199 && status != 101;
@@ -67,33 +72,146 @@ std::uint64_t ParseChunkSize(std::string_view line) {
         throw Failure("Chunk size line invalid");
     }
     std::uint64_t size = 0;
-    for (const char c : line) {
-        const int digit = HexDigitValue(c);
-        if (digit < 0) {
-            break;
+    const std::errc error = std::from_chars(line.data(), line.data() + line.size(), size, 16).ec;
+    if (error == std::errc::result_out_of_range || size > MaxChunkSize) {
+        std::string message = "Chunk too big: Got ";
+        if (error == std::errc()) {
+            message.append(std::to_string(size));
+        } else {
+            message.append("more than ")
+                .append(std::to_string(std::numeric_limits<std::uint64_t>::max()));
         }
-        size = size * 16 + static_cast<std::uint64_t>(digit);
-        if (size > MaxChunkSize) {
-            throw Failure("Chunk too big: Got " + std::to_string(size) +
-                          ", maximum allowed size: " + std::to_string(MaxChunkSize));
-        }
+        message.append(", maximum allowed size: ").append(std::to_string(MaxChunkSize));
+        throw Failure(message);
     }
     return size;
 }
 
-// Every Transfer-Encoding line counts, and each may list several codings.
-bool IsChunked(const HeaderList& headerLines) {
-    for (std::string_view codings : headerLines.Values("Transfer-Encoding")) {
-        while (!codings.empty()) {
-            const std::size_t comma = std::min(codings.find(','), codings.size());
-            if (EqualsIgnoringAsciiCase(TrimControls(codings.substr(0, comma)), "chunked")) {
-                return true;
+// The trimmed, non-empty elements of the comma-separated lists on every line named `name`.
+std::vector<std::string_view> ListElements(const HeaderList& headerLines, std::string_view name) {
+    std::vector<std::string_view> elements;
+    for (std::string_view list : headerLines.Values(name)) {
+        while (!list.empty()) {
+            const std::size_t comma = std::min(list.find(','), list.size());
+            if (const std::string_view element = TrimControls(list.substr(0, comma));
+                !element.empty()) {
+                elements.push_back(element);
             }
-            codings.remove_prefix(std::min(comma + 1, codings.size()));
+            list.remove_prefix(std::min(comma + 1, list.size()));
         }
     }
-    return false;
+    return elements;
 }
+
+// Every Transfer-Encoding line counts, and each may list several codings.
+bool IsChunked(const HeaderList& headerLines) {
+    return std::ranges::any_of(
+        ListElements(headerLines, "Transfer-Encoding"),
+        [](std::string_view coding) { return EqualsIgnoringAsciiCase(coding, "chunked"); });
+}
+
+// The value that the Content-Length lines give, repeated as often as they like; none without
+// one. Two different values leave the body's end unknown.
+std::optional<std::string_view> ContentLength(const HeaderList& headerLines) {
+    const std::vector<std::string_view> values = ListElements(headerLines, "Content-Length");
+    if (values.empty()) {
+        return std::nullopt;
+    }
+    for (const std::string_view value : values) {
+        const std::optional<std::uint64_t> number = ParseDecimal(value);
+        if (number ? number != ParseDecimal(values.front()) : value != values.front()) {
+            std::string message = "Content-Length given with different values: ";
+            message.append(EscapeControlBytes(values.front()))
+                .append(" and ")
+                .append(EscapeControlBytes(value));
+            throw Failure(message);
+        }
+    }
+    return values.front();
+}
+
+// Why a body in `codings` is left as received; empty when it is decoded.
+std::string WhyNotDecoded(const std::vector<std::string_view>& codings, int status) {
+    std::string why;
+    if (const auto unknown = std::ranges::find_if_not(codings, ContentDecoder::Decodes);
+        unknown != codings.end()) {
+        why.append("no decoder for ").append(EscapeControlBytes(*unknown));
+    } else if (status == 206 && !codings.empty()) {
+        // A range of the coded bytes does not decode on its own.
+        why.append("a part (206) of a body in ").append(codings.front());
+        for (std::size_t next = 1; next < codings.size(); ++next) {
+            why.append(", ").append(codings[next]);
+        }
+    }
+    return why;
+}
+
+} // namespace
+
+// Where the bytes of a body go as they arrive.
+class BodySink {
+public:
+    virtual ~BodySink() = default;
+    // Room to read up to `count` bytes into.
+    virtual char* Spare(std::size_t count) = 0;
+    // Takes `count` bytes read into the spare room.
+    virtual void Commit(std::size_t count) = 0;
+
+    void Append(std::string_view bytes) {
+        if (!bytes.empty()) {
+            std::memcpy(Spare(bytes.size()), bytes.data(), bytes.size());
+            Commit(bytes.size());
+        }
+    }
+};
+
+namespace {
+
+// Straight into the body: a large one is read where it stays.
+class PlainSink final : public BodySink {
+public:
+    explicit PlainSink(ByteBuffer& body) : Body(body) {}
+    char* Spare(std::size_t count) override { return Body.Spare(count); }
+    void Commit(std::size_t count) override { Body.Commit(count); }
+
+private:
+    ByteBuffer& Body;
+};
+
+// Through the decoder, keeping the bytes as received as long as there are few enough.
+class DecodingSink final : public BodySink {
+public:
+    DecodingSink(ContentDecoder& decoder, std::size_t keptUpTo)
+        : Decoder(decoder), KeptUpTo(keptUpTo) {}
+
+    char* Spare(std::size_t count) override {
+        if (Block.size() < count) {
+            Block.resize(count);
+        }
+        return Block.data();
+    }
+
+    void Commit(std::size_t count) override {
+        const std::string_view bytes(Block.data(), count);
+        Received += count;
+        if (Kept && Kept->size() + count <= KeptUpTo) {
+            Kept->append(bytes);
+        } else {
+            Kept.reset();
+        }
+        Decoder.Take(bytes);
+    }
+
+    std::size_t ReceivedBytes() const { return Received; }
+    std::optional<std::string> TakeKept() { return std::move(Kept); }
+
+private:
+    ContentDecoder& Decoder;
+    const std::size_t KeptUpTo;
+    std::string Block;
+    std::optional<std::string> Kept = std::string();
+    std::size_t Received = 0;
+};
 
 } // namespace
 
@@ -133,15 +251,63 @@ bool ResponseReader::ReadHeadLine(std::string& line) {
     return used > 0;
 }
 
-ByteBuffer ResponseReader::ReadBody(const ResponseHead& head, std::string_view method) {
-    ByteBuffer body;
+ResponseBody ResponseReader::ReadBody(const ResponseHead& head, std::string_view method,
+                                      const DecodingLimits& limits) {
+    ResponseBody body;
     if (!head.Received || method == "HEAD" || HasNoBody(head.StatusCode)) {
         return body;
     }
-    if (IsChunked(head.HeaderLines)) {
-        ReadChunked(body);
-    } else if (const auto length = ParseDecimal(head.HeaderLines.Value("Content-Length"))) {
-        body.Reserve(static_cast<std::size_t>(std::min(*length, MaxUpFront)));
+    const bool chunked = IsChunked(head.HeaderLines);
+    const std::optional<std::string_view> lengthText = ContentLength(head.HeaderLines);
+    if (chunked && lengthText) {
+        throw Failure("Content-Length given together with Transfer-Encoding: chunked");
+    }
+    const std::optional<std::uint64_t> length =
+        lengthText ? ParseDecimal(*lengthText) : std::nullopt;
+    std::vector<std::string_view> codings = ListElements(head.HeaderLines, "Content-Encoding");
+    std::erase_if(codings, [](std::string_view coding) {
+        return EqualsIgnoringAsciiCase(coding, "identity");
+    });
+    std::string notDecoded = WhyNotDecoded(codings, head.StatusCode);
+    if (codings.empty() || !notDecoded.empty()) {
+        if (length) {
+            body.Bytes.Reserve(static_cast<std::size_t>(std::min(*length, MaxUpFront)));
+        }
+        PlainSink sink(body.Bytes);
+        ReadFramed(chunked, length, sink, body.Trailers);
+        if (body.Bytes.Size() > 0) {
+            body.Decoding.NotDecoded = std::move(notDecoded);
+        }
+        return body;
+    }
+    if (codings.size() > MaxCodings) {
+        std::string message = "Too many content codings for one body: ";
+        message.append(std::to_string(codings.size()))
+            .append(", at most ")
+            .append(std::to_string(MaxCodings))
+            .append(" are decoded");
+        throw Failure(message);
+    }
+    ContentDecoder decoder(codings, limits.MaxDecoded);
+    DecodingSink sink(decoder, limits.KeptReceived);
+    ReadFramed(chunked, length, sink, body.Trailers);
+    // An empty body holds no coded data: it stays empty, and nothing was decoded.
+    if (sink.ReceivedBytes() > 0) {
+        decoder.Finish();
+        body.Bytes = std::move(decoder.Decoded());
+        body.Decoding.From = decoder.Codings();
+        body.Decoding.ReceivedBytes = sink.ReceivedBytes();
+        body.Decoding.DecodedBytes = body.Bytes.Size();
+        body.Received = sink.TakeKept();
+    }
+    return body;
+}
+
+void ResponseReader::ReadFramed(bool chunked, std::optional<std::uint64_t> length, BodySink& body,
+                                HeaderList& trailers) {
+    if (chunked) {
+        ReadChunked(body, trailers);
+    } else if (length) {
         const std::size_t arrived =
             Transfer(body, static_cast<std::size_t>(std::min<std::uint64_t>(*length, SIZE_MAX)));
         if (arrived < *length) {
@@ -151,10 +317,9 @@ ByteBuffer ResponseReader::ReadBody(const ResponseHead& head, std::string_view m
     } else {
         ReadToEnd(body);
     }
-    return body;
 }
 
-void ResponseReader::ReadChunked(ByteBuffer& body) {
+void ResponseReader::ReadChunked(BodySink& body, HeaderList& trailers) {
     std::string line;
     while (true) {
         if (ReadLine(line, MaxChunkSizeLine, "Chunk size line too long") == 0) {
@@ -162,7 +327,7 @@ void ResponseReader::ReadChunked(ByteBuffer& body) {
         }
         const std::uint64_t size = ParseChunkSize(line);
         if (size == 0) {
-            return; // trailer lines are not read
+            break;
         }
         const std::size_t arrived = Transfer(body, static_cast<std::size_t>(size));
         if (arrived < size || !Buffer(2) || Pending.compare(Start, 2, "\r\n") != 0) {
@@ -170,9 +335,19 @@ void ResponseReader::ReadChunked(ByteBuffer& body) {
         }
         Start += 2;
     }
+    // The trailer lines end with an empty line, or with the connection; they count against the
+    // limit of the head.
+    while (true) {
+        const std::size_t used = ReadLine(line, HeadBytesLeft, "Response trailers too large");
+        HeadBytesLeft -= used;
+        if (used == 0 || line.empty()) {
+            return;
+        }
+        trailers.Append(line);
+    }
 }
 
-std::size_t ResponseReader::Transfer(ByteBuffer& body, std::size_t count) {
+std::size_t ResponseReader::Transfer(BodySink& body, std::size_t count) {
     const std::size_t buffered = std::min(count, PendingSize());
     body.Append(std::string_view(Pending).substr(Start, buffered));
     Start += buffered;
@@ -189,7 +364,7 @@ std::size_t ResponseReader::Transfer(ByteBuffer& body, std::size_t count) {
     return moved;
 }
 
-void ResponseReader::ReadToEnd(ByteBuffer& body) {
+void ResponseReader::ReadToEnd(BodySink& body) {
     body.Append(std::string_view(Pending).substr(Start, PendingSize()));
     Start = End;
     while (const std::size_t received = Source.ReadSome(body.Spare(ReadBlock), ReadBlock)) {

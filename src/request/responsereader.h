@@ -1,13 +1,17 @@
 #pragma once
 
+#include "request/bodydecoding.h"
 #include "request/bytebuffer.h"
 #include "request/headerlist.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+class BodySink;
 class Connection;
 
 struct ResponseHead {
@@ -20,6 +24,25 @@ struct ResponseHead {
     HeaderList HeaderLines;
 };
 
+// A response's body as it was taken in.
+struct ResponseBody {
+    // Decoded when it came in content codings that are decoded here.
+    ByteBuffer Bytes;
+    // The trailer lines after a chunked body, exactly as received.
+    HeaderList Trailers;
+    BodyDecoding Decoding;
+    // For a decoded body: the bytes as received, when there were no more than the limits keep.
+    std::optional<std::string> Received;
+};
+
+// How a body in content codings is taken in.
+struct DecodingLimits {
+    // The most bytes a decoded body may have; past them the response fails.
+    std::size_t MaxDecoded = 0;
+    // A decoded body's bytes as received are kept when there are no more than this.
+    std::size_t KeptReceived = 0;
+};
+
 // Reads one HTTP/1.1 response from a connection: the head first, then, if it is wanted, the
 // body as raw bytes.
 class ResponseReader {
@@ -28,19 +51,25 @@ public:
 
     // The final response's head; interim 1xx answers (other than 101) are passed over.
     ResponseHead ReadHead();
-    // The body that `head` announces for a request made with `method`; a body that the
-    // connection's end cuts short is an error, not a result.
-    ByteBuffer ReadBody(const ResponseHead& head, std::string_view method);
+    // The body that `head` announces for a request made with `method`, decoded from its
+    // content codings within `limits`. A body that the connection's end cuts short, framing
+    // that contradicts itself and coded data that does not decode are errors, not results.
+    ResponseBody ReadBody(const ResponseHead& head, std::string_view method,
+                          const DecodingLimits& limits);
     // Whether a valid status line ended by a line break has been read, also when reading on
     // then failed.
     bool HasStatusLine() const { return StatusLineArrived; }
 
 private:
     ResponseHead ReadOneHead();
-    void ReadChunked(ByteBuffer& body);
+    // The body bytes as the framing delimits them: chunked, `length` bytes, or up to the
+    // connection's end.
+    void ReadFramed(bool chunked, std::optional<std::uint64_t> length, BodySink& body,
+                    HeaderList& trailers);
+    void ReadChunked(BodySink& body, HeaderList& trailers);
     // Moves up to `count` body bytes into `body`; fewer only when the connection ends.
-    std::size_t Transfer(ByteBuffer& body, std::size_t count);
-    void ReadToEnd(ByteBuffer& body);
+    std::size_t Transfer(BodySink& body, std::size_t count);
+    void ReadToEnd(BodySink& body);
     // The next line of the head, counted against the limit of all heads of one response.
     bool ReadHeadLine(std::string& line);
     // The next line without its line end; the count of bytes it took, 0 when the connection
@@ -57,7 +86,8 @@ private:
     std::string Pending;
     std::size_t Start = 0;
     std::size_t End = 0;
-    // What is left of the limit on the heads (interim answers included) of one response.
+    // What is left of the limit on the heads (interim answers included) and trailers of one
+    // response.
     std::size_t HeadBytesLeft = 0;
     bool StatusLineArrived = false;
     // Whether the line read last ended with a line break rather than with the connection.

@@ -1,60 +1,18 @@
 #include "request/tcpsocket.h"
 
+#include "request/connectionrace.h"
 #include "request/hostlookup.h"
 #include "request/readywait.h"
+#include "request/socketattempts.h"
 #include "request/systemerror.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <climits>
+#include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-namespace {
-
-enum class ConnectResult { Connected, Failed, TimedOut };
-
-// For poll(): 0 once the deadline has passed, so that a wait still sees what is ready now.
-int MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, INT_MAX));
-}
-
-ConnectResult ConnectOnce(int socket, in_addr address, std::uint16_t port,
-                          std::chrono::steady_clock::time_point deadline,
-                          const CancelSignal* cancel) {
-    sockaddr_in target{};
-    target.sin_family = AF_INET;
-    target.sin_port = htons(port);
-    target.sin_addr = address;
-    if (connect(socket, reinterpret_cast<const sockaddr*>(&target), sizeof target) == 0) {
-        return ConnectResult::Connected;
-    }
-    if (errno != EINPROGRESS) {
-        return ConnectResult::Failed;
-    }
-    if (!WaitUntilReady(socket, POLLOUT, cancel, MillisecondsUntil(deadline))) {
-        return ConnectResult::TimedOut;
-    }
-    int error = 0;
-    socklen_t length = sizeof error;
-    getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length);
-    return error == 0 ? ConnectResult::Connected : ConnectResult::Failed;
-}
-
-int NewSocket() {
-    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (socket < 0) {
-        throw SystemError("Cannot open a socket");
-    }
-    return socket;
-}
-
-} // namespace
 
 std::string Endpoint::Label() const {
     return Host + ":" + std::to_string(Port);
@@ -71,7 +29,8 @@ std::unique_ptr<TcpSocket> TcpSocket::Connect(const Endpoint& endpoint, const Ca
                                               std::chrono::milliseconds timeout,
                                               HopTimings* timings) {
     const auto lookupStart = std::chrono::steady_clock::now();
-    const std::vector<in_addr> addresses = LookUpIPv4(endpoint.BareHost(), cancel);
+    const std::vector<SocketAddress> addresses =
+        OrderForRace(LookUpHost(endpoint.BareHost(), endpoint.Port, cancel));
     const auto connectStart = std::chrono::steady_clock::now();
     if (timings != nullptr) {
         timings->Lookup =
@@ -80,29 +39,25 @@ std::unique_ptr<TcpSocket> TcpSocket::Connect(const Endpoint& endpoint, const Ca
     if (addresses.empty()) {
         throw Failure("Host name resolution for \"" + endpoint.Host + "\" failed.");
     }
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    ConnectResult result = ConnectResult::Failed;
-    for (const in_addr address : addresses) {
-        std::unique_ptr<TcpSocket> socket(new TcpSocket(NewSocket(), cancel, deadline));
-        result = ConnectOnce(socket->Socket, address, endpoint.Port, deadline, cancel);
-        if (result == ConnectResult::Connected) {
-            // The request goes out in one write; no reason to hold back its last segment.
-            const int on = 1;
-            setsockopt(socket->Socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-            if (timings != nullptr) {
-                timings->Connect = std::chrono::duration_cast<std::chrono::microseconds>(
-                    std::chrono::steady_clock::now() - connectStart);
-            }
-            return socket;
-        }
-        if (result == ConnectResult::TimedOut) {
-            break;
-        }
-    }
-    if (result == ConnectResult::TimedOut) {
+    const auto deadline = connectStart + timeout;
+    SocketAttempts attempts(addresses, cancel);
+    const RaceResult race = RaceConnections(addresses.size(), attempts, deadline);
+    if (race.TimedOut) {
         throw Failure("Connection to " + endpoint.Label() + " timed out.");
     }
-    throw Failure("Connect to " + endpoint.Label() + " failed.");
+    if (!race.Winner) {
+        throw Failure("Connect to " + endpoint.Label() + " failed.");
+    }
+    std::unique_ptr<TcpSocket> socket(new TcpSocket(attempts.Take(*race.Winner), cancel, deadline,
+                                                    addresses[*race.Winner].Text()));
+    // The request goes out in one write; no reason to hold back its last segment.
+    const int on = 1;
+    setsockopt(socket->Socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    if (timings != nullptr) {
+        timings->Connect = std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now() - connectStart);
+    }
+    return socket;
 }
 
 TcpSocket::~TcpSocket() {

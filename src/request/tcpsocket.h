@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 class CancelSignal;
 
@@ -24,12 +25,13 @@ struct Endpoint {
     std::string BareHost() const;
 };
 
-// A plain TCP connection over IPv4. Non-blocking underneath: every wait also watches the
-// cancel signal.
+// A plain TCP connection over IPv6 or IPv4. Non-blocking underneath: every wait also watches
+// the cancel signal.
 class TcpSocket : public Connection {
 public:
-    // Resolves the host and connects, trying its addresses in order within `timeout`;
-    // `timings` (may be null) gets how long the lookup and the connect took.
+    // Resolves the host and connects within `timeout` to whichever of its addresses answers
+    // first, racing them IPv6 first (see RaceConnections); `timings` (may be null) gets how
+    // long the lookup and the connect took.
     static std::unique_ptr<TcpSocket> Connect(const Endpoint& endpoint, const CancelSignal* cancel,
                                               std::chrono::milliseconds timeout,
                                               HopTimings* timings = nullptr);
@@ -52,13 +54,16 @@ public:
     bool WaitFor(short events, std::chrono::steady_clock::time_point deadline) const;
     // When the connect timeout runs out, for what still belongs to connecting (TLS).
     std::chrono::steady_clock::time_point ConnectDeadline() const { return Deadline; }
+    // The address connected to: "127.0.0.1:8080", "[::1]:8080".
+    const std::string& RemoteAddress() const { return Remote; }
 
 private:
     TcpSocket(int socket, const CancelSignal* cancel,
-              std::chrono::steady_clock::time_point deadline)
-        : Socket(socket), Cancel(cancel), Deadline(deadline) {}
+              std::chrono::steady_clock::time_point deadline, std::string remote)
+        : Socket(socket), Cancel(cancel), Deadline(deadline), Remote(std::move(remote)) {}
 
     int Socket;
     const CancelSignal* Cancel;
     std::chrono::steady_clock::time_point Deadline;
+    std::string Remote;
 };

@@ -1,6 +1,8 @@
 #include "request/url.h"
 
+#include <arpa/inet.h>
 #include <cctype>
+#include <netinet/in.h>
 
 namespace {
 
@@ -34,6 +36,11 @@ void SplitAuthority(std::string_view authority, Url& url) {
     if (authority.starts_with('[')) {
         const std::size_t close = authority.find(']');
         hostEnd = close == std::string_view::npos ? authority.size() : close + 1;
+        // Anything but a port after the brackets is taken as part of the host, which then fails
+        // the check of bracketed hosts rather than being dropped.
+        if (hostEnd < authority.size() && authority[hostEnd] != ':') {
+            hostEnd = authority.size();
+        }
     } else {
         hostEnd = std::min(authority.find(':'), authority.size());
     }
@@ -114,6 +121,23 @@ Url SplitUrl(std::string_view text) {
     }
     url.Path = text;
     return url;
+}
+
+std::string_view BracketedHostFault(std::string_view host) {
+    if (!host.starts_with('[')) {
+        return {};
+    }
+    if (host.size() < 2 || !host.ends_with(']')) {
+        return "an invalid IPv6 address";
+    }
+    const std::string_view inside = host.substr(1, host.size() - 2);
+    const std::string address(inside.substr(0, inside.find('%')));
+    in6_addr parsed{};
+    if (inet_pton(AF_INET6, address.c_str(), &parsed) != 1) {
+        return "an invalid IPv6 address";
+    }
+    return address.size() < inside.size() ? "an IPv6 zone id, which is not supported"
+                                          : std::string_view();
 }
 
 std::string ResolveReference(std::string_view base, std::string_view reference) {

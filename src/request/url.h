@@ -26,6 +26,11 @@ struct Url {
 
 Url SplitUrl(std::string_view text);
 
+// What is wrong with a host in brackets, to follow "URL has " in a message: "an invalid IPv6
+// address", or "an IPv6 zone id, which is not supported" ("[fe80::1%25eth0]" names a network
+// interface of this machine). Empty for an IPv6 address in brackets and for a host without them.
+std::string_view BracketedHostFault(std::string_view host);
+
 // Resolves a reference (a redirect's Location) against the URL it was received for.
 std::string ResolveReference(std::string_view base, std::string_view reference);
 

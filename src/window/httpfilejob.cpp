@@ -5,8 +5,8 @@
 
 RequestJob* MakeHttpFileJob(std::string text, int line, std::shared_ptr<HttpFileSession> session,
                             const std::filesystem::path& fileFolder,
-                            const VariableContext& variables,
-                            const ConnectionSettings& connection) {
+                            const VariableContext& variables, const ConnectionSettings& connection,
+                            std::shared_ptr<CookieJar> cookies) {
     auto file = std::make_shared<HttpFile>(ParseHttpFile(text));
     const std::optional<std::size_t> request = RequestAtLine(*file, line);
     if (!request) {
@@ -19,11 +19,12 @@ RequestJob* MakeHttpFileJob(std::string text, int line, std::shared_ptr<HttpFile
                                       variables.EnvironmentName,
                                       variables.ProjectFolder,
                                       {.Connection = connection}};
-    return new RequestJob(std::move(text), [file, index = *request, session, named,
-                                            context](const CancelSignal& cancel) {
+    return new RequestJob(std::move(text), [file, index = *request, session, named, context,
+                                            cookies](const CancelSignal& cancel) {
         HttpFileSendContext sending = context;
         sending.Environment = named.get();
         sending.Options.Cancel = &cancel;
+        sending.Options.Cookies = cookies.get();
         HttpFileOutcome outcome = SendHttpFileRequest(*file, index, *session, sending);
         // The status bar names the request of the file that answered.
         if (outcome.Parts.ErrorText.empty()) {

@@ -15,6 +15,7 @@
 #include "window/helpcommands.h"
 #include "window/keyboardring.h"
 #include "window/nodepaths.h"
+#include "window/projectcookies.h"
 #include "window/projectpane.h"
 #include "window/projectplace.h"
 #include "window/qtdialogseam.h"
@@ -203,6 +204,7 @@ void MainWindow::BuildMenus() {
     view->addAction(project.Refresh);
     view->addSeparator();
     view->addActions({answer.ShowExchange, answer.RevealSecrets});
+    view->addActions({Request->Cookies()->Actions().List, Request->Cookies()->Actions().Clear});
     view->addSeparator();
     view->addActions({Command->Find, Command->FindNext, Command->FindPrevious});
     view->addSeparator();
@@ -295,6 +297,7 @@ void MainWindow::ConnectPanes() {
     connect(Answer, &AnswerPane::StatusMessage, Status, &StatusArea::ShowMessage);
     connect(Answer, &AnswerPane::OutcomeChanged, Status, &StatusArea::ShowOutcome);
     connect(Help, &HelpCommands::StatusMessage, Status, &StatusArea::ShowMessage);
+    connect(Request->Cookies(), &ProjectCookies::StatusMessage, Status, &StatusArea::ShowMessage);
     connect(RecentMenu, &RecentFoldersMenu::FolderChosen, this,
             guarded([this](int index) { OpenRecentFolder(index); }));
 }

@@ -20,6 +20,7 @@
 #include "window/httpfilejob.h"
 #include "window/nodepaths.h"
 #include "window/placeholdermarks.h"
+#include "window/projectcookies.h"
 
 #include <QClipboard>
 #include <QDeadlineTimer>
@@ -36,6 +37,7 @@ RequestPane::RequestPane(DialogSeam& dialogs, AppSettings& settings, QWidget* pa
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(RequestEditor);
     Selector = new EnvironmentSelector(dialogs, settings, this);
+    KeptCookies = new ProjectCookies(dialogs, this);
     BuildCommands();
     BuildEditor();
 }
@@ -119,6 +121,7 @@ void RequestPane::BuildEditor() {
 
 void RequestPane::SetProjectFolder(const QString& folder) {
     ProjectFolder = folder;
+    KeptCookies->StartAfresh();
 }
 
 void RequestPane::ReloadEnvironments() {
@@ -153,10 +156,10 @@ void RequestPane::Send() {
         return;
     }
     // The job gets its own copy: edits made while it runs do not reach it.
-    RequestJob* job =
-        IsHttpFileName(CurrentFile.toStdString())
-            ? HttpFileJob(sending.Variables(), *connection)
-            : new RequestJob(RequestEditor->LinesWithCrLf(), sending.Variables(), *connection);
+    RequestJob* job = IsHttpFileName(CurrentFile.toStdString())
+                          ? HttpFileJob(sending.Variables(), *connection)
+                          : new RequestJob(RequestEditor->LinesWithCrLf(), sending.Variables(),
+                                           *connection, KeptCookies->Jar());
     if (job == nullptr) {
         emit StatusMessage(QStringLiteral("No request under the caret"));
         return;
@@ -185,7 +188,8 @@ RequestJob* RequestPane::HttpFileJob(const VariableContext& variables,
         session = std::make_shared<HttpFileSession>();
     }
     return MakeHttpFileJob(RequestEditor->LinesWithCrLf(), line + 1, session,
-                           ToPath(CurrentFile).parent_path(), variables, connection);
+                           ToPath(CurrentFile).parent_path(), variables, connection,
+                           KeptCookies->Jar());
 }
 
 void RequestPane::SetBusy(bool busy) {

@@ -20,6 +20,7 @@ class EnvironmentSelector;
 class HighlighterLexer;
 class HttpFileSession;
 class PlaceholderMarks;
+class ProjectCookies;
 class QAction;
 class QTimer;
 class RequestHighlighter;
@@ -47,6 +48,8 @@ public:
     CodeEditor* Editor() const { return RequestEditor; }
     // The environment choice, for the window's tool bar.
     EnvironmentSelector* Environments() const { return Selector; }
+    // The cookies the project's requests send, and their commands for the View menu.
+    ProjectCookies* Cookies() const { return KeptCookies; }
 
     // The open request file.
     QString Path() const override { return CurrentFile; }
@@ -138,6 +141,7 @@ private:
     HighlighterLexer* Lexer = nullptr;
     QTimer* SendMarkerTimer = nullptr;
     PlaceholderMarks* Marks = nullptr;
+    ProjectCookies* KeptCookies = nullptr;
     QString ProjectFolder;
     QString CurrentFile;
     // What CurrentFile held when it was last read or written; none while no file is bound.

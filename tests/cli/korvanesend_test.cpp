@@ -1,10 +1,12 @@
 // korvane-send run as a process: what goes to standard output and standard error, exit status.
 
+#include "support/compressedbodies.h"
 #include "support/forwardproxy.h"
 #include "support/loopbackanswers.h"
 #include "support/tempfolder.h"
 #include "support/testcertificates.h"
 
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -190,6 +192,19 @@ INSTANTIATE_TEST_SUITE_P(
                   {"a.rest", "b.rest"},
                   "korvane-send: only one request file can be sent at a time (try --help)\n"}),
     [](const testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.Name); });
+
+TEST_F(KorvaneSendTest, ACookieJarFileCarriesALoginFromOneRunToTheNext) {
+    LoopbackServer server({"HTTP/1.1 200 OK\r\nSet-Cookie: session=s1; Max-Age=3600\r\n"
+                           "Content-Length: 0\r\n\r\n",
+                           "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"});
+    const std::string jar = (Temp.Path() / "cookies.txt").string();
+    EXPECT_EQ(Run({"--cookie-jar", jar, "-"}, "GET " + server.Url("/login")).ExitStatus, 0);
+    EXPECT_NE(ReadFile("cookies.txt").find("\tsession\ts1\n"), std::string::npos)
+        << ReadFile("cookies.txt");
+    EXPECT_EQ(Run({"--cookie-jar", jar, "-"}, "GET " + server.Url("/me")).ExitStatus, 0);
+    EXPECT_NE(server.Request(1).find("\r\nCookie: session=s1\r\n"), std::string::npos);
+    EXPECT_EQ(Run({"--cookie-jar"}).ExitStatus, 2);
+}
 
 TEST_F(KorvaneSendTest, Version) {
     const Finished finished = Run({"--version"});
@@ -461,10 +476,33 @@ TEST_F(KorvaneSendTest, VerboseWritesTheExchangeToStandardErrorOnly) {
     EXPECT_EQ(verbose.Err.rfind("> GET /a HTTP/1.1\r\n", 0), 0u) << verbose.Err;
     EXPECT_NE(verbose.Err.find("> Authorization: Bearer ***\r\n"), std::string::npos);
     EXPECT_EQ(verbose.Err.find("t0k3n"), std::string::npos) << "the secret stays out";
-    EXPECT_NE(verbose.Err.find("< HTTP/1.1 200 OK\r\n< Content-Length: 4\r\n* lookup "),
+    EXPECT_NE(verbose.Err.find(WithHost("< HTTP/1.1 200 OK\r\n< Content-Length: 4\r\n"
+                                        "* Connected to {host}\r\n* lookup ",
+                                        server)),
               std::string::npos);
     EXPECT_NE(verbose.Err.find("* total "), std::string::npos);
     EXPECT_TRUE(verbose.Err.ends_with(WithHost("HTTP 200  |  GET http://{host}/a\r\n", server)));
+}
+
+TEST_F(KorvaneSendTest, ACompressedAnswerIsWrittenDecodedWithItsTrailers) {
+    const std::string coded = Gzipped(R"({"a":1})");
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n"
+                             "Transfer-Encoding: chunked\r\n";
+    char size[16];
+    std::snprintf(size, sizeof size, "%zx", coded.size());
+    LoopbackServer server({head + "\r\n" + size + "\r\n" + coded + "\r\n0\r\nX-Sum: 5\r\n\r\n"});
+
+    const Finished finished = Run({"-v", "-"}, WithHost("GET http://{host}/", server));
+
+    EXPECT_EQ(finished.ExitStatus, 0);
+    EXPECT_EQ(finished.Out, ResultText("HTTP 200\r\n\r\nContent-Encoding: gzip\r\n"
+                                       "Transfer-Encoding: chunked\r\n",
+                                       "{\r\n  \"a\" : 1\r\n}") +
+                                "\r\n--- Trailers ---\r\n\r\nX-Sum: 5\r\n");
+    EXPECT_NE(finished.Err.find("* Body decoded from gzip, " + std::to_string(coded.size()) +
+                                " B -> 7 B\r\n* Trailers:\r\n< X-Sum: 5\r\n"),
+              std::string::npos)
+        << finished.Err;
 }
 
 // HTTPS and proxies as the options and the environment say. The system's store holds only an

@@ -4,14 +4,17 @@
 #include "request/requestworker.h"
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <string>
 #include <string_view>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
+#include <utility>
 
 // `text` with every "{host}" replaced by 127.0.0.1:port.
 inline std::string WithEchoHost(std::string text, std::uint16_t port) {
@@ -66,24 +69,56 @@ public:
 
     // The next `count` bytes, or fewer when the connection ends first.
     std::string Read(std::size_t count) {
-        std::string received(count, '\0');
-        const ssize_t got = recv(Socket, received.data(), count, MSG_WAITALL);
-        received.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-        return received;
+        while (Received.size() < count && Fill()) {
+        }
+        std::string bytes = Received.substr(0, count);
+        Received.erase(0, bytes.size());
+        return bytes;
+    }
+
+    // The next answer: its head and as many bytes as its Content-Length gives, none without
+    // one (so not for an answer to HEAD, nor a chunked one); what follows stays for the next
+    // read. What came until the connection ended when it ends first.
+    std::string ReadAnswer() {
+        std::size_t headEnd = 0;
+        while ((headEnd = Received.find("\r\n\r\n")) == std::string::npos && Fill()) {
+        }
+        if (headEnd == std::string::npos) {
+            return std::exchange(Received, {});
+        }
+        const std::size_t length = Received.find("\r\nContent-Length: ");
+        const std::size_t size =
+            headEnd + 4 + (length < headEnd ? std::stoul(Received.substr(length + 18)) : 0);
+        return Read(size);
     }
 
     // Everything the service sends until it closes the connection.
     std::string ReadToEnd() {
-        std::string received;
-        char block[4096];
-        ssize_t got = 0;
-        while ((got = recv(Socket, block, sizeof block, 0)) > 0) {
-            received.append(block, static_cast<std::size_t>(got));
+        while (Fill()) {
         }
-        return received;
+        return std::exchange(Received, {});
+    }
+
+    // Whether bytes are waiting to be read, or come within `wait`.
+    bool Readable(std::chrono::milliseconds wait) {
+        pollfd ready{Socket, POLLIN, 0};
+        return !Received.empty() || poll(&ready, 1, static_cast<int>(wait.count())) > 0;
     }
 
 private:
+    // Reads what has come into Received; false when the connection has ended.
+    bool Fill() {
+        char block[4096];
+        const ssize_t got = recv(Socket, block, sizeof block, 0);
+        if (got <= 0) {
+            return false;
+        }
+        Received.append(block, static_cast<std::size_t>(got));
+        return true;
+    }
+
     int Socket;
     bool Connected = false;
+    // Read from the socket and not yet taken.
+    std::string Received;
 };

@@ -103,6 +103,62 @@ TEST(EchoServiceTest, DropsAConnectionThatStaysSilent) {
     EXPECT_THAT(halfway.ReadToEnd(), StartsWith("HTTP/1.1 408 Request Timeout\r\n"));
 }
 
+TEST(EchoServiceTest, ClosesAConnectionSilentAfterAnAnswerWithoutAnother) {
+    EchoLimits limits;
+    limits.IdleMilliseconds = 1000;
+    EchoService service(limits);
+    RawClient client(service.Start(0));
+    client.Send("GET /get HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_THAT(client.ReadAnswer(), StartsWith("HTTP/1.1 200 OK\r\n"));
+    EXPECT_EQ(client.ReadToEnd(), "") << "no request was begun, so none is answered 408";
+}
+
+// The head's time limit is counted from the connection's opening for a first request, and
+// from the first byte of a later one; however the bytes trickle in, it is not extended.
+TEST(EchoServiceTest, CutsOffARequestHeadThatTrickles) {
+    EchoLimits limits;
+    limits.HeadMilliseconds = 1000;
+    // Only the head's time limit can end these connections.
+    limits.IdleMilliseconds = 60000;
+    EchoService service(limits);
+    const std::uint16_t port = service.Start(0);
+    for (const bool later : {false, true}) {
+        SCOPED_TRACE(later ? "a later request" : "the first request");
+        RawClient client(port);
+        if (later) {
+            client.Send("GET /get HTTP/1.1\r\nHost: x\r\n\r\n");
+            EXPECT_THAT(client.ReadAnswer(), StartsWith("HTTP/1.1 200 OK\r\n"));
+        }
+        client.Send("GET /get HTTP/1.1\r\n");
+        // Far beyond the limit: a service that never cuts the head off fails here.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        bool answered = false;
+        while (!(answered = client.Readable(std::chrono::milliseconds(50))) &&
+               std::chrono::steady_clock::now() < giveUp) {
+            client.Send("X-Slow: 1\r\n");
+        }
+        ASSERT_TRUE(answered) << "the head still trickles in after 10 s";
+        const std::string answer = client.ReadToEnd();
+        EXPECT_THAT(answer, StartsWith("HTTP/1.1 408 Request Timeout\r\n"));
+        EXPECT_THAT(answer, HasSubstr("Connection: close\r\n"));
+    }
+}
+
+TEST(EchoServiceTest, TimesALaterRequestHeadFromItsFirstByte) {
+    EchoLimits limits;
+    limits.HeadMilliseconds = 1000;
+    EchoService service(limits);
+    const std::uint16_t port = service.Start(0);
+    const auto opened = std::chrono::steady_clock::now();
+    RawClient client(port);
+    client.Send("GET /get HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_THAT(client.ReadAnswer(), StartsWith("HTTP/1.1 200 OK\r\n"));
+    // Past the limit counted from the opening, within the idle limit.
+    std::this_thread::sleep_until(opened + std::chrono::milliseconds(2 * limits.HeadMilliseconds));
+    client.Send("GET /get HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_THAT(client.ReadAnswer(), StartsWith("HTTP/1.1 200 OK\r\n"));
+}
+
 TEST(EchoServiceTest, RefusesConnectionsPastItsLimit) {
     EchoLimits limits;
     limits.MaxConnections = 2;
@@ -116,7 +172,7 @@ TEST(EchoServiceTest, RefusesConnectionsPastItsLimit) {
     EXPECT_THAT(refused, StartsWith("HTTP/1.1 503 Service Unavailable\r\n"));
     EXPECT_THAT(refused, HasSubstr("Too many connections"));
     first.Send("GET /get HTTP/1.1\r\nHost: x\r\n\r\n");
-    EXPECT_THAT(first.ReadToEnd(), StartsWith("HTTP/1.1 200 OK\r\n"));
+    EXPECT_THAT(first.ReadAnswer(), StartsWith("HTTP/1.1 200 OK\r\n"));
 }
 
 TEST(EchoServiceTest, AnswersMalformedRequestsWithoutFallingOver) {
@@ -142,13 +198,11 @@ TEST(EchoServiceTest, AnswersMalformedRequestsWithoutFallingOver) {
         {"POST /post HTTP/1.1\r\nHost: x\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab",
          "HTTP/1.1 400 Bad Request"},
         {"\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\r\n\r\n"s, "HTTP/1.1 400 Bad Request"},
-        {"POST /post HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
-         "HTTP/1.1 501 Not Implemented"},
         {"GET /get HTTP/1.1\r\nHost: x\r\nExpect: magic\r\n\r\n",
          "HTTP/1.1 417 Expectation Failed"},
         {"GET /get HTTP/2.0\r\nHost: x\r\n\r\n", "HTTP/1.1 505 HTTP Version Not Supported"},
         {"GET /get HTTP/1.0\r\n\r\n", "HTTP/1.1 200 OK"},
-        {"GET /get HTTP/1.1\nHost: x\n\n", "HTTP/1.1 200 OK"},
+        {"GET /get HTTP/1.1\nHost: x\nConnection: close\n\n", "HTTP/1.1 200 OK"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Bytes);
@@ -165,19 +219,30 @@ TEST(EchoServiceTest, JoinsHeadersOfTheSameName) {
     EchoService service;
     RawClient client(service.Start(0));
     client.Send("GET /headers HTTP/1.1\r\nHost: x\r\nX-A: 1\r\nx-a: 2\r\n\r\n");
-    EXPECT_THAT(client.ReadToEnd(), HasSubstr(R"({"headers":{"Host":"x","X-A":"1, 2"}})"));
+    EXPECT_THAT(client.ReadAnswer(), HasSubstr(R"({"headers":{"Host":"x","X-A":"1, 2"}})"));
 }
 
 TEST(EchoServiceTest, SendsContinueWhenTheClientWaitsForIt) {
     EchoService service;
-    RawClient client(service.Start(0));
-    client.Send("POST /post HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n"
-                "Expect: 100-continue\r\n\r\n");
-    EXPECT_EQ(client.Read(25), "HTTP/1.1 100 Continue\r\n\r\n");
-    client.Send("ok");
-    const std::string answer = client.ReadToEnd();
-    EXPECT_THAT(answer, StartsWith("HTTP/1.1 200 OK\r\n"));
-    EXPECT_THAT(answer, HasSubstr(R"("data":"ok")"));
+    const std::uint16_t port = service.Start(0);
+    const struct {
+        std::string Framing;
+        std::string Body;
+    } cases[] = {
+        {"Content-Length: 2", "ok"},
+        {"Transfer-Encoding: chunked", "1\r\no\r\n1\r\nk\r\n0\r\n\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Framing);
+        RawClient client(port);
+        client.Send("POST /post HTTP/1.1\r\nHost: x\r\n" + c.Framing +
+                    "\r\nExpect: 100-continue\r\n\r\n");
+        EXPECT_EQ(client.Read(25), "HTTP/1.1 100 Continue\r\n\r\n");
+        client.Send(c.Body);
+        const std::string answer = client.ReadAnswer();
+        EXPECT_THAT(answer, StartsWith("HTTP/1.1 200 OK\r\n"));
+        EXPECT_THAT(answer, HasSubstr(R"("data":"ok")"));
+    }
 }
 
 TEST(EchoServiceTest, StopEndsADelayedAnswerPromptly) {

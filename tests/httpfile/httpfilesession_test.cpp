@@ -2,6 +2,7 @@
 // read from files, and the requests that fail with a message naming their line.
 #include "httpfile/httpfilesession.h"
 
+#include "request/cookiejar.h"
 #include "support/forwardproxy.h"
 #include "support/loopbackanswers.h"
 #include "support/tempfolder.h"
@@ -61,6 +62,26 @@ TEST_F(HttpFileSessionTest, ALoginAnswersTokenGoesIntoTheNextRequestsHeader) {
 
     EXPECT_EQ(SendHttpFileRequest(File, 1, Session, Context).StatusCode, 200);
     EXPECT_EQ(server.StopAndCountConnections(), 3u) << "the kept answer is used again";
+}
+
+TEST_F(HttpFileSessionTest, ARequestMarkedNoCookieJarSendsAndKeepsNoCookie) {
+    LoopbackServer server({OkAnswer("in", "Set-Cookie: a=1\r\n"),
+                           OkAnswer("quiet", "Set-Cookie: a=2\r\n"), OkAnswer("me")});
+    CookieJar jar;
+    Context.Options.Cookies = &jar;
+    const std::string text = WithHost("GET http://{host}/login\n"
+                                      "###\n"
+                                      "# @no-cookie-jar\n"
+                                      "GET http://{host}/quiet\n"
+                                      "###\n"
+                                      "GET http://{host}/me\n",
+                                      server);
+    for (std::size_t index = 0; index < 3; ++index) {
+        EXPECT_EQ(Send(text, index).Parts.ErrorText, "") << index;
+    }
+    EXPECT_EQ(server.Request(1).find("Cookie:"), std::string::npos);
+    EXPECT_NE(server.Request(2).find("\r\nCookie: a=1\r\n"), std::string::npos)
+        << "the marked request's answer set nothing";
 }
 
 TEST_F(HttpFileSessionTest, AFileVariableMayHoldAChainedValue) {

@@ -36,7 +36,7 @@ for name in Maintainer Description; do
     fi
 done
 depends=$(field Depends)
-for library in libc6 libssl3 libqt6widgets6 libqt6svg6; do
+for library in libc6 libssl3 zlib1g libbrotli1 libqt6widgets6 libqt6svg6; do
     if ! grep -qE "(^|, )$library( |,|$)" <<<"$depends"; then
         echo "Depends does not name $library: $depends"
         exit 1

@@ -1,6 +1,9 @@
 // Cookies kept over a run and sent back as browsers send them, and the jar file curl reads.
 #include "request/cookiejar.h"
 
+#include "request/requestworker.h"
+#include "support/loopbackserver.h"
+
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
@@ -127,6 +130,27 @@ TEST(CookieJar, WritesAndReadsTheFileCurlKeeps) {
     EXPECT_TRUE(again.Cookies(Now)[0].HttpOnly);
     again.Clear();
     EXPECT_TRUE(again.Cookies(Now).empty());
+}
+
+TEST(CookieJar, LaterRequestsOfARunSendWhatEarlierAnswersSet) {
+    LoopbackServer server(
+        {"HTTP/1.1 200 OK\r\nSet-Cookie: session=s1; Path=/; HttpOnly\r\n"
+         "Set-Cookie: other=x; Domain=elsewhere.test\r\nContent-Length: 0\r\n\r\n",
+         "HTTP/1.1 204 No Content\r\n\r\n"});
+    CookieJar jar;
+    const RequestOptions options{.Cookies = &jar};
+    const auto sent = [&](const std::string& text, std::size_t connection) {
+        EXPECT_EQ(ExecuteRequest(text, options).ErrorText, "");
+        return server.Request(connection);
+    };
+    EXPECT_EQ(sent("GET " + server.Url("/login"), 0).find("Cookie:"), std::string::npos);
+    EXPECT_NE(sent("GET " + server.Url("/me"), 1).find("\r\nCookie: session=s1\r\n"),
+              std::string::npos);
+    const std::string own = sent("GET " + server.Url("/me") + "\nCookie: mine=1", 2);
+    EXPECT_NE(own.find("\r\nCookie: mine=1\r\n"), std::string::npos);
+    EXPECT_EQ(own.find("session=s1"), std::string::npos) << "a Cookie header goes as written";
+    EXPECT_EQ(ExecuteRequest("GET " + server.Url("/me"), {}).ErrorText, "");
+    EXPECT_EQ(server.Request(3).find("Cookie:"), std::string::npos) << "no jar, no cookies";
 }
 
 } // namespace

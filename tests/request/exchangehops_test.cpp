@@ -23,6 +23,7 @@ TEST(ExchangeHops, EachHopKeepsWhatWasSentAndReceivedWithSaneTimings) {
     EXPECT_EQ(first.RequestBodyBytes, 4u);
     EXPECT_EQ(first.StatusLine, "HTTP/1.1 303 Moved");
     EXPECT_EQ(first.ResponseHeaders.Value("X-Step"), "1");
+    EXPECT_EQ(first.RemoteAddress, "127.0.0.1:" + std::to_string(server.port()));
     EXPECT_EQ(outcome.Hops[1].RequestHead.rfind("GET /next HTTP/1.1\r\n", 0), 0u);
     EXPECT_EQ(outcome.Hops[1].RequestBodyBytes, 0u);
     EXPECT_EQ(outcome.BodyBytes, 4u);
@@ -46,11 +47,12 @@ TEST(ExchangeHops, TheTextShowsBothDirectionsAndMasksCredentialsUnlessRevealed) 
     hop.StatusLine = "HTTP/1.1 200 OK";
     hop.ResponseHeaders = HeaderList{"Content-Length: 2"};
     hop.Timings.FirstByte = std::chrono::microseconds(1500);
+    hop.RemoteAddress = "[::1]:8080";
 
     EXPECT_EQ(ExchangeText({hop}, std::chrono::microseconds(2000), false),
               "> GET /a HTTP/1.1\r\n> Host: h\r\n> Authorization: Basic ***\r\n"
               "> Proxy-Authorization: ***\r\n* 3 body bytes sent\r\n< HTTP/1.1 200 OK\r\n"
-              "< Content-Length: 2\r\n"
+              "< Content-Length: 2\r\n* Connected to [::1]:8080\r\n"
               "* lookup 0.0 ms, connect 0.0 ms, first byte 1.5 ms, download 0.0 ms\r\n"
               "* total 2.0 ms\r\n");
     EXPECT_NE(ExchangeText({hop}, {}, true).find("> Authorization: Basic dTpz\r\n"),
@@ -91,6 +93,27 @@ TEST(ExchangeHops, ASavedAnswerIsNamedByContentDispositionElseByTheUrl) {
         EXPECT_EQ(SuggestedFileName({hop}), name) << hop.RequestHead;
     }
     EXPECT_EQ(SuggestedFileName({}), "answer");
+}
+
+TEST(ExchangeHops, TheTextSaysHowTheBodyWasDecodedAndShowsItsTrailers) {
+    ExchangeHop decoded;
+    decoded.StatusLine = "HTTP/1.1 200 OK";
+    decoded.ResponseHeaders = HeaderList{"Content-Encoding: gzip"};
+    decoded.Decoding = {"gzip", 593, 1234, ""};
+    decoded.ResponseTrailers = HeaderList{"X-Sum: 5", "X-Time: 7"};
+    ExchangeHop undecoded;
+    undecoded.StatusLine = "HTTP/1.1 200 OK";
+    undecoded.ResponseHeaders = HeaderList{"Content-Encoding: zstd"};
+    undecoded.Decoding.NotDecoded = "no decoder for zstd";
+
+    EXPECT_NE(ExchangeText({decoded}, {}, false)
+                  .find("< Content-Encoding: gzip\r\n* Body decoded from gzip, 593 B -> 1.2 KB\r\n"
+                        "* Trailers:\r\n< X-Sum: 5\r\n< X-Time: 7\r\n* lookup "),
+              std::string::npos);
+    EXPECT_NE(ExchangeText({undecoded}, {}, false)
+                  .find("< Content-Encoding: zstd\r\n* Body left as received: no decoder for "
+                        "zstd\r\n* lookup "),
+              std::string::npos);
 }
 
 } // namespace

@@ -78,6 +78,9 @@ TEST(RequestBytesTest, HostCarriesAPortOnlyWhenTheUrlStatesOne) {
     const Url withPort = SplitUrl("http://host.example:80/x");
     EXPECT_EQ(BuildRequestBytes({"GET", withPort, headers, "", nullptr}),
               "GET /x HTTP/1.1\r\nHost: host.example:80\r\nConnection: close\r\n\r\n");
+    const Url literal = SplitUrl("http://[::1]/x");
+    EXPECT_EQ(BuildRequestBytes({"GET", literal, headers, "", nullptr}),
+              "GET /x HTTP/1.1\r\nHost: [::1]\r\nConnection: close\r\n\r\n");
 }
 
 TEST(RequestOnTheWireTest, HugeHeaderLineGoesOutWhole) {

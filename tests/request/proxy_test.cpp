@@ -187,6 +187,11 @@ TEST(ProxyErrorTest, AProxyUrlOfAnotherSchemeIsRefusedBeforeConnecting) {
         ExecuteRequest("GET http://localhost/", {.Connection = Through("http://127.0.0.1:99999")})
             .ErrorText,
         "Error: Proxy URL has an invalid port: \"http://127.0.0.1:99999\"");
+    EXPECT_EQ(ExecuteRequest("GET http://localhost/",
+                             {.Connection = Through("http://u:secret@[fe80::1%25eth0]:3128")})
+                  .ErrorText,
+              "Error: Proxy URL has an IPv6 zone id, which is not supported: "
+              "\"http://u:***@[fe80::1%25eth0]:3128\"");
 }
 
 TEST(ProxyErrorTest, AProxyThatCannotBeReachedFailsLikeAServer) {

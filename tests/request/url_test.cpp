@@ -42,6 +42,7 @@ TEST(SplitUrlTest, BracketedHostKeepsItsColons) {
     const Url url = SplitUrl("http://[::1]:8080/x");
     EXPECT_EQ(url.Host, "[::1]");
     EXPECT_EQ(url.Port, "8080");
+    EXPECT_EQ(SplitUrl("http://[::1]x:8080/").Host, "[::1]x:8080") << "kept, to be refused";
 }
 
 TEST(SplitUrlTest, UserWithoutPassword) {

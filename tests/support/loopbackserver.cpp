@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <charconv>
 #include <csignal>
+#include <cstring>
 #include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -23,21 +24,41 @@ void Check(bool ok, const char* what) {
     }
 }
 
-int BoundSocket(int flags) {
-    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | flags, 0);
+// A socket bound to a port the system picks on 127.0.0.1, or on ::1.
+int BoundSocket(int flags, bool onIpv6 = false) {
+    const int socket = ::socket(onIpv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC | flags, 0);
     Check(socket >= 0, "socket");
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    Check(bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0, "bind");
+    int bound = -1;
+    if (onIpv6) {
+        sockaddr_in6 address{};
+        address.sin6_family = AF_INET6;
+        address.sin6_addr = in6addr_loopback;
+        bound = bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    } else {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bound = bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    }
+    if (bound != 0) {
+        close(socket);
+    }
+    Check(bound == 0, "bind");
     return socket;
 }
 
 std::uint16_t PortOf(int socket) {
-    sockaddr_in address{};
+    sockaddr_storage address{};
     socklen_t length = sizeof address;
     Check(getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0, "getsockname");
-    return ntohs(address.sin_port);
+    if (address.ss_family == AF_INET6) {
+        sockaddr_in6 ipv6{};
+        std::memcpy(&ipv6, &address, sizeof ipv6);
+        return ntohs(ipv6.sin6_port);
+    }
+    sockaddr_in ipv4{};
+    std::memcpy(&ipv4, &address, sizeof ipv4);
+    return ntohs(ipv4.sin_port);
 }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
@@ -241,9 +262,16 @@ std::unique_ptr<LoopbackServer> LoopbackServer::Silent() {
     return std::unique_ptr<LoopbackServer>(new LoopbackServer({}, nullptr, true));
 }
 
+std::unique_ptr<LoopbackServer>
+LoopbackServer::OnIpv6Loopback(std::vector<ScriptedAnswer> answers) {
+    return std::unique_ptr<LoopbackServer>(
+        new LoopbackServer(std::move(answers), nullptr, false, nullptr, true));
+}
+
 LoopbackServer::LoopbackServer(std::vector<ScriptedAnswer> answers, const ServerIdentity* identity,
-                               bool neverAnswer, const TestCertificateAuthority* clientAuthority)
-    : Answers(std::move(answers)), NeverAnswer(neverAnswer) {
+                               bool neverAnswer, const TestCertificateAuthority* clientAuthority,
+                               bool onIpv6)
+    : Answers(std::move(answers)), NeverAnswer(neverAnswer), OnIpv6(onIpv6) {
     Check(NeverAnswer || !Answers.empty(), "an answer for each connection");
     if (identity != nullptr) {
         TlsContext.reset(SSL_CTX_new(TLS_server_method()), SSL_CTX_free);
@@ -260,7 +288,7 @@ LoopbackServer::LoopbackServer(std::vector<ScriptedAnswer> answers, const Server
                                nullptr);
         }
     }
-    Listener = BoundSocket(SOCK_NONBLOCK);
+    Listener = BoundSocket(SOCK_NONBLOCK, OnIpv6);
     Check(listen(Listener, 64) == 0, "listen");
     Port = PortOf(Listener);
     StopSignal = eventfd(0, EFD_CLOEXEC);
@@ -275,8 +303,9 @@ LoopbackServer::~LoopbackServer() {
 }
 
 std::string LoopbackServer::Url(std::string_view path) const {
-    return (TlsContext != nullptr ? "https" : "http") + std::string("://127.0.0.1:") +
-           std::to_string(Port) + std::string(path);
+    std::string url = TlsContext != nullptr ? "https://" : "http://";
+    url.append(OnIpv6 ? "[::1]:" : "127.0.0.1:").append(std::to_string(Port)).append(path);
+    return url;
 }
 
 const LoopbackServer::Record& LoopbackServer::EndedRecord(std::unique_lock<std::mutex>& guard,
@@ -434,4 +463,13 @@ std::uint16_t ClosedPort() {
     const std::uint16_t port = PortOf(socket);
     close(socket);
     return port;
+}
+
+bool CanBindIpv6Loopback() {
+    try {
+        close(BoundSocket(0, true));
+        return true;
+    } catch (const std::runtime_error&) {
+        return false;
+    }
 }

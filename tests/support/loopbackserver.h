@@ -60,12 +60,14 @@ public:
     // A server that accepts, reads and never answers; each connection stays open until the
     // client closes it.
     static std::unique_ptr<LoopbackServer> Silent();
+    // The same as the first constructor, on ::1 instead of 127.0.0.1 (see CanBindIpv6Loopback).
+    static std::unique_ptr<LoopbackServer> OnIpv6Loopback(std::vector<ScriptedAnswer> answers);
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
 
     std::uint16_t port() const { return Port; }
-    // "http://127.0.0.1:PORT" (https for TLS) followed by `path`.
+    // "http://127.0.0.1:PORT" ("[::1]" on ::1, https for TLS) followed by `path`.
     std::string Url(std::string_view path = "/") const;
 
     // Blocks until connection n (counted from 0) has ended; every byte the client sent on it.
@@ -87,7 +89,8 @@ private:
     class Channel;
 
     LoopbackServer(std::vector<ScriptedAnswer> answers, const ServerIdentity* identity,
-                   bool neverAnswer, const TestCertificateAuthority* clientAuthority = nullptr);
+                   bool neverAnswer, const TestCertificateAuthority* clientAuthority = nullptr,
+                   bool onIpv6 = false);
     void Serve();
     void ServeConnection(int socket, std::size_t index);
     // Blocks until connection n has ended.
@@ -98,6 +101,7 @@ private:
     std::vector<ScriptedAnswer> Answers;
     bool NeverAnswer = false;
     std::shared_ptr<SSL_CTX> TlsContext;
+    bool OnIpv6 = false;
     int Listener = -1;
     int StopSignal = -1;
     std::uint16_t Port = 0;
@@ -127,3 +131,6 @@ private:
 
 // A port on 127.0.0.1 that was bound a moment ago and is closed now: connecting is refused.
 std::uint16_t ClosedPort();
+
+// Whether a server can listen on ::1 here; a test of IPv6 skips where it cannot.
+bool CanBindIpv6Loopback();

@@ -1,0 +1,62 @@
+#include "window/projectcookies.h"
+
+#include "request/cookiejar.h"
+#include "window/commandaction.h"
+#include "window/dialogseam.h"
+#include "window/guard.h"
+
+#include <QDateTime>
+#include <QStringList>
+#include <QWidget>
+
+ProjectCookies::ProjectCookies(DialogSeam& dialogs, QWidget* owner)
+    : QObject(owner), Dialogs(dialogs), Cookies(std::make_shared<CookieJar>()) {
+    Command.List = MakeCommand(
+        owner, {"view_cookies", "Coo&kies...", "List the cookies servers set in this project"});
+    Command.Clear = MakeCommand(owner, {"view_clear_cookies", "Clear Cookie&s",
+                                        "Forget the cookies servers set in this project"});
+    OnTriggered(Command.List, Dialogs, [this] { List(); });
+    OnTriggered(Command.Clear, Dialogs, [this] {
+        Cookies->Clear();
+        emit StatusMessage(QStringLiteral("Cookies cleared"));
+    });
+}
+
+ProjectCookies::~ProjectCookies() = default;
+
+void ProjectCookies::StartAfresh() {
+    Cookies = std::make_shared<CookieJar>();
+}
+
+void ProjectCookies::List() {
+    const std::vector<Cookie> cookies = Cookies->Cookies(std::chrono::system_clock::now());
+    if (cookies.empty()) {
+        Dialogs.ShowMessage(QStringLiteral("No cookies: no server of this project has set one."));
+        return;
+    }
+    // Values are session keys as often as not: the list names them without showing them.
+    QStringList lines;
+    for (const Cookie& cookie : cookies) {
+        QStringList traits;
+        traits << (cookie.HostOnly ? QString::fromStdString(cookie.Domain)
+                                   : QStringLiteral("*.") + QString::fromStdString(cookie.Domain))
+               << QString::fromStdString(cookie.Path);
+        if (cookie.Secure) {
+            traits << QStringLiteral("Secure");
+        }
+        if (cookie.HttpOnly) {
+            traits << QStringLiteral("HttpOnly");
+        }
+        traits << (cookie.Expires ? QStringLiteral("until ") +
+                                        QDateTime::fromSecsSinceEpoch(
+                                            std::chrono::system_clock::to_time_t(*cookie.Expires))
+                                            .toString(Qt::ISODate)
+                                  : QStringLiteral("until the project closes"));
+        lines << QStringLiteral("%1 (%2 characters): %3")
+                     .arg(QString::fromStdString(cookie.Name))
+                     .arg(cookie.Value.size())
+                     .arg(traits.join(QStringLiteral(", ")));
+    }
+    Dialogs.ShowMessage(QStringLiteral("Cookies kept for this project:\r\n") +
+                        lines.join(QStringLiteral("\r\n")));
+}
