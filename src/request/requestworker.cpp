@@ -111,11 +111,11 @@ RequestOutcome OutcomeWithoutResultText(RequestOutcomeParts& parts, bool bodyRef
     outcome.HeadBytes = parts.ResultHead.size();
     outcome.BodyReformatted = bodyReformatted || decoded;
     // The body as received is kept for saving it when that costs little, and so is a decoded
-    // body that is shown re-indented.
+    // body, which the result may show re-indented or in another character set.
     const bool small = outcome.BodyBytes <= RequestOutcome::KeptOriginalBody;
     if (decoded) {
         outcome.OriginalBody = std::move(parts.ReceivedBody);
-        if (bodyReformatted && small) {
+        if (small) {
             outcome.DecodedBody = std::string(parts.ResultBody.View());
         }
     } else if (bodyReformatted && small) {

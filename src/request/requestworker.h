@@ -32,8 +32,7 @@ struct RequestOutcome {
     std::size_t HeadBytes = 0;
     bool BodyReformatted = false;
     std::optional<std::string> OriginalBody;
-    // A body both decoded and re-indented: the decoded bytes, kept up to KeptOriginalBody bytes.
-    // A decoded body that was not re-indented is the one in ResultText.
+    // A decoded body: the decoded bytes, kept up to KeptOriginalBody bytes.
     std::optional<std::string> DecodedBody;
     static constexpr std::size_t KeptOriginalBody = ExchangeResponse::KeptReceivedBody;
     // From the start of sending to the last byte of the answer.

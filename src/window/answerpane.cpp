@@ -172,6 +172,10 @@ void AnswerPane::TakeAnswer(const RequestOutcome& outcome, const QString& file) 
                                outcome.BodyReformatted,
                                outcome.OriginalBody,
                                SuggestedFileName(outcome.Hops)};
+    if (!outcome.Hops.empty()) {
+        answer.DecodedFrom = outcome.Hops.back().Decoding.From;
+    }
+    answer.DecodedBody = outcome.DecodedBody;
     const auto [summary, colour] = OutcomeSummary(outcome);
     answer.Outcome = summary.toStdString();
     answer.OutcomeColour = colour.toStdString();
@@ -282,17 +286,47 @@ void AnswerPane::CopyResult() {
     emit StatusMessage(QStringLiteral("Result copied to clipboard"));
 }
 
+std::optional<std::string_view> AnswerPane::ChooseBodyToSave(const AnswerStore::Answer& answer) {
+    const QString codings = QString::fromStdString(answer.DecodedFrom);
+    bool decoded = false;
+    if (!codings.isEmpty()) {
+        const DialogSeam::Choice choice = Dialogs.Choose(
+            QStringLiteral("The answer's body came in %1. Save it as it came, or decoded?")
+                .arg(codings),
+            QStringLiteral("As It Came"), QStringLiteral("Decoded"));
+        if (choice == DialogSeam::Choice::Cancel) {
+            return std::nullopt;
+        }
+        decoded = choice == DialogSeam::Choice::Second;
+    }
+    if (decoded) {
+        if (!answer.DecodedBody) {
+            Dialogs.ShowMessage(QStringLiteral("This answer is too large to keep decoded as well "
+                                               "as shown; korvane-send writes its body decoded."));
+            return std::nullopt;
+        }
+        return std::string_view(*answer.DecodedBody);
+    }
+    const std::optional<std::string_view> received = answer.BodyAsReceived(Result->TextBytes());
+    if (!received) {
+        Dialogs.ShowMessage(
+            codings.isEmpty()
+                ? QStringLiteral("This answer was re-indented and is too large to keep as "
+                                 "received as well; korvane-send writes its body exactly.")
+                : QStringLiteral("This answer is too large to keep as it came (%1) as well.")
+                      .arg(codings));
+    }
+    return received;
+}
+
 void AnswerPane::SaveAnswerAs() {
     const AnswerStore::Answer* answer = Answers.Find(ToPath(ShownFile));
     if (answer == nullptr || answer->Failed) {
         Dialogs.ShowMessage(QStringLiteral("There is no answer to save yet."));
         return;
     }
-    const std::optional<std::string_view> body = answer->BodyAsReceived(Result->TextBytes());
+    const std::optional<std::string_view> body = ChooseBodyToSave(*answer);
     if (!body) {
-        Dialogs.ShowMessage(QStringLiteral(
-            "This answer was re-indented and is too large to keep as received as well; "
-            "korvane-send writes its body exactly."));
         return;
     }
     const QString folder = ShownFile.isEmpty() ? QDir::homePath() : ParentFolderOf(ShownFile);

@@ -11,7 +11,9 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -89,8 +91,11 @@ private:
     // Colours the exchange view's lines about TLS.
     void MarkTlsLines();
     void CopyResult();
-    // Writes the shown answer's body, exactly as received, to a file the user picks.
+    // Writes the shown answer's body, exactly as received, to a file the user picks; a body
+    // decoded from its content codings may be saved decoded instead, as the user chooses.
     void SaveAnswerAs();
+    // The bytes to save, or none with the reason told the user.
+    std::optional<std::string_view> ChooseBodyToSave(const AnswerStore::Answer& answer);
     // Lets answers that left the store go; large ones are freed on another thread.
     void DisposeOf(std::list<AnswerStore::Answer> answers);
 

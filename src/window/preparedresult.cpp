@@ -48,7 +48,12 @@ public:
         return Filler.Add(std::move(piece), ExpectedBytes);
     }
 
-    void Finish() { Filler.Add("\r\n", ExpectedBytes); }
+    // The line end after the body, and the trailer lines of a chunked answer.
+    void Finish(const std::string& trailers) {
+        std::string end = "\r\n";
+        end.append(trailers);
+        Filler.Add(std::move(end), ExpectedBytes);
+    }
 
 private:
     // The document is sized once, by the first piece: the rest of the body is expected to
@@ -128,7 +133,7 @@ std::optional<RequestOutcome> PreparedResult::LayOutIntoDocument(RequestOutcomeP
     if (layout != PiecewiseLayout::Done) {
         return std::nullopt;
     }
-    pieces.Finish();
+    pieces.Finish(parts.ResultTrailers);
     RequestOutcome outcome = OutcomeWithoutResultText(parts, true);
     // Freed before waiting for the rest of the text to be taken in, which still takes memory.
     parts.ResultBody = ByteBuffer();

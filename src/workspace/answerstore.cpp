@@ -8,7 +8,8 @@ namespace {
 
 std::size_t SizeOf(const AnswerStore::Answer& answer) {
     return (answer.Result ? answer.Result->Bytes() : 0) + answer.StatusText.size() +
-           (answer.OriginalBody ? answer.OriginalBody->size() : 0);
+           (answer.OriginalBody ? answer.OriginalBody->size() : 0) +
+           (answer.DecodedBody ? answer.DecodedBody->size() : 0);
 }
 
 // Whether path is the entry itself or lies below it.

@@ -33,6 +33,10 @@ public:
         bool BodyReformatted = false;
         std::optional<std::string> OriginalBody = std::nullopt;
         std::string SuggestedName = {};
+        // A body decoded from its content codings: which ("gzip"), and the decoded bytes when
+        // they were kept.
+        std::string DecodedFrom = {};
+        std::optional<std::string> DecodedBody = std::nullopt;
         // The status bar's summary of the answer ("200 OK · 184 ms · 12.4 KB") and the colour
         // it is drawn in, shown again whenever the file is selected.
         std::string Outcome = {};

@@ -234,7 +234,7 @@ TEST(CompressedAnswerTest, TheOutcomeKeepsTheBytesAsReceivedAndDecoded) {
     const RequestOutcome asDecoded = ExecuteRequest(WithHost("GET http://{host}/", server));
     EXPECT_TRUE(asDecoded.BodyReformatted) << "the result does not show the bytes as received";
     EXPECT_TRUE(asDecoded.OriginalBody == codedText);
-    EXPECT_EQ(asDecoded.DecodedBody, std::nullopt);
+    EXPECT_EQ(asDecoded.DecodedBody, "plain text");
     EXPECT_EQ(asDecoded.ResultText.substr(asDecoded.HeadBytes, asDecoded.BodyBytes), "plain text");
 }
 

@@ -21,11 +21,6 @@ RequestOutcomeParts Answered(std::string_view body) {
     return parts;
 }
 
-// The result text as the outcome of a plain join has it.
-std::string JoinedText(std::string_view body) {
-    return JoinOutcome(Answered(body)).ResultText;
-}
-
 std::string JsonRecords(std::size_t bytes) {
     std::string body = "[";
     for (int i = 0; body.size() < bytes; ++i) {
@@ -96,12 +91,18 @@ TEST(PreparedResult, LargeBodiesGetTheTextAPlainJoinGives) {
     deepNumbers += std::string(8, ']');
     const std::string bodies[] = {JsonRecords(large), std::string(large, 'x'), deepNumbers};
     const bool reformatted[] = {true, false, true};
+    // A chunked answer's trailers follow the body however it was laid out.
+    const auto withTrailers = [](const std::string& body) {
+        RequestOutcomeParts parts = Answered(body);
+        parts.ResultTrailers = "\r\n--- Trailers ---\r\n\r\nX-Checksum: 1\r\n";
+        return parts;
+    };
     CodeEditor editor;
     for (std::size_t i = 0; i < std::size(bodies); ++i) {
         PreparedResult prepared(editor);
         CancelSignal cancel;
         RequestOutcome outcome;
-        std::thread([&] { outcome = prepared.Prepare(Answered(bodies[i]), cancel); }).join();
+        std::thread([&] { outcome = prepared.Prepare(withTrailers(bodies[i]), cancel); }).join();
         EXPECT_EQ(outcome.ErrorText, "") << i;
         EXPECT_EQ(outcome.BodyReformatted, reformatted[i]) << i;
         EXPECT_EQ(outcome.BodyBytes, bodies[i].size()) << i;
@@ -111,7 +112,7 @@ TEST(PreparedResult, LargeBodiesGetTheTextAPlainJoinGives) {
         const EditorDocument document = prepared.Take();
         ASSERT_TRUE(document.IsValid()) << i;
         editor.ShowDocument(document);
-        EXPECT_TRUE(editor.TextBytes() == JoinedText(bodies[i])) << i;
+        EXPECT_TRUE(editor.TextBytes() == JoinOutcome(withTrailers(bodies[i])).ResultText) << i;
     }
 }
 

@@ -1,5 +1,6 @@
 // The window never loses or misplaces the user's work: files changed outside, answers that
 // arrive for another file, the status line.
+#include "support/compressedbodies.h"
 #include "support/loopbackserver.h"
 #include "window/commandwindow.h"
 #include "window/statusarea.h"
@@ -219,6 +220,29 @@ TEST_F(ProjectSafetyTest, SaveAnswerAsWritesTheBodyExactlyAsReceived) {
         ASSERT_EQ(Dialogs.Log.size(), 1u);
         EXPECT_EQ(Dialogs.Log[0].initialText, ProjectPath(c.suggested));
         EXPECT_EQ(ReadBytes(target), c.saved) << c.file << ": as received, not as shown";
+    }
+}
+
+TEST_F(ProjectSafetyTest, ACompressedAnswerIsSavedAsItCameOrDecodedAsTheUserChooses) {
+    const std::string text = "plain text, packed";
+    const std::string packed = Gzipped(text);
+    LoopbackServer server({"HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " +
+                           std::to_string(packed.size()) + "\r\n\r\n" + packed});
+    Project.Write("packed.rest", "GET " + server.Url("/notes.txt") + "\r\n");
+    OpenProject();
+    Select(Node({"packed"}));
+    Action("request_send")->trigger();
+    WaitForAnswer();
+    const std::pair<DialogSeam::Choice, std::string> cases[] = {{DialogSeam::Choice::First, packed},
+                                                                {DialogSeam::Choice::Second, text}};
+    for (const auto& [choice, saved] : cases) {
+        const fs::path target = Project.Path() / "notes.txt";
+        Dialogs.ChooseAnswers = {choice};
+        Dialogs.SaveFileAnswers = {QString::fromStdString(target.string())};
+        Action("answer_save_as")->trigger();
+        EXPECT_EQ(Dialogs.Texts(ScriptedDialogs::Kind::Choose).back(),
+                  "The answer's body came in gzip. Save it as it came, or decoded?");
+        EXPECT_EQ(ReadBytes(target), saved);
     }
 }
 
