@@ -8,6 +8,7 @@
 #include "httpfile/httpfilesession.h"
 #include "request/cancelsignal.h"
 #include "request/canceltimer.h"
+#include "request/connectionpool.h"
 #include "request/cookiejar.h"
 #include "request/exchangetext.h"
 #include "request/requestworker.h"
@@ -85,7 +86,9 @@ constexpr std::string_view HelpText =
     "clientCertificate, clientCertificateKey, hasCertificatePassphrase; files relative to the\n"
     "environment files' folder) and proxy apply; the options above win over them.\n"
     "Cookies a server sets are sent back by the later requests of the run to where they\n"
-    "belong, unless a request writes its own Cookie header or has \"# @no-cookie-jar\".\n";
+    "belong, unless a request writes its own Cookie header or has \"# @no-cookie-jar\".\n"
+    "The requests of a .http file reuse their connections to the same server; a single\n"
+    "request asks the server to close its connection (Connection: close).\n";
 
 enum ExitStatus { ExitSuccess = 0, ExitRequestFailed = 1, ExitUsageError = 2 };
 
@@ -218,6 +221,9 @@ int SendHttpFile(const SendOptions& options, std::string_view text,
     std::error_code error;
     HttpFileSendContext context{fs::absolute(options.Input, error).parent_path(), variables.Named,
                                 variables.EnvironmentName, variables.ProjectFolder, sending};
+    // The file's requests are one run: they share connections, TLS contexts and sessions.
+    ConnectionPool pool;
+    context.Options.Pool = &pool;
     HttpFileSession session;
     bool allSucceeded = true;
     for (const std::size_t index : chosen) {

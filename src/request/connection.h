@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string_view>
 
+class CancelSignal;
+
 // One open connection to a server, plain or TLS. Every wait on it can be cancelled.
 class Connection {
 public:
@@ -12,4 +14,9 @@ public:
     // False when the server stopped taking bytes (it closed or reset the connection), which it
     // may do after answering early; throws for any other failure.
     [[nodiscard]] virtual bool WriteAll(std::string_view bytes) = 0;
+    // The socket underneath, for waiting on it.
+    virtual int Descriptor() const = 0;
+    // The signal every wait watches from now on; null for none. A connection kept for the
+    // next request of a run gets that request's signal.
+    virtual void WatchCancel(const CancelSignal* cancel) = 0;
 };

@@ -35,6 +35,8 @@ struct ExchangeHop {
     HopTimings Timings;
     // The address connected to, "[::1]:8080" or "127.0.0.1:8080": the proxy's through a proxy.
     std::string RemoteAddress;
+    // The hop went over a connection an earlier exchange of the run had opened.
+    bool ReusedConnection = false;
     // HTTPS with verification turned off: nobody checked whom the request went to.
     bool TlsNotVerified = false;
 };

@@ -86,7 +86,9 @@ std::string ExchangeText(const std::vector<ExchangeHop>& hops, std::chrono::micr
             text.append("< ").append(line).append("\r\n");
         }
         if (!hop.RemoteAddress.empty()) {
-            text.append("* Connected to ").append(hop.RemoteAddress).append("\r\n");
+            text.append(hop.ReusedConnection ? "* Reused connection to " : "* Connected to ")
+                .append(hop.RemoteAddress)
+                .append("\r\n");
         }
         AppendBodyNotes(text, hop);
         const HopTimings& t = hop.Timings;

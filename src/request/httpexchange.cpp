@@ -1,6 +1,8 @@
 #include "request/httpexchange.h"
 
+#include "request/connectionpool.h"
 #include "request/cookiejar.h"
+#include "request/keepalive.h"
 #include "request/proxy.h"
 #include "request/requestbytes.h"
 #include "request/responsereader.h"
@@ -69,21 +71,52 @@ std::chrono::microseconds Since(std::chrono::steady_clock::time_point start) {
 }
 
 // How every request of a chain connects: directly or through the proxy, with the same TLS
-// settings.
+// settings, and over the run's connections when there is a pool.
 struct Route {
     const ConnectionSettings& Settings;
     std::optional<Proxy> Via;
     const CancelSignal* Cancel;
     std::chrono::milliseconds Timeout;
+    ConnectionPool* Pool;
 };
 
-std::unique_ptr<Connection> Open(const Url& url, const Route& route, ExchangeHop& hop) {
+// The connection a hop goes over.
+struct HopLink {
+    std::unique_ptr<Connection> Link;
+    // The key of its origin in the pool; empty without a pool.
+    std::string Origin;
+    // Set for a TLS connection this hop opened: its session is kept for the origin.
+    TlsConnection* Tls = nullptr;
+    bool Reused = false;
+};
+
+// What a connection may be shared by: scheme, host, port, proxy and, for HTTPS, the TLS
+// settings.
+std::string OriginKey(const Url& url, const Route& route) {
+    const Endpoint endpoint = EndpointOf(url);
+    std::string key = ToUpperAscii(url.Scheme);
+    key.append("://").append(ToUpperAscii(endpoint.Host)).append(":");
+    key.append(std::to_string(endpoint.Port)).append(" via ").append(route.Settings.Proxy);
+    if (IsHttps(url)) {
+        const ConnectionSettings& tls = route.Settings;
+        key.append(tls.VerifyHostCertificate ? " verified" : " unverified");
+        key.append(1, '\0').append(tls.CaCertificate);
+        key.append(1, '\0').append(tls.ClientCertificate);
+        key.append(1, '\0').append(tls.KeyFile());
+    }
+    return key;
+}
+
+HopLink Open(const Url& url, const Route& route, ExchangeHop& hop, std::string origin) {
+    HopLink link{nullptr, std::move(origin)};
+    hop.ReusedConnection = false;
     const Endpoint endpoint = EndpointOf(url);
     std::unique_ptr<TcpSocket> socket = TcpSocket::Connect(
         route.Via ? route.Via->Address : endpoint, route.Cancel, route.Timeout, &hop.Timings);
     hop.RemoteAddress = socket->RemoteAddress();
     if (!IsHttps(url)) {
-        return socket;
+        link.Link = std::move(socket);
+        return link;
     }
     if (route.Via) {
         const auto tunnel = std::chrono::steady_clock::now();
@@ -91,10 +124,39 @@ std::unique_ptr<Connection> Open(const Url& url, const Route& route, ExchangeHop
         hop.Timings.Connect += Since(tunnel);
     }
     const auto handshake = std::chrono::steady_clock::now();
-    auto tls = std::make_unique<TlsConnection>(std::move(socket), endpoint, route.Settings);
+    std::unique_ptr<TlsConnection> tls;
+    if (route.Pool != nullptr) {
+        tls = std::make_unique<TlsConnection>(std::move(socket), endpoint, route.Settings,
+                                              route.Pool->TlsContext(route.Settings),
+                                              route.Pool->TlsSession(link.Origin).get());
+    } else {
+        tls = std::make_unique<TlsConnection>(std::move(socket), endpoint, route.Settings);
+    }
     hop.Timings.Tls = Since(handshake);
     hop.TlsNotVerified = !route.Settings.VerifyHostCertificate;
-    return tls;
+    link.Tls = tls.get();
+    link.Link = std::move(tls);
+    return link;
+}
+
+// An idle connection of the run to the hop's origin, or a new one; `fresh` always opens one.
+HopLink Connect(const Url& url, const Route& route, ExchangeHop& hop, bool fresh) {
+    if (route.Pool == nullptr) {
+        return Open(url, route, hop, {});
+    }
+    std::string origin = OriginKey(url, route);
+    std::optional<ConnectionPool::Idle> idle;
+    if (!fresh) {
+        idle = route.Pool->Take(origin);
+    }
+    if (!idle) {
+        return Open(url, route, hop, std::move(origin));
+    }
+    idle->Link->WatchCancel(route.Cancel);
+    hop.RemoteAddress = std::move(idle->RemoteAddress);
+    hop.ReusedConnection = true;
+    hop.TlsNotVerified = IsHttps(url) && !route.Settings.VerifyHostCertificate;
+    return {std::move(idle->Link), std::move(origin), nullptr, true};
 }
 
 // The head of the request bytes: everything up to and with the empty line.
@@ -136,6 +198,70 @@ ResponseHead ReadProxiedAnswer(ResponseReader& reader, bool sent, const Proxy& p
         throw Failure(ProxyClosedMessage(proxy));
     }
     return head;
+}
+
+// Sends the request over a connection for the hop and reads the answer's head. A reused
+// connection may have been closed by the server meanwhile: the request then goes once more
+// over a new one, as long as no byte of an answer came, and for a request that is not
+// idempotent only when its bytes could not be written, as the server may have acted on it.
+ResponseHead SendHop(const RequestStep& step, const Route& route, ExchangeHop& hop, HopLink& link,
+                     std::optional<ResponseReader>& reader) {
+    const Url& target = step.Target;
+    // Through a tunnel the origin server gets the request as if connected directly.
+    const bool toProxy = route.Via && !IsHttps(target);
+    std::string bytes;
+    for (bool fresh = false;; fresh = true) {
+        link = Connect(target, route, hop, fresh);
+        if (bytes.empty()) {
+            bytes = BuildRequestBytes(
+                step,
+                toProxy ? std::optional<std::string_view>(route.Via->Authorization) : std::nullopt);
+            hop.RequestHead = RequestHeadOf(bytes);
+            hop.RequestBodyBytes = bytes.size() - hop.RequestHead.size() - 2;
+        }
+        const auto written = std::chrono::steady_clock::now();
+        const bool sent = link.Link->WriteAll(bytes);
+        reader.emplace(*link.Link);
+        ResponseHead head;
+        if (!link.Reused) {
+            head = toProxy ? ReadProxiedAnswer(*reader, sent, *route.Via)
+                   : sent  ? reader->ReadHead()
+                           : ReadEarlyAnswer(*reader, "Error writing data to socket");
+        } else if (sent) {
+            try {
+                head = reader->ReadHead();
+            } catch (const Failure&) {
+                if (reader->HasReceived() || !IsIdempotent(step.Method)) {
+                    throw;
+                }
+            }
+            if (!head.Received && !reader->HasReceived() && IsIdempotent(step.Method)) {
+                continue;
+            }
+        } else {
+            continue;
+        }
+        hop.Timings.FirstByte = Since(written);
+        return head;
+    }
+}
+
+// Keeps the TLS session of a connection the hop opened for the next one to the origin. With
+// TLS 1.3 the server's ticket comes after the handshake: the answer has to be read first.
+void KeepTlsSession(const Route& route, const HopLink& link) {
+    if (route.Pool != nullptr && link.Tls != nullptr) {
+        route.Pool->KeepTlsSession(link.Origin, link.Tls->ResumableSession());
+    }
+}
+
+// Gives the connection back to the run's pool when it may carry another request.
+void Release(const Route& route, HopLink& link, const HeaderList& sentHeaders,
+             const ResponseHead& head, const ResponseReader& reader, const ExchangeHop& hop) {
+    if (route.Pool != nullptr && head.Received && head.StatusCode != 101 &&
+        reader.CanReadAnother() &&
+        KeepsConnection(sentHeaders, head.StatusLine, head.HeaderLines)) {
+        route.Pool->Give(link.Origin, {std::move(link.Link), hop.RemoteAddress});
+    }
 }
 
 // CR, LF or NUL in a cookie would let the server write lines of its own into the next request.
@@ -189,7 +315,7 @@ void KeepCookies(CookieJar& jar, const HeaderList& headerLines, const Url& url) 
 // The header entries of one request of the chain. Credentials written in the request text
 // belong to the first request's server and are not handed to another one.
 HeaderList StepHeaders(HeaderList headers, const Url& origin, const Url& target,
-                       const std::string* body) {
+                       const std::string* body, bool pooled) {
     if (!SameOrigin(origin, target)) {
         headers.Remove("Authorization");
         headers.Remove("Proxy-Authorization");
@@ -198,7 +324,11 @@ HeaderList StepHeaders(HeaderList headers, const Url& origin, const Url& target,
     if (body != nullptr && !headers.Contains("Content-Length")) {
         headers.SetHeader("Content-Length", std::to_string(body->size()));
     }
-    headers.SetHeader("Connection", "close");
+    // A request sent on its own closes its connection; in a run the connection stays open
+    // unless the request says otherwise.
+    if (!pooled) {
+        headers.SetHeader("Connection", "close");
+    }
     return headers;
 }
 
@@ -206,7 +336,8 @@ HeaderList StepHeaders(HeaderList headers, const Url& origin, const Url& target,
 
 ExchangeResponse PerformExchange(const ParsedRequest& request, const RequestOptions& options) {
     const Url origin = CheckedUrl(request.Url, UrlSource::RequestText);
-    Route route{options.Connection, std::nullopt, options.Cancel, options.ConnectTimeout};
+    Route route{options.Connection, std::nullopt, options.Cancel, options.ConnectTimeout,
+                options.Pool};
     if (!options.Connection.Proxy.empty()) {
         route.Via = ParseProxy(options.Connection.Proxy);
     }
@@ -219,29 +350,18 @@ ExchangeResponse PerformExchange(const ParsedRequest& request, const RequestOpti
     std::vector<ExchangeHop> hops;
 
     for (int redirects = 0;;) {
-        const HeaderList headers = StepHeaders(chainHeaders, origin, target, body);
+        const HeaderList headers =
+            StepHeaders(chainHeaders, origin, target, body, options.Pool != nullptr);
         // A Cookie header the request writes goes as written.
         if (options.Cookies != nullptr && !headers.Contains("Cookie")) {
             cookies = options.Cookies->HeaderFor(CookieTargetOf(target),
                                                  std::chrono::system_clock::now());
         }
         ExchangeHop& hop = hops.emplace_back();
-        const std::unique_ptr<Connection> connection = Open(target, route, hop);
-        // Through a tunnel the origin server gets the request as if connected directly.
-        const bool toProxy = route.Via && !IsHttps(target);
-        const std::string bytes = BuildRequestBytes(
-            {method, target, headers, cookies, body},
-            toProxy ? std::optional<std::string_view>(route.Via->Authorization) : std::nullopt);
-        hop.RequestHead = RequestHeadOf(bytes);
-        hop.RequestBodyBytes = bytes.size() - hop.RequestHead.size() - 2;
-        const auto written = std::chrono::steady_clock::now();
-        const bool sent = connection->WriteAll(bytes);
-
-        ResponseReader reader(*connection);
-        ResponseHead head = toProxy ? ReadProxiedAnswer(reader, sent, *route.Via)
-                            : sent  ? reader.ReadHead()
-                                    : ReadEarlyAnswer(reader, "Error writing data to socket");
-        hop.Timings.FirstByte = Since(written);
+        HopLink link;
+        std::optional<ResponseReader> reader;
+        ResponseHead head =
+            SendHop({method, target, headers, cookies, body}, route, hop, link, reader);
         hop.StatusLine = head.StatusLine;
         hop.ResponseHeaders = head.HeaderLines;
         if (options.Cookies != nullptr) {
@@ -250,9 +370,11 @@ ExchangeResponse PerformExchange(const ParsedRequest& request, const RequestOpti
         const std::string_view location = head.HeaderLines.Value("Location");
         if (!IsRedirect(head.StatusCode) || location.empty()) {
             const auto download = std::chrono::steady_clock::now();
-            ResponseBody responseBody = reader.ReadBody(
+            ResponseBody responseBody = reader->ReadBody(
                 head, method, {options.MaxDecodedBody, ExchangeResponse::KeptReceivedBody});
             hop.Timings.Download = Since(download);
+            KeepTlsSession(route, link);
+            Release(route, link, headers, head, *reader, hop);
             hop.Decoding = std::move(responseBody.Decoding);
             hop.ResponseTrailers = responseBody.Trailers;
             return {head.StatusCode,
@@ -263,6 +385,8 @@ ExchangeResponse PerformExchange(const ParsedRequest& request, const RequestOpti
                     std::move(hops)};
         }
 
+        // The redirect's body is left unread, and its connection with it.
+        KeepTlsSession(route, link);
         if (++redirects > MaxRedirects) {
             throw Failure("Maximum allowed redirects reached : " + std::to_string(redirects));
         }
@@ -276,7 +400,9 @@ ExchangeResponse PerformExchange(const ParsedRequest& request, const RequestOpti
             chainHeaders.Remove("Content-Length");
         }
         // Connection keeps the place the first request gave it.
-        chainHeaders.SetHeader("Connection", "close");
+        if (options.Pool == nullptr) {
+            chainHeaders.SetHeader("Connection", "close");
+        }
         target = next;
     }
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 class CancelSignal;
+class ConnectionPool;
 class CookieJar;
 struct VariableContext;
 
@@ -35,4 +36,8 @@ struct RequestOptions {
     // The run's cookies: each hop sends those that go where it goes, unless the request
     // writes its own Cookie header, and keeps those its answer sets. Null sends none of a jar.
     CookieJar* Cookies = nullptr;
+    // The run's connections: each hop takes an idle one to its origin, and one that may carry
+    // another request goes back. Null opens a connection for each hop and closes it after the
+    // answer ("Connection: close").
+    ConnectionPool* Pool = nullptr;
 };

@@ -354,7 +354,7 @@ std::size_t ResponseReader::Transfer(BodySink& body, std::size_t count) {
     std::size_t moved = buffered;
     while (moved < count) {
         const std::size_t block = std::min(count - moved, ReadBlock);
-        const std::size_t received = Source.ReadSome(body.Spare(block), block);
+        const std::size_t received = Receive(body.Spare(block), block);
         if (received == 0) {
             break;
         }
@@ -367,7 +367,7 @@ std::size_t ResponseReader::Transfer(BodySink& body, std::size_t count) {
 void ResponseReader::ReadToEnd(BodySink& body) {
     body.Append(std::string_view(Pending).substr(Start, PendingSize()));
     Start = End;
-    while (const std::size_t received = Source.ReadSome(body.Spare(ReadBlock), ReadBlock)) {
+    while (const std::size_t received = Receive(body.Spare(ReadBlock), ReadBlock)) {
         body.Commit(received);
     }
 }
@@ -427,7 +427,14 @@ std::size_t ResponseReader::Fill() {
     if (Pending.size() < End + HeadBlock) {
         Pending.resize(End + HeadBlock);
     }
-    const std::size_t received = Source.ReadSome(Pending.data() + End, HeadBlock);
+    const std::size_t received = Receive(Pending.data() + End, HeadBlock);
     End += received;
+    return received;
+}
+
+std::size_t ResponseReader::Receive(char* buffer, std::size_t size) {
+    const std::size_t received = Source.ReadSome(buffer, size);
+    Received = Received || received > 0;
+    Ended = received == 0;
     return received;
 }

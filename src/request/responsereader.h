@@ -59,6 +59,11 @@ public:
     // Whether a valid status line ended by a line break has been read, also when reading on
     // then failed.
     bool HasStatusLine() const { return StatusLineArrived; }
+    // Whether any byte of an answer has arrived.
+    bool HasReceived() const { return Received; }
+    // Whether the connection may carry another exchange, as far as this answer goes: it has
+    // not ended, and nothing came after the answer.
+    bool CanReadAnother() const { return !Ended && PendingSize() == 0; }
 
 private:
     ResponseHead ReadOneHead();
@@ -79,6 +84,8 @@ private:
     bool Buffer(std::size_t count);
     // Reads more into the pending bytes; 0 when the connection has ended.
     std::size_t Fill();
+    // Reads from the connection, noting whether anything arrived and whether it ended.
+    std::size_t Receive(char* buffer, std::size_t size);
     std::size_t PendingSize() const { return End - Start; }
 
     Connection& Source;
@@ -90,6 +97,8 @@ private:
     // response.
     std::size_t HeadBytesLeft = 0;
     bool StatusLineArrived = false;
+    bool Received = false;
+    bool Ended = false;
     // Whether the line read last ended with a line break rather than with the connection.
     bool LastLineEnded = false;
 };

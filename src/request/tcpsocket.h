@@ -47,7 +47,8 @@ public:
     std::optional<std::size_t> ReadSome(char* buffer, std::size_t size,
                                         std::chrono::steady_clock::time_point deadline);
 
-    int Descriptor() const { return Socket; }
+    int Descriptor() const override { return Socket; }
+    void WatchCancel(const CancelSignal* cancel) override { Cancel = cancel; }
     // Blocks until the socket is ready for `events`; throws when the exchange is cancelled.
     void WaitFor(short events) const;
     // The same, but false once `deadline` has passed.

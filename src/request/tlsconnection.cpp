@@ -87,21 +87,29 @@ bool IsIpLiteral(const std::string& host) {
 
 } // namespace
 
-TlsConnection::TlsConnection(std::unique_ptr<TcpSocket> socket, const Endpoint& endpoint,
-                             const ConnectionSettings& settings)
-    : Label(endpoint.Label()), Socket(std::move(socket)) {
-    if (OPENSSL_init_ssl(0, nullptr) != 1 || SocketBioMethod() == nullptr) {
+std::shared_ptr<SSL_CTX> MakeTlsContext(const ConnectionSettings& settings) {
+    if (OPENSSL_init_ssl(0, nullptr) != 1) {
         ThrowCannotInitialize();
     }
-    Context.reset(SSL_CTX_new(TLS_client_method()));
-    if (Context == nullptr) {
+    std::shared_ptr<SSL_CTX> context(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
+    if (context == nullptr) {
         ThrowCannotInitialize();
     }
-    ApplyConnectionSettings(Context.get(), settings);
+    ApplyConnectionSettings(context.get(), settings);
     // Servers that end a body by closing without a TLS close_notify are common. OpenSSL takes
     // such an end as the end of the data only when the BIO reports it (BIO_CTRL_EOF).
-    SSL_CTX_set_options(Context.get(), SSL_OP_IGNORE_UNEXPECTED_EOF);
+    SSL_CTX_set_options(context.get(), SSL_OP_IGNORE_UNEXPECTED_EOF);
+    return context;
+}
 
+TlsConnection::TlsConnection(std::unique_ptr<TcpSocket> socket, const Endpoint& endpoint,
+                             const ConnectionSettings& settings, std::shared_ptr<SSL_CTX> context,
+                             SSL_SESSION* resume)
+    : Label(endpoint.Label()), Socket(std::move(socket)),
+      Context(context != nullptr ? std::move(context) : MakeTlsContext(settings)) {
+    if (SocketBioMethod() == nullptr) {
+        ThrowCannotInitialize();
+    }
     Session.reset(SSL_new(Context.get()));
     BIO* bio = BIO_new(SocketBioMethod());
     if (Session == nullptr || bio == nullptr) {
@@ -112,6 +120,9 @@ TlsConnection::TlsConnection(std::unique_ptr<TcpSocket> socket, const Endpoint& 
     BIO_set_data(bio, &State);
     BIO_set_init(bio, 1);
     SSL_set_bio(Session.get(), bio, bio);
+    if (resume != nullptr) {
+        SSL_set_session(Session.get(), resume);
+    }
 
     const std::string host = endpoint.BareHost();
     if (!IsIpLiteral(host)) {
@@ -139,12 +150,22 @@ TlsConnection::TlsConnection(std::unique_ptr<TcpSocket> socket, const Endpoint& 
     }
 }
 
-void TlsConnection::FreeContext::operator()(SSL_CTX* context) const {
-    SSL_CTX_free(context);
-}
-
 void TlsConnection::FreeSession::operator()(SSL* session) const {
     SSL_free(session);
+}
+
+std::shared_ptr<SSL_SESSION> TlsConnection::ResumableSession() const {
+    // A copy: freeing a connection that was not shut down marks its own session as not to be
+    // resumed.
+    SSL_SESSION* current = SSL_get0_session(Session.get());
+    if (current == nullptr || SSL_SESSION_is_resumable(current) != 1) {
+        return nullptr;
+    }
+    return {SSL_SESSION_dup(current), SSL_SESSION_free};
+}
+
+bool TlsConnection::Resumed() const {
+    return SSL_session_reused(Session.get()) == 1;
 }
 
 std::size_t TlsConnection::ReadSome(char* buffer, std::size_t size) {

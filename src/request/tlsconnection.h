@@ -6,7 +6,11 @@
 
 #include <chrono>
 #include <memory>
-#include <openssl/types.h>
+#include <openssl/ssl.h>
+
+// A client context set up as `settings` ask (see ApplyConnectionSettings): reading the trust
+// store is the costly part, so a run of requests makes one and shares it.
+std::shared_ptr<SSL_CTX> MakeTlsContext(const ConnectionSettings& settings);
 
 // TLS over a connected socket: SNI with the host name, the server's chain verified against the
 // system's trusted authorities (OpenSSL's default paths, so SSL_CERT_FILE applies) and those
@@ -17,14 +21,23 @@ public:
     // Performs the handshake with `endpoint`, which is part of connecting and ends within the
     // socket's connect timeout; a failed one, certificate check included, fails like a refused
     // connection, its reason in plain words kept in the Failure. The socket may lead through
-    // a proxy's tunnel.
+    // a proxy's tunnel. Without `context` the connection makes its own for the settings;
+    // `resume` (may be null) is a session of an earlier connection to the same origin.
     TlsConnection(std::unique_ptr<TcpSocket> socket, const Endpoint& endpoint,
-                  const ConnectionSettings& settings);
+                  const ConnectionSettings& settings, std::shared_ptr<SSL_CTX> context = nullptr,
+                  SSL_SESSION* resume = nullptr);
 
     // The server's end of the connection is the end of the data, with a close_notify or
     // without one: many servers end a body that way.
     std::size_t ReadSome(char* buffer, std::size_t size) override;
     bool WriteAll(std::string_view bytes) override;
+    int Descriptor() const override { return State.Descriptor; }
+    void WatchCancel(const CancelSignal* cancel) override { Socket->WatchCancel(cancel); }
+
+    // The session to resume a later connection with; null when the server gave none.
+    std::shared_ptr<SSL_SESSION> ResumableSession() const;
+    // Whether the handshake resumed the session it was given.
+    bool Resumed() const;
 
     // What our socket BIO knows about the connection beyond what OpenSSL asks of it.
     struct SocketState {
@@ -42,9 +55,6 @@ private:
     Wait WaitIfAsked(int result, std::chrono::steady_clock::time_point deadline =
                                      std::chrono::steady_clock::time_point::max());
 
-    struct FreeContext {
-        void operator()(SSL_CTX* context) const;
-    };
     struct FreeSession {
         void operator()(SSL* session) const;
     };
@@ -53,6 +63,6 @@ private:
     std::string Label;
     std::unique_ptr<TcpSocket> Socket;
     SocketState State;
-    std::unique_ptr<SSL_CTX, FreeContext> Context;
+    std::shared_ptr<SSL_CTX> Context;
     std::unique_ptr<SSL, FreeSession> Session;
 };

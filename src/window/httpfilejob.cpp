@@ -6,7 +6,8 @@
 RequestJob* MakeHttpFileJob(std::string text, int line, std::shared_ptr<HttpFileSession> session,
                             const std::filesystem::path& fileFolder,
                             const VariableContext& variables, const ConnectionSettings& connection,
-                            std::shared_ptr<CookieJar> cookies) {
+                            std::shared_ptr<CookieJar> cookies,
+                            std::shared_ptr<ConnectionPool> connections) {
     auto file = std::make_shared<HttpFile>(ParseHttpFile(text));
     const std::optional<std::size_t> request = RequestAtLine(*file, line);
     if (!request) {
@@ -20,11 +21,12 @@ RequestJob* MakeHttpFileJob(std::string text, int line, std::shared_ptr<HttpFile
                                       variables.ProjectFolder,
                                       {.Connection = connection}};
     return new RequestJob(std::move(text), [file, index = *request, session, named, context,
-                                            cookies](const CancelSignal& cancel) {
+                                            cookies, connections](const CancelSignal& cancel) {
         HttpFileSendContext sending = context;
         sending.Environment = named.get();
         sending.Options.Cancel = &cancel;
         sending.Options.Cookies = cookies.get();
+        sending.Options.Pool = connections.get();
         HttpFileOutcome outcome = SendHttpFileRequest(*file, index, *session, sending);
         // The status bar names the request of the file that answered.
         if (outcome.Parts.ErrorText.empty()) {

@@ -15,9 +15,9 @@
 #include "window/helpcommands.h"
 #include "window/keyboardring.h"
 #include "window/nodepaths.h"
-#include "window/projectcookies.h"
 #include "window/projectpane.h"
 #include "window/projectplace.h"
+#include "window/projectsession.h"
 #include "window/qtdialogseam.h"
 #include "window/recentfoldersmenu.h"
 #include "window/requestpane.h"
@@ -204,7 +204,8 @@ void MainWindow::BuildMenus() {
     view->addAction(project.Refresh);
     view->addSeparator();
     view->addActions({answer.ShowExchange, answer.RevealSecrets});
-    view->addActions({Request->Cookies()->Actions().List, Request->Cookies()->Actions().Clear});
+    view->addActions(
+        {Request->Session()->Actions().ListCookies, Request->Session()->Actions().ClearCookies});
     view->addSeparator();
     view->addActions({Command->Find, Command->FindNext, Command->FindPrevious});
     view->addSeparator();
@@ -297,7 +298,7 @@ void MainWindow::ConnectPanes() {
     connect(Answer, &AnswerPane::StatusMessage, Status, &StatusArea::ShowMessage);
     connect(Answer, &AnswerPane::OutcomeChanged, Status, &StatusArea::ShowOutcome);
     connect(Help, &HelpCommands::StatusMessage, Status, &StatusArea::ShowMessage);
-    connect(Request->Cookies(), &ProjectCookies::StatusMessage, Status, &StatusArea::ShowMessage);
+    connect(Request->Session(), &ProjectSession::StatusMessage, Status, &StatusArea::ShowMessage);
     connect(RecentMenu, &RecentFoldersMenu::FolderChosen, this,
             guarded([this](int index) { OpenRecentFolder(index); }));
 }

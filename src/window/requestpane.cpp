@@ -20,7 +20,7 @@
 #include "window/httpfilejob.h"
 #include "window/nodepaths.h"
 #include "window/placeholdermarks.h"
-#include "window/projectcookies.h"
+#include "window/projectsession.h"
 
 #include <QClipboard>
 #include <QDeadlineTimer>
@@ -37,7 +37,7 @@ RequestPane::RequestPane(DialogSeam& dialogs, AppSettings& settings, QWidget* pa
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(RequestEditor);
     Selector = new EnvironmentSelector(dialogs, settings, this);
-    KeptCookies = new ProjectCookies(dialogs, this);
+    KeptSession = new ProjectSession(dialogs, this);
     BuildCommands();
     BuildEditor();
 }
@@ -121,7 +121,7 @@ void RequestPane::BuildEditor() {
 
 void RequestPane::SetProjectFolder(const QString& folder) {
     ProjectFolder = folder;
-    KeptCookies->StartAfresh();
+    KeptSession->StartAfresh();
 }
 
 void RequestPane::ReloadEnvironments() {
@@ -159,7 +159,7 @@ void RequestPane::Send() {
     RequestJob* job = IsHttpFileName(CurrentFile.toStdString())
                           ? HttpFileJob(sending.Variables(), *connection)
                           : new RequestJob(RequestEditor->LinesWithCrLf(), sending.Variables(),
-                                           *connection, KeptCookies->Jar());
+                                           *connection, KeptSession->Cookies());
     if (job == nullptr) {
         emit StatusMessage(QStringLiteral("No request under the caret"));
         return;
@@ -189,7 +189,7 @@ RequestJob* RequestPane::HttpFileJob(const VariableContext& variables,
     }
     return MakeHttpFileJob(RequestEditor->LinesWithCrLf(), line + 1, session,
                            ToPath(CurrentFile).parent_path(), variables, connection,
-                           KeptCookies->Jar());
+                           KeptSession->Cookies(), KeptSession->Connections());
 }
 
 void RequestPane::SetBusy(bool busy) {

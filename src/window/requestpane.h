@@ -20,7 +20,7 @@ class EnvironmentSelector;
 class HighlighterLexer;
 class HttpFileSession;
 class PlaceholderMarks;
-class ProjectCookies;
+class ProjectSession;
 class QAction;
 class QTimer;
 class RequestHighlighter;
@@ -48,8 +48,8 @@ public:
     CodeEditor* Editor() const { return RequestEditor; }
     // The environment choice, for the window's tool bar.
     EnvironmentSelector* Environments() const { return Selector; }
-    // The cookies the project's requests send, and their commands for the View menu.
-    ProjectCookies* Cookies() const { return KeptCookies; }
+    // What the project's requests keep between them, and its commands for the View menu.
+    ProjectSession* Session() const { return KeptSession; }
 
     // The open request file.
     QString Path() const override { return CurrentFile; }
@@ -141,7 +141,7 @@ private:
     HighlighterLexer* Lexer = nullptr;
     QTimer* SendMarkerTimer = nullptr;
     PlaceholderMarks* Marks = nullptr;
-    ProjectCookies* KeptCookies = nullptr;
+    ProjectSession* KeptSession = nullptr;
     QString ProjectFolder;
     QString CurrentFile;
     // What CurrentFile held when it was last read or written; none while no file is bound.

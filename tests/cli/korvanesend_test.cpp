@@ -2,6 +2,7 @@
 
 #include "support/compressedbodies.h"
 #include "support/forwardproxy.h"
+#include "support/keepaliveserver.h"
 #include "support/loopbackanswers.h"
 #include "support/tempfolder.h"
 #include "support/testcertificates.h"
@@ -404,8 +405,28 @@ TEST_F(KorvaneSendTest, HttpFileSendsEveryRequestInOrderUnderItsLine) {
                             "HTTP 200  |  GET {{base}}/me\r\n"
                             "HTTP 404  |  GET {{base}}/missing\r\n")
         << "the URLs as written";
-    EXPECT_TRUE(server.Request(0).ends_with("\r\n\r\nuser=a"));
+    // The next request may meet the first connection before its close does; it goes again.
+    EXPECT_NE(server.Request(0).find("\r\n\r\nuser=a"), std::string::npos);
     EXPECT_NE(server.Request(1).find("\r\nAuthorization: Bearer t0k\r\n"), std::string::npos);
+}
+
+TEST_F(KorvaneSendTest, AnHttpFileIsOneRunOverOneConnectionAndARequestAloneClosesItsOwn) {
+    KeepAliveServer server({OkAnswer("ok")});
+    const std::string get = "GET " + server.Url("/") + "\n";
+    const std::string file = WriteFile("run.http", get + "###\n" + get + "###\n" + get).string();
+    const std::string single = WriteFile("one.rest", get).string();
+
+    const Finished run = Run({"-v", file});
+    ASSERT_EQ(run.ExitStatus, 0) << run.Err;
+    EXPECT_EQ(server.Connections(), 1u);
+    const std::string host = "127.0.0.1:" + std::to_string(server.port());
+    EXPECT_EQ(server.Requests().at(2).Bytes, "GET / HTTP/1.1\r\nHost: " + host + "\r\n\r\n");
+    EXPECT_NE(run.Err.find("* Reused connection to " + host + "\r\n"), std::string::npos);
+
+    ASSERT_EQ(Run({single}).ExitStatus, 0);
+    EXPECT_EQ(server.Connections(), 2u);
+    EXPECT_EQ(server.Requests().at(3).Bytes,
+              "GET / HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n");
 }
 
 TEST_F(KorvaneSendTest, FailCountsAnErrorStatusAsAFailure) {

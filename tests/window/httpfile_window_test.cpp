@@ -1,7 +1,8 @@
 // Files of several requests in the window: listed in the tree, created from the menu, and F5
 // sends the request under the caret, chained requests included.
 #include "editor/highlighterlexer.h"
-#include "support/loopbackserver.h"
+#include "support/keepaliveserver.h"
+#include "support/loopbackanswers.h"
 #include "window/commandwindow.h"
 
 #include <QDeadlineTimer>
@@ -20,9 +21,11 @@ void WaitForAnswer(const RequestPane& requests) {
     ASSERT_FALSE(requests.IsSending()) << "the request did not complete";
 }
 
+// The requests of a project's .http files keep their connections open for the next: a server
+// that serves several requests on one connection stands for the servers they meet.
 TEST_F(HttpFileWindowTest, F5SendsTheRequestUnderTheCaretWithItsChainedLogin) {
-    LoopbackServer server({"HTTP/1.1 200 OK\r\nContent-Length: 17\r\n\r\n{\"token\": \"t-42\"}",
-                           "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n[]"});
+    KeepAliveServer server({"HTTP/1.1 200 OK\r\nContent-Length: 17\r\n\r\n{\"token\": \"t-42\"}",
+                            "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n[]"});
     Project.Write("service.http", "### Log in\r\n# @name login\r\nPOST " + server.Url("/login") +
                                       "\r\n\r\n### Users\r\nGET " + server.Url("/users") +
                                       "\r\nAuthorization: Bearer "
@@ -34,8 +37,10 @@ TEST_F(HttpFileWindowTest, F5SendsTheRequestUnderTheCaretWithItsChainedLogin) {
     Action("request_send")->trigger();
     WaitForAnswer(Requests());
 
-    EXPECT_EQ(server.Request(0).rfind("POST /login HTTP/1.1\r\n", 0), 0u) << "login first";
-    EXPECT_NE(server.Request(1).find("Authorization: Bearer t-42\r\n"), std::string::npos);
+    EXPECT_EQ(server.Requests().at(0).Bytes.rfind("POST /login HTTP/1.1\r\n", 0), 0u)
+        << "login first";
+    EXPECT_NE(server.Requests().at(1).Bytes.find("Authorization: Bearer t-42\r\n"),
+              std::string::npos);
     EXPECT_TRUE(StatusText().startsWith("Users  |  HTTP 200")) << StatusText().toStdString();
     EXPECT_TRUE(ResultView()->TextBytes().ends_with("--- Body ---\r\n\r\n[\r\n]\r\n"))
         << "the answer shown is laid out";
@@ -69,7 +74,7 @@ TEST_F(HttpFileWindowTest, HttpFilesAreListedCreatedAndRenamedWithTheirExtension
 }
 
 TEST_F(HttpFileWindowTest, AMarkerBesideEachRequestLineSendsThatRequest) {
-    LoopbackServer server({"HTTP/1.1 204 No Content\r\nContent-Length: 0\r\n\r\n"});
+    KeepAliveServer server({"HTTP/1.1 204 No Content\r\nContent-Length: 0\r\n\r\n"});
     Project.Write("service.http", "### First\r\nGET " + server.Url("/first") +
                                       "\r\n\r\n### Second\r\n# a comment\r\nGET " +
                                       server.Url("/second") + "\r\n");
@@ -91,10 +96,40 @@ TEST_F(HttpFileWindowTest, AMarkerBesideEachRequestLineSendsThatRequest) {
 
     emit Editor()->marginClicked(RequestPane::SendMargin, 5, Qt::NoModifier);
     WaitForAnswer(Requests());
-    EXPECT_EQ(server.Request(0).rfind("GET /second HTTP/1.1\r\n", 0), 0u);
+    EXPECT_EQ(server.Requests().at(0).Bytes.rfind("GET /second HTTP/1.1\r\n", 0), 0u);
 
     Select(Node({"plain"}));
     EXPECT_FALSE(marked(0)) << "a .rest file has one request and no markers";
+}
+
+TEST_F(HttpFileWindowTest, TheRequestsOfAProjectsHttpFilesShareTheirConnections) {
+    KeepAliveServer server({OkAnswer("ok")});
+    Project.Write("run.http",
+                  "GET " + server.Url("/a") + "\r\n\r\n###\r\nGET " + server.Url("/b") + "\r\n");
+    Project.Write("alone.rest", "GET " + server.Url("/c") + "\r\n");
+    OpenProject();
+    const auto send = [this](const char* caption, int line) {
+        Select(Node({caption}));
+        Editor()->setCursorPosition(line, 0);
+        Action("request_send")->trigger();
+        WaitForAnswer(Requests());
+    };
+    send("run.http", 0);
+    send("run.http", 3);
+    EXPECT_EQ(server.Connections(), 1u) << "the second request took the first one's connection";
+    EXPECT_EQ(server.Requests().at(1).Bytes.find("Connection: close"), std::string::npos);
+
+    send("alone", 0);
+    EXPECT_EQ(server.Connections(), 2u) << "a .rest request goes alone, as written";
+    EXPECT_NE(server.Requests().at(2).Bytes.find("\r\nConnection: close\r\n"), std::string::npos);
+
+    TempFolder other;
+    other.Write("run.http", "GET " + server.Url("/d") + "\r\n");
+    Window->OpenFolder(QString::fromStdString(other.Path().string()));
+    Select(Node({"run.http"}));
+    Action("request_send")->trigger();
+    WaitForAnswer(Requests());
+    EXPECT_EQ(server.Connections(), 3u) << "another project opens its own";
 }
 
 } // namespace

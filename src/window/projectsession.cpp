@@ -1,5 +1,6 @@
-#include "window/projectcookies.h"
+#include "window/projectsession.h"
 
+#include "request/connectionpool.h"
 #include "request/cookiejar.h"
 #include "window/commandaction.h"
 #include "window/dialogseam.h"
@@ -7,29 +8,37 @@
 
 #include <QDateTime>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
-ProjectCookies::ProjectCookies(DialogSeam& dialogs, QWidget* owner)
-    : QObject(owner), Dialogs(dialogs), Cookies(std::make_shared<CookieJar>()) {
-    Command.List = MakeCommand(
+ProjectSession::ProjectSession(DialogSeam& dialogs, QWidget* owner)
+    : QObject(owner), Dialogs(dialogs), Jar(std::make_shared<CookieJar>()),
+      Pool(std::make_shared<ConnectionPool>()) {
+    Command.ListCookies = MakeCommand(
         owner, {"view_cookies", "Coo&kies...", "List the cookies servers set in this project"});
-    Command.Clear = MakeCommand(owner, {"view_clear_cookies", "Clear Cookie&s",
-                                        "Forget the cookies servers set in this project"});
-    OnTriggered(Command.List, Dialogs, [this] { List(); });
-    OnTriggered(Command.Clear, Dialogs, [this] {
-        Cookies->Clear();
+    Command.ClearCookies = MakeCommand(owner, {"view_clear_cookies", "Clear Cookie&s",
+                                               "Forget the cookies servers set in this project"});
+    OnTriggered(Command.ListCookies, Dialogs, [this] { ListCookies(); });
+    OnTriggered(Command.ClearCookies, Dialogs, [this] {
+        Jar->Clear();
         emit StatusMessage(QStringLiteral("Cookies cleared"));
     });
+    // Connections left open wait for a request of the project no longer than the idle limit.
+    IdleCheck = new QTimer(this);
+    IdleCheck->setInterval(DefaultIdleLimit);
+    connect(IdleCheck, &QTimer::timeout, this, [this] { Pool->CloseIdle(); });
+    IdleCheck->start();
 }
 
-ProjectCookies::~ProjectCookies() = default;
+ProjectSession::~ProjectSession() = default;
 
-void ProjectCookies::StartAfresh() {
-    Cookies = std::make_shared<CookieJar>();
+void ProjectSession::StartAfresh() {
+    Jar = std::make_shared<CookieJar>();
+    Pool = std::make_shared<ConnectionPool>();
 }
 
-void ProjectCookies::List() {
-    const std::vector<Cookie> cookies = Cookies->Cookies(std::chrono::system_clock::now());
+void ProjectSession::ListCookies() {
+    const std::vector<Cookie> cookies = Jar->Cookies(std::chrono::system_clock::now());
     if (cookies.empty()) {
         Dialogs.ShowMessage(QStringLiteral("No cookies: no server of this project has set one."));
         return;

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Times a run of many requests over one connection: korvane-send sending a .http file of
+# GETs against curl fetching the same URLs from a config file (-K), both on the same local
+# nginx, 200 over HTTPS and 1,000 over plain HTTP. Prints the median wall time of each tool
+# and their ratio. Needs nginx (nginx-light), curl and openssl. nginx serves only on
+# 127.0.0.1 from a temporary folder and is stopped at the end.
+#
+#   bench/run_vs_curl.sh [BUILD_DIR]     (default build/bench: a Release build is made there)
+set -euo pipefail
+source "$(dirname "$0")/benchlib.sh"
+cd "$(dirname "$0")/.."
+
+build=${1:-build/bench}
+runs=${RUNS:-7}
+
+for tool in nginx curl openssl; do
+    if ! command -v "$tool" > /dev/null; then
+        echo "missing $tool: apt-get install nginx-light curl openssl" >&2
+        exit 2
+    fi
+done
+
+if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVANE_TESTS=OFF > /dev/null
+fi
+cmake --build "$build" --target korvane-send > /dev/null
+send="$build/korvane-send"
+
+make_work_folder
+head -c 1000 /dev/urandom > "$work/www/1kb.bin"
+
+# A certification authority and a server certificate for 127.0.0.1, made for this run.
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 1 \
+    -subj "/CN=Bench CA" -keyout "$work/ca.key" -out "$work/ca.pem" 2> /dev/null
+openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj "/CN=127.0.0.1" \
+    -keyout "$work/server.key" -out "$work/server.csr" 2> /dev/null
+printf 'subjectAltName=IP:127.0.0.1\n' > "$work/san.ext"
+openssl x509 -req -in "$work/server.csr" -CA "$work/ca.pem" -CAkey "$work/ca.key" \
+    -CAcreateserial -days 1 -extfile "$work/san.ext" -out "$work/server.pem" 2> /dev/null
+
+http_port=$(free_port)
+https_port=$(free_port)
+# Every request of a run on one connection, for both tools.
+start_nginx "$work" "$http_port" "$https_port" "keepalive_requests 100000;"
+export SSL_CERT_FILE="$work/ca.pem"
+
+# Writes NAME.http with COUNT GETs of URL, and NAME.curl with the same URLs for curl -K.
+write_run() {
+    local name=$1 url=$2 count=$3
+    : > "$work/$name.http"
+    : > "$work/$name.curl"
+    for ((i = 0; i < count; i++)); do
+        printf 'GET %s\n###\n' "$url" >> "$work/$name.http"
+        printf 'url = "%s"\noutput = "/dev/null"\n' "$url" >> "$work/$name.curl"
+    done
+}
+
+# Nanoseconds a command takes, its output thrown away.
+elapsed() {
+    local start end
+    start=$(date +%s%N)
+    "$@" > /dev/null 2>&1
+    end=$(date +%s%N)
+    echo "$((end - start))"
+}
+
+compare() {
+    local label=$1 name=$2 count=$3
+    local answers
+    answers=$("$send" "$work/$name.http" 2> /dev/null | grep -c '^HTTP 200' || true)
+    if [ "$answers" != "$count" ]; then
+        echo "korvane-send got $answers of $count answers for $label" >&2
+        exit 1
+    fi
+    : > "$work/curl.times"
+    : > "$work/send.times"
+    for ((i = 0; i < runs; i++)); do
+        elapsed curl -s --cacert "$work/ca.pem" -K "$work/$name.curl" >> "$work/curl.times"
+        elapsed "$send" "$work/$name.http" >> "$work/send.times"
+    done
+    local curl_ms send_ms
+    curl_ms=$(median < "$work/curl.times" | awk '{ printf "%.1f", $1 / 1e6 }')
+    send_ms=$(median < "$work/send.times" | awk '{ printf "%.1f", $1 / 1e6 }')
+    printf '%-22s %3d runs  curl %8s ms  korvane-send %8s ms  ratio %s\n' "$label" "$runs" \
+        "$curl_ms" "$send_ms" "$(awk -v a="$send_ms" -v b="$curl_ms" 'BEGIN { printf "%.2f", a / b }')"
+}
+
+write_run https "https://127.0.0.1:$https_port/1kb.bin" 200
+write_run http "http://127.0.0.1:$http_port/1kb.bin" 1000
+echo "korvane-send: $send (median wall time of interleaved runs)"
+compare "200 GETs https" https 200
+compare "1,000 GETs http" http 1000
