@@ -12,12 +12,7 @@ cd "$(dirname "$0")/.."
 
 build=${1:-build/bench}
 runs=${RUNS:-5}
-for tool in nginx curl jq /usr/bin/time; do
-    if ! command -v "$tool" > /dev/null; then
-        echo "missing $tool: apt-get install nginx-light curl jq time" >&2
-        exit 2
-    fi
-done
+require_tools "nginx-light curl jq time" nginx curl jq /usr/bin/time
 
 if [ ! -f "$build/CMakeCache.txt" ] || ! grep -q 'KORVANE_BENCH:BOOL=ON' "$build/CMakeCache.txt"; then
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVANE_BENCH=ON \

@@ -12,6 +12,37 @@ free_port() {
     done
 }
 
+# Stops the benchmark unless every TOOL is installed, naming PACKAGES to install.
+require_tools() {
+    local packages=$1 tool
+    shift
+    for tool in "$@"; do
+        if ! command -v "$tool" > /dev/null; then
+            echo "missing $tool: apt-get install $packages" >&2
+            exit 2
+        fi
+    done
+}
+
+# Builds TARGETs in the Release build folder BUILD, configuring it first when it is new.
+build_release() {
+    local build=$1
+    shift
+    if [ ! -f "$build/CMakeCache.txt" ]; then
+        cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVANE_TESTS=OFF > /dev/null
+    fi
+    cmake --build "$build" --target "$@" > /dev/null
+}
+
+# Nanoseconds a command takes, its output thrown away.
+elapsed() {
+    local start end
+    start=$(date +%s%N)
+    "$@" > /dev/null 2>&1
+    end=$(date +%s%N)
+    echo "$((end - start))"
+}
+
 # The median of the numbers on standard input, one per line.
 median() {
     sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
@@ -37,6 +68,19 @@ stop_benchmark() {
         wait "$pid" 2> /dev/null || true
     done
     rm -rf "$work"
+}
+
+# A certification authority (WORK/ca.pem) and a server certificate for 127.0.0.1 that it
+# issued (WORK/server.pem, WORK/server.key), made for this run.
+make_server_certificate() {
+    local work=$1
+    openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 1 \
+        -subj "/CN=Bench CA" -keyout "$work/ca.key" -out "$work/ca.pem" 2> /dev/null
+    openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj "/CN=127.0.0.1" \
+        -keyout "$work/server.key" -out "$work/server.csr" 2> /dev/null
+    printf 'subjectAltName=IP:127.0.0.1\n' > "$work/san.ext"
+    openssl x509 -req -in "$work/server.csr" -CA "$work/ca.pem" -CAkey "$work/ca.key" \
+        -CAcreateserial -days 1 -extfile "$work/san.ext" -out "$work/server.pem" 2> /dev/null
 }
 
 # Starts nginx in the background serving WORK/www on 127.0.0.1:HTTP_PORT, and on HTTPS_PORT

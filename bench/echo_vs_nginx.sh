@@ -13,15 +13,9 @@ cd "$(dirname "$0")/.."
 build=${1:-build/bench}
 runs=${RUNS:-41}
 
-if ! command -v nginx > /dev/null; then
-    echo "missing nginx: apt-get install nginx-light" >&2
-    exit 2
-fi
+require_tools nginx-light nginx
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVANE_TESTS=OFF > /dev/null
-fi
-cmake --build "$build" --target korvane-send korvane-echo > /dev/null
+build_release "$build" korvane-send korvane-echo
 send="$build/korvane-send"
 
 make_work_folder
@@ -38,15 +32,6 @@ until [ -s "$work/echo.out" ]; do
     sleep 0.1
 done
 echo_port=$(sed -n 's#.*http://127.0.0.1:\([0-9]*\)/.*#\1#p' "$work/echo.out")
-
-# Runs one command with its output thrown away; prints nanoseconds.
-measure() {
-    local start end
-    start=$(date +%s%N)
-    "$@" > /dev/null 2>&1
-    end=$(date +%s%N)
-    echo "$((end - start))"
-}
 
 # Checks that the request is answered with 200 before any time is taken.
 check() {
@@ -76,8 +61,8 @@ compare() {
     : > "$work/nginx.times"
     : > "$work/echo.times"
     for ((i = 0; i < runs; i++)); do
-        measure "$send" "$work/nginx.rest" >> "$work/nginx.times"
-        measure "$send" "$work/echo.rest" >> "$work/echo.times"
+        elapsed "$send" "$work/nginx.rest" >> "$work/nginx.times"
+        elapsed "$send" "$work/echo.rest" >> "$work/echo.times"
     done
     local nginx_ms echo_ms
     nginx_ms=$(median < "$work/nginx.times" | awk '{ printf "%.2f", $1 / 1e6 }')

@@ -13,30 +13,15 @@ cd "$(dirname "$0")/.."
 build=${1:-build/bench}
 runs=${RUNS:-7}
 
-for tool in nginx curl openssl; do
-    if ! command -v "$tool" > /dev/null; then
-        echo "missing $tool: apt-get install nginx-light curl openssl" >&2
-        exit 2
-    fi
-done
+require_tools "nginx-light curl openssl" nginx curl openssl
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVANE_TESTS=OFF > /dev/null
-fi
-cmake --build "$build" --target korvane-send > /dev/null
+build_release "$build" korvane-send
 send="$build/korvane-send"
 
 make_work_folder
 head -c 1000 /dev/urandom > "$work/www/1kb.bin"
 
-# A certification authority and a server certificate for 127.0.0.1, made for this run.
-openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 1 \
-    -subj "/CN=Bench CA" -keyout "$work/ca.key" -out "$work/ca.pem" 2> /dev/null
-openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj "/CN=127.0.0.1" \
-    -keyout "$work/server.key" -out "$work/server.csr" 2> /dev/null
-printf 'subjectAltName=IP:127.0.0.1\n' > "$work/san.ext"
-openssl x509 -req -in "$work/server.csr" -CA "$work/ca.pem" -CAkey "$work/ca.key" \
-    -CAcreateserial -days 1 -extfile "$work/san.ext" -out "$work/server.pem" 2> /dev/null
+make_server_certificate "$work"
 
 http_port=$(free_port)
 https_port=$(free_port)
@@ -53,15 +38,6 @@ write_run() {
         printf 'GET %s\n###\n' "$url" >> "$work/$name.http"
         printf 'url = "%s"\noutput = "/dev/null"\n' "$url" >> "$work/$name.curl"
     done
-}
-
-# Nanoseconds a command takes, its output thrown away.
-elapsed() {
-    local start end
-    start=$(date +%s%N)
-    "$@" > /dev/null 2>&1
-    end=$(date +%s%N)
-    echo "$((end - start))"
 }
 
 compare() {

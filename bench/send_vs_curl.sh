@@ -13,17 +13,9 @@ build=${1:-build/bench}
 small_runs=${SMALL_RUNS:-21}
 big_runs=${BIG_RUNS:-9}
 
-for tool in nginx curl /usr/bin/time openssl; do
-    if ! command -v "$tool" > /dev/null; then
-        echo "missing $tool: apt-get install nginx-light curl time openssl" >&2
-        exit 2
-    fi
-done
+require_tools "nginx-light curl time openssl" nginx curl /usr/bin/time openssl
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVANE_TESTS=OFF > /dev/null
-fi
-cmake --build "$build" --target korvane-send > /dev/null
+build_release "$build" korvane-send
 send="$build/korvane-send"
 
 make_work_folder
@@ -31,14 +23,7 @@ make_work_folder
 head -c 1000 /dev/urandom > "$work/www/1kb.bin"
 head -c 100000000 /dev/urandom > "$work/www/100mb.bin"
 
-# A certification authority and a server certificate for 127.0.0.1, made for this run.
-openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 1 \
-    -subj "/CN=Bench CA" -keyout "$work/ca.key" -out "$work/ca.pem" 2> /dev/null
-openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj "/CN=127.0.0.1" \
-    -keyout "$work/server.key" -out "$work/server.csr" 2> /dev/null
-printf 'subjectAltName=IP:127.0.0.1\n' > "$work/san.ext"
-openssl x509 -req -in "$work/server.csr" -CA "$work/ca.pem" -CAkey "$work/ca.key" \
-    -CAcreateserial -days 1 -extfile "$work/san.ext" -out "$work/server.pem" 2> /dev/null
+make_server_certificate "$work"
 
 http_port=$(free_port)
 https_port=$(free_port)
