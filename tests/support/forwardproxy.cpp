@@ -1,5 +1,7 @@
 #include "support/forwardproxy.h"
 
+#include "support/loopbacksocket.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <charconv>
@@ -82,15 +84,9 @@ std::string ForOrigin(const std::string& head, std::string& target) {
 
 ForwardProxy::ForwardProxy(Behaviour behaviour, std::string answer)
     : Todo(behaviour), Answer(std::move(answer)) {
-    Listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    Check(Listener >= 0, "socket");
-    sockaddr_in address = Loopback(0);
-    Check(bind(Listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0, "bind");
+    Listener = BoundLoopbackSocket(0);
     Check(listen(Listener, 16) == 0, "listen");
-    socklen_t length = sizeof address;
-    Check(getsockname(Listener, reinterpret_cast<sockaddr*>(&address), &length) == 0,
-          "getsockname");
-    Port = ntohs(address.sin_port);
+    Port = PortOf(Listener);
     StopSignal = eventfd(0, EFD_CLOEXEC);
     Check(StopSignal >= 0, "eventfd");
     Worker = std::thread([this] { Serve(); });

@@ -1,5 +1,7 @@
 #include "support/keepaliveserver.h"
 
+#include "support/loopbacksocket.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cctype>
@@ -109,24 +111,11 @@ KeepAliveServer::KeepAliveServer(std::vector<KeepAliveAnswer> answers,
     : Answers(std::move(answers)) {
     Check(!Answers.empty(), "an answer");
     if (identity != nullptr) {
-        TlsContext.reset(SSL_CTX_new(TLS_server_method()), SSL_CTX_free);
-        Check(TlsContext != nullptr, "SSL_CTX_new");
-        Check(SSL_CTX_use_certificate(TlsContext.get(), identity->Certificate.get()) == 1,
-              "SSL_CTX_use_certificate");
-        Check(SSL_CTX_use_PrivateKey(TlsContext.get(), identity->Key.get()) == 1,
-              "SSL_CTX_use_PrivateKey");
+        TlsContext = ServerTlsContext(*identity);
     }
-    Listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    Check(Listener >= 0, "socket");
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    Check(bind(Listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0, "bind");
+    Listener = BoundLoopbackSocket(0);
     Check(listen(Listener, 64) == 0, "listen");
-    socklen_t length = sizeof address;
-    Check(getsockname(Listener, reinterpret_cast<sockaddr*>(&address), &length) == 0,
-          "getsockname");
-    Port = ntohs(address.sin_port);
+    Port = PortOf(Listener);
     Acceptor = std::thread([this] { Serve(); });
 }
 

@@ -1,5 +1,7 @@
 #include "support/loopbackserver.h"
 
+#include "support/loopbacksocket.h"
+
 #include <arpa/inet.h>
 #include <cctype>
 #include <cerrno>
@@ -22,43 +24,6 @@ void Check(bool ok, const char* what) {
     if (!ok) {
         throw std::runtime_error(std::string("loopback server: ") + what + " failed");
     }
-}
-
-// A socket bound to a port the system picks on 127.0.0.1, or on ::1.
-int BoundSocket(int flags, bool onIpv6 = false) {
-    const int socket = ::socket(onIpv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC | flags, 0);
-    Check(socket >= 0, "socket");
-    int bound = -1;
-    if (onIpv6) {
-        sockaddr_in6 address{};
-        address.sin6_family = AF_INET6;
-        address.sin6_addr = in6addr_loopback;
-        bound = bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    } else {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bound = bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    }
-    if (bound != 0) {
-        close(socket);
-    }
-    Check(bound == 0, "bind");
-    return socket;
-}
-
-std::uint16_t PortOf(int socket) {
-    sockaddr_storage address{};
-    socklen_t length = sizeof address;
-    Check(getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0, "getsockname");
-    if (address.ss_family == AF_INET6) {
-        sockaddr_in6 ipv6{};
-        std::memcpy(&ipv6, &address, sizeof ipv6);
-        return ntohs(ipv6.sin6_port);
-    }
-    sockaddr_in ipv4{};
-    std::memcpy(&ipv4, &address, sizeof ipv4);
-    return ntohs(ipv4.sin_port);
 }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
@@ -274,12 +239,7 @@ LoopbackServer::LoopbackServer(std::vector<ScriptedAnswer> answers, const Server
     : Answers(std::move(answers)), NeverAnswer(neverAnswer), OnIpv6(onIpv6) {
     Check(NeverAnswer || !Answers.empty(), "an answer for each connection");
     if (identity != nullptr) {
-        TlsContext.reset(SSL_CTX_new(TLS_server_method()), SSL_CTX_free);
-        Check(TlsContext != nullptr, "SSL_CTX_new");
-        Check(SSL_CTX_use_certificate(TlsContext.get(), identity->Certificate.get()) == 1,
-              "SSL_CTX_use_certificate");
-        Check(SSL_CTX_use_PrivateKey(TlsContext.get(), identity->Key.get()) == 1,
-              "SSL_CTX_use_PrivateKey");
+        TlsContext = ServerTlsContext(*identity);
         if (clientAuthority != nullptr) {
             Check(X509_STORE_add_cert(SSL_CTX_get_cert_store(TlsContext.get()),
                                       clientAuthority->Certificate()) == 1,
@@ -288,7 +248,7 @@ LoopbackServer::LoopbackServer(std::vector<ScriptedAnswer> answers, const Server
                                nullptr);
         }
     }
-    Listener = BoundSocket(SOCK_NONBLOCK, OnIpv6);
+    Listener = BoundLoopbackSocket(SOCK_NONBLOCK, OnIpv6);
     Check(listen(Listener, 64) == 0, "listen");
     Port = PortOf(Listener);
     StopSignal = eventfd(0, EFD_CLOEXEC);
@@ -441,7 +401,7 @@ void LoopbackServer::Keep(std::size_t index, std::string_view bytes) {
 }
 
 StalledListener::StalledListener() {
-    Listener = BoundSocket(0);
+    Listener = BoundLoopbackSocket(0);
     Port = PortOf(Listener);
     // A backlog of 0 holds one connection; the filler takes that place for good.
     Check(listen(Listener, 0) == 0, "listen");
@@ -459,7 +419,7 @@ StalledListener::~StalledListener() {
 }
 
 std::uint16_t ClosedPort() {
-    const int socket = BoundSocket(0);
+    const int socket = BoundLoopbackSocket(0);
     const std::uint16_t port = PortOf(socket);
     close(socket);
     return port;
@@ -467,7 +427,7 @@ std::uint16_t ClosedPort() {
 
 bool CanBindIpv6Loopback() {
     try {
-        close(BoundSocket(0, true));
+        close(BoundLoopbackSocket(0, true));
         return true;
     } catch (const std::runtime_error&) {
         return false;
