@@ -370,14 +370,9 @@ bool ProjectPane::DeleteFileNode(QTreeWidgetItem* node) {
 bool ProjectPane::DeleteFolderNode(QTreeWidgetItem* node) {
     const QString path = FolderNodePath(RootFolder, node);
     // What could be deleted before a failure stays deleted, and the node stays.
-    const bool removed = RemoveFromDisk(
-        path, QStringLiteral("folder '%1' and all its contents").arg(node->text(0)), [&] {
-            // The editor lets go of its file below; edits of a file outside are kept.
-            if (!IsAtOrBelow(OpenFile.Path(), path)) {
-                OpenFile.Save();
-            }
-            return DeleteFolder(ToPath(path));
-        });
+    const bool removed =
+        RemoveFromDisk(path, QStringLiteral("folder '%1' and all its contents").arg(node->text(0)),
+                       [&] { return DeleteFolder(ToPath(path)); });
     if (!removed) {
         return false;
     }
@@ -391,7 +386,7 @@ bool ProjectPane::RemoveFromDisk(const QString& path, const QString& what,
     if (!Dialogs.Confirm(QStringLiteral("Move %1 to the trash?").arg(what))) {
         return false;
     }
-    // The trash gets the user's last edits too.
+    // Edits reach the disk first: the trash gets them, and a file elsewhere keeps them.
     OpenFile.Save();
     if (Dialogs.MoveToTrash(path)) {
         return true;
