@@ -1,8 +1,8 @@
 // korvane-send: sends the request text of one file, or every request of a .http file, with the
 // engine the window uses.
 
-#include "cli/passphraseprompt.h"
 #include "cli/sendoptions.h"
+#include "cli/terminalprompt.h"
 #include "environment/environments.h"
 #include "format/responseformat.h"
 #include "httpfile/httpfilesession.h"
@@ -40,9 +40,12 @@ constexpr std::string_view HelpText =
     "  Usage errors (unknown option, unreadable file): a message on standard error,\n"
     "              exit status 2.\n"
     "\n"
-    "A FILE named *.http may hold several requests separated by ### lines: each is sent in\n"
-    "order and its result or error text written under a line \"### \" and the request's\n"
-    "title, name or number; exit status 1 when any of them failed.\n"
+    "A FILE named *.http, or one whose first line that is not blank is a # or // comment\n"
+    "(a file written for another tool), may hold several requests separated by ### lines:\n"
+    "each is sent in order and its result or error text written under a line \"### \" and\n"
+    "the request's title, name or number; exit status 1 when any of them failed. What such\n"
+    "a file adds (scripts, checks, \"< file\" body parts, # @settings) is described in the\n"
+    "help page's .http section; a line this program cannot honour fails its request.\n"
     "A body that came compressed (Content-Encoding gzip, deflate or br) is written decoded.\n"
     "\n"
     "Options:\n"
@@ -56,6 +59,9 @@ constexpr std::string_view HelpText =
     "                             file's folder upwards (standard input: the current folder)\n"
     "  --env-file PATH            read environments from PATH instead; may be repeated,\n"
     "                             later files win\n"
+    "  --var NAME=VALUE           fill in {{NAME}} with VALUE, over the file's variables and\n"
+    "                             the environment's; also answers \"# @prompt NAME\", which\n"
+    "                             is otherwise asked for on the terminal; may be repeated\n"
     "  --name NAME                send only the request of the .http FILE named NAME\n"
     "                             (\"# @name NAME\"), after the requests it takes values from\n"
     "  --fail                     count an answer with status 400 or above as a failure:\n"
@@ -198,8 +204,31 @@ RequestOutcomeParts FailedOutcome(const std::string& errorText) {
 // Every request of a .http file in order, or the one --name names, each result under its
 // "###" line; a failed request leaves the others to run. With `environmentError` (an
 // environment file could not be read) each request fails with it.
+// Asks on the terminal for the "# @prompt" values the request needs that `given` lacks, and
+// keeps the answers in `given` for the rest of the run; the error to fail the request with
+// when one cannot be asked for.
+std::optional<std::string> AskPrompts(const HttpFile& file, std::size_t index,
+                                      const HttpFileSession& session, VariableSet& given) {
+    for (const PromptVariable& prompt : PromptsFor(file, index, session)) {
+        if (given.contains(prompt.Name)) {
+            continue;
+        }
+        const std::string question =
+            (prompt.Description.empty() ? prompt.Name : prompt.Description) + ": ";
+        const std::optional<std::string> answer = AskOnTerminal(question, LooksSecret(prompt.Name));
+        if (!answer) {
+            return "Error: " + LinePrefix(prompt.Line) + "{{" + prompt.Name +
+                   "}} is asked for (@prompt) and there is no terminal to ask on: give it with "
+                   "--var " +
+                   prompt.Name + "=VALUE";
+        }
+        given[prompt.Name] = {*answer, LooksSecret(prompt.Name)};
+    }
+    return std::nullopt;
+}
+
 int SendHttpFile(const SendOptions& options, std::string_view text,
-                 const VariableContext& variables, const RequestOptions& sending,
+                 const VariableContext& variables, const RequestOptions& sending, VariableSet given,
                  const std::string& environmentError) {
     const HttpFile file = ParseHttpFile(text);
     if (file.Requests.empty()) {
@@ -219,21 +248,32 @@ int SendHttpFile(const SendOptions& options, std::string_view text,
         }
     }
     std::error_code error;
-    HttpFileSendContext context{fs::absolute(options.Input, error).parent_path(), variables.Named,
-                                variables.EnvironmentName, variables.ProjectFolder, sending};
+    HttpFileSendContext context{fs::absolute(options.Input, error).parent_path(),
+                                variables.Named,
+                                variables.EnvironmentName,
+                                variables.ProjectFolder,
+                                &given,
+                                sending};
     // The file's requests are one run: they share connections, TLS contexts and sessions.
     ConnectionPool pool;
     context.Options.Pool = &pool;
     HttpFileSession session;
     bool allSucceeded = true;
     for (const std::size_t index : chosen) {
+        std::string failure = environmentError;
+        if (failure.empty()) {
+            failure = AskPrompts(file, index, session, given).value_or("");
+        }
         const HttpFileOutcome outcome =
-            !environmentError.empty()
-                ? HttpFileOutcome{RequestLabel(file, index), 0, FailedOutcome(environmentError)}
+            !failure.empty()
+                ? HttpFileOutcome{RequestLabel(file, index), 0, FailedOutcome(failure), {}}
                 : WithTimeLimit(options, [&](const CancelSignal* cancel) {
                       context.Options.Cancel = cancel;
                       return SendHttpFileRequest(file, index, session, context);
                   });
+        for (const std::string& note : outcome.Notes) {
+            WriteAll(STDERR_FILENO, "korvane-send: " + note + "\n");
+        }
         if (!WriteAll(STDOUT_FILENO, "### " + outcome.Label + "\r\n") ||
             !WriteOutcome(outcome.Parts, LaidOutBody(outcome.Parts), options)) {
             return Fail(ExitRequestFailed, "cannot write to standard output");
@@ -333,8 +373,25 @@ int SendRequests(const SendOptions& options, CookieJar& cookies) {
     if (environmentError.empty()) {
         sending.Connection = ConnectionFor(options, environment.Connection, projectFolder);
     }
-    if (input != "-" && IsHttpFileName(input)) {
-        return SendHttpFile(options, requestText, variables, sending, environmentError);
+    VariableSet given;
+    for (const auto& [name, value] : options.Variables) {
+        given[name] = {value, false};
+    }
+    const bool severalRequests = ReadsAsHttpFile(input, requestText);
+    if (options.RequestName && !severalRequests) {
+        return Fail(ExitUsageError, "--name needs a .http file (try --help)");
+    }
+    if (severalRequests) {
+        return SendHttpFile(options, requestText, variables, sending, std::move(given),
+                            environmentError);
+    }
+    // A single request takes what --var gives over the environment's values.
+    VariableSet named = variables.Named != nullptr ? *variables.Named : VariableSet{};
+    for (auto& [name, value] : given) {
+        named[name] = std::move(value);
+    }
+    if (!named.empty()) {
+        variables.Named = &named;
     }
     sending.Variables = &variables;
     const RequestOutcomeParts outcome =

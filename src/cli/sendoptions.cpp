@@ -1,7 +1,5 @@
 #include "cli/sendoptions.h"
 
-#include "httpfile/httpfile.h"
-
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -123,6 +121,16 @@ SendOptions ParseSendOptions(const std::vector<std::string>& arguments) {
             }
             continue;
         }
+        if (argument == "--var") {
+            const std::string given = i + 1 < arguments.size() ? arguments[i + 1] : std::string();
+            const std::size_t equals = given.find('=');
+            if (equals == std::string::npos || equals == 0) {
+                return UsageError("--var needs NAME=VALUE");
+            }
+            options.Variables.emplace_back(given.substr(0, equals), given.substr(equals + 1));
+            ++i;
+            continue;
+        }
         if (argument.starts_with("-") && argument != "-") {
             return UsageError("unknown option '" + argument + "'");
         }
@@ -131,9 +139,6 @@ SendOptions ParseSendOptions(const std::vector<std::string>& arguments) {
         }
         options.Input = argument;
         inputGiven = true;
-    }
-    if (options.RequestName && !IsHttpFileName(options.Input)) {
-        return UsageError("--name needs a .http file");
     }
     return options;
 }

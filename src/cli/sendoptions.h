@@ -3,6 +3,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // What the command line of korvane-send asks for.
@@ -22,6 +23,9 @@ struct SendOptions {
     // --env-file, in the order given; none looks for the environment files upwards from the
     // request file's folder.
     std::vector<std::string> EnvironmentFiles;
+    // --var NAME=VALUE, in the order given: values over the file's variables and the
+    // environment's, and the answers to "# @prompt".
+    std::vector<std::pair<std::string, std::string>> Variables;
     // --name: the one request of a .http file to send, with those it depends on.
     std::optional<std::string> RequestName;
     // --fail: an answer with status 400 or above counts as a failure.

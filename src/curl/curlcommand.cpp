@@ -1,9 +1,11 @@
 #include "curl/curlcommand.h"
 
+#include "curl/curlform.h"
 #include "request/base64.h"
 #include "request/requestbytes.h"
 #include "request/url.h"
 #include "text/asciitext.h"
+#include "text/hexdigit.h"
 #include "text/utf8.h"
 
 #include <algorithm>
@@ -219,6 +221,8 @@ enum class Kind {
     DataBinary,
     DataUrlencode,
     Json,
+    Form,
+    FormString,
     User,
     Bearer,
     Cookie,
@@ -248,6 +252,8 @@ constexpr std::array KnownOptions = {
     OptionInfo{"data-binary", 0, Kind::DataBinary},
     OptionInfo{"data-urlencode", 0, Kind::DataUrlencode},
     OptionInfo{"json", 0, Kind::Json},
+    OptionInfo{"form", 'F', Kind::Form},
+    OptionInfo{"form-string", 0, Kind::FormString},
     OptionInfo{"user", 'u', Kind::User},
     OptionInfo{"oauth2-bearer", 0, Kind::Bearer},
     OptionInfo{"cookie", 'b', Kind::Cookie},
@@ -276,8 +282,6 @@ constexpr std::array KnownOptions = {
     OptionInfo{"proxy-header", 0, Kind::IgnoreWithValue},
     OptionInfo{"noproxy", 0, Kind::IgnoreWithValue},
     OptionInfo{"upload-file", 'T', Kind::IgnoreWithValue},
-    OptionInfo{"form", 'F', Kind::IgnoreWithValue},
-    OptionInfo{"form-string", 0, Kind::IgnoreWithValue},
     OptionInfo{"url-query", 0, Kind::IgnoreWithValue},
     OptionInfo{"request-target", 0, Kind::IgnoreWithValue},
     OptionInfo{"cookie-jar", 'c', Kind::IgnoreWithValue},
@@ -339,22 +343,69 @@ bool TakesValue(Kind kind) {
     return kind != Kind::Get && kind != Kind::Head && kind != Kind::Drop;
 }
 
+void AppendPercentEncoded(std::string& text, char c) {
+    static constexpr std::string_view Hex = "0123456789ABCDEF";
+    const auto byte = static_cast<unsigned char>(c);
+    text.append({'%', Hex[byte >> 4], Hex[byte & 0x0F]});
+}
+
+bool IsUnreserved(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_' ||
+           c == '~';
+}
+
 // As curl encodes --data-urlencode: letters, digits and -._~ stay, a blank becomes "+", every
 // other byte %XX.
 std::string FormEncoded(std::string_view text) {
-    static constexpr std::string_view Hex = "0123456789ABCDEF";
     std::string encoded;
     for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (std::isalnum(byte) || c == '-' || c == '.' || c == '_' || c == '~') {
+        if (IsUnreserved(c)) {
             encoded.push_back(c);
         } else if (c == ' ') {
             encoded.push_back('+');
         } else {
-            encoded.append({'%', Hex[byte >> 4], Hex[byte & 0x0F]});
+            AppendPercentEncoded(encoded, c);
         }
     }
     return encoded;
+}
+
+// Data as a URL's query may hold it: what RFC 3986 allows there and %XX triplets stay, every
+// other byte (a blank, a quote, "#", a "%" of no triplet, bytes beyond ASCII) becomes %XX.
+std::string QueryEncoded(std::string_view text) {
+    static constexpr std::string_view Allowed = "!$&'()*+,;=:@/?";
+    std::string encoded;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        const bool triplet = c == '%' && at + 2 < text.size() && HexDigitValue(text[at + 1]) >= 0 &&
+                             HexDigitValue(text[at + 2]) >= 0;
+        if (IsUnreserved(c) || Allowed.find(c) != std::string_view::npos || triplet) {
+            encoded.push_back(c);
+        } else {
+            AppendPercentEncoded(encoded, c);
+        }
+    }
+    return encoded;
+}
+
+// The boundary= parameter of a Content-Type value without its quotes; none when it has none.
+std::optional<std::string> BoundaryParameter(std::string_view contentType) {
+    static constexpr std::string_view Key = "boundary=";
+    for (std::size_t semicolon = contentType.find(';'); semicolon != std::string_view::npos;
+         semicolon = contentType.find(';', semicolon + 1)) {
+        const std::size_t end = std::min(contentType.find(';', semicolon + 1), contentType.size());
+        const std::string_view parameter =
+            TrimControls(contentType.substr(semicolon + 1, end - semicolon - 1));
+        if (parameter.size() > Key.size() &&
+            EqualsIgnoringAsciiCase(parameter.substr(0, Key.size()), Key)) {
+            std::string_view value = parameter.substr(Key.size());
+            if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+                value = value.substr(1, value.size() - 2);
+            }
+            return std::string(value);
+        }
+    }
+    return std::nullopt;
 }
 
 struct Header {
@@ -382,7 +433,7 @@ public:
             if (value.starts_with('@')) {
                 return FileError(option, value, value.substr(1));
             }
-            AddData(value, kind == Kind::Json);
+            AddData(option, value, kind == Kind::Json);
             break;
         case Kind::DataUrlencode: {
             // "content", "=content" or "name=content"; without "=", "name@file" reads a file.
@@ -393,13 +444,27 @@ public:
             }
             const bool named = equals != std::string::npos && equals > 0;
             const std::size_t content = equals == std::string::npos ? 0 : equals + 1;
-            AddData((named ? value.substr(0, content) : "") + FormEncoded(value.substr(content)),
+            AddData(option,
+                    (named ? value.substr(0, content) : "") + FormEncoded(value.substr(content)),
                     false);
             break;
         }
         case Kind::DataRaw:
-            AddData(value, false);
+            AddData(option, value, false);
             break;
+        case Kind::Form:
+        case Kind::FormString: {
+            auto part = kind == Kind::Form ? ReadFormField(option, value)
+                                           : ReadLiteralFormField(option, value);
+            if (const auto* error = std::get_if<CurlImportError>(&part)) {
+                return *error;
+            }
+            if (Form.empty()) {
+                FormOption = option;
+            }
+            Form.push_back(std::get<FormPart>(std::move(part)));
+            break;
+        }
         case Kind::User:
             if (value.find(':') == std::string::npos) {
                 // curl would ask for the password.
@@ -457,18 +522,24 @@ public:
         if (!Url || Url->empty()) {
             return CurlImportError{"Error: The curl command has no URL"};
         }
+        if (Data && !Form.empty()) {
+            return CurlImportError{"Error: You can only select one HTTP request method: " +
+                                   DataOption + " and " + FormOption + " cannot be mixed"};
+        }
         std::string url = Url->find("://") == std::string::npos ? "http://" + *Url : *Url;
-        const bool sendsBody = Data && !Get;
+        const bool sendsForm = !Form.empty();
+        const bool sendsBody = sendsForm || (Data && !Get);
         if (Data && Get) {
             const std::size_t fragment = std::min(url.find('#'), url.size());
             const bool hasQuery = url.find('?') < fragment;
-            url.insert(fragment, (hasQuery ? "&" : "?") + *Data);
+            url.insert(fragment, (hasQuery ? "&" : "?") + QueryEncoded(*Data));
         }
         if (Head && sendsBody && !Method) {
             return CurlImportError{
                 "Error: -I (HEAD) cannot send a body; use -X to name the method"};
         }
         const std::string method = Method ? *Method : Head ? "HEAD" : sendsBody ? "POST" : "GET";
+        const std::string boundary = sendsForm ? Boundary() : "";
 
         std::vector<std::pair<std::string, std::string>> lines;
         const auto addOwn = [&](std::string_view name, const std::optional<std::string>& value) {
@@ -481,11 +552,22 @@ public:
         addOwn("Referer", Referer);
         addOwn("Cookie", Cookies.empty() ? std::nullopt : std::optional<std::string>(Cookies));
         for (const Header& header : Headers) {
-            if (!header.Removes) {
-                lines.emplace_back(header.Name, header.Value);
+            if (header.Removes) {
+                continue;
             }
+            const bool lacksBoundary =
+                sendsForm && IsContentType(header) && !BoundaryParameter(header.Value);
+            lines.emplace_back(header.Name, lacksBoundary ? header.Value + "; boundary=" + boundary
+                                                          : header.Value);
         }
-        if (sendsBody) {
+        if (sendsForm) {
+            // Even when the command removes it: the body cannot be read without its boundary.
+            if (std::ranges::none_of(Headers, [](const Header& header) {
+                    return IsContentType(header) && !header.Removes;
+                })) {
+                lines.emplace_back("Content-Type", "multipart/form-data; boundary=" + boundary);
+            }
+        } else if (sendsBody) {
             addOwn("Content-Type", Json ? "application/json" : "application/x-www-form-urlencoded");
         }
         if (Json) {
@@ -501,7 +583,14 @@ public:
         if (const auto bad = LineBreakIn("URL", url)) {
             return *bad;
         }
-        std::string text = method + " " + url + "\r\n";
+        // Only the .http rules read "< path" lines, and a .rest file whose first line is a
+        // comment follows them.
+        const bool readsFiles =
+            std::ranges::any_of(Form, [](const FormPart& part) { return !part.Path.empty(); });
+        std::string text =
+            readsFiles ? "# Pasted from curl: the body reads files named by \"< path\" lines\r\n"
+                       : "";
+        text.append(method).append(" ").append(url).append("\r\n");
         for (const auto& [name, value] : lines) {
             if (const auto bad = LineBreakIn("header " + name, value)) {
                 return *bad;
@@ -510,12 +599,9 @@ public:
         }
         if (sendsBody) {
             text.append("\r\n");
-            for (const std::string_view line : SplitLines(*Data)) {
+            for (const std::string& line :
+                 sendsForm ? FormBodyLines(Form, boundary) : DataLines()) {
                 text.append(line).append("\r\n");
-            }
-            if (Data->empty()) {
-                // An empty line after the separator keeps an empty body attached.
-                text.append("\r\n");
             }
         }
         return CurlImport{text, Ignored};
@@ -545,14 +631,44 @@ private:
         }
     }
 
-    void AddData(const std::string& value, bool json) {
+    void AddData(const std::string& option, const std::string& value, bool json) {
         if (Data) {
             // curl joins pieces with "&", except JSON pieces, which follow one another.
             Data->append(json ? "" : "&").append(value);
         } else {
             Data = value;
+            DataOption = option;
         }
         Json = Json || json;
+    }
+
+    static bool IsContentType(const Header& header) {
+        return EqualsIgnoringAsciiCase(header.Name, "Content-Type");
+    }
+
+    // The boundary the form is written with: the one the command's own Content-Type names, else
+    // one that no part holds.
+    std::string Boundary() const {
+        for (const Header& header : Headers) {
+            if (IsContentType(header) && !header.Removes) {
+                if (auto named = BoundaryParameter(header.Value)) {
+                    return *named;
+                }
+            }
+        }
+        return FormBoundary(Form);
+    }
+
+    // The data's lines; an empty body is one empty line, which keeps it after the separator.
+    std::vector<std::string> DataLines() const {
+        std::vector<std::string> lines;
+        for (const std::string_view line : SplitLines(*Data)) {
+            lines.emplace_back(line);
+        }
+        if (lines.empty()) {
+            lines.emplace_back();
+        }
+        return lines;
     }
 
     bool HasCustomHeader(std::string_view name) const {
@@ -574,6 +690,10 @@ private:
     std::optional<std::string> Url;
     std::vector<Header> Headers;
     std::optional<std::string> Data;
+    // The first option that gave data, and the first that gave a form part, to name in an error.
+    std::string DataOption;
+    std::vector<FormPart> Form;
+    std::string FormOption;
     bool Json = false;
     bool Get = false;
     bool Head = false;

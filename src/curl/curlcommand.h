@@ -28,7 +28,12 @@ struct CurlImportError {
 
 // Reads a curl command as a POSIX shell splits it into words: quotes, backslashes, $'...',
 // comments and line continuations; an unquoted |, ;, &, <, >, ( or ) ends it. The request comes
-// from -X, -H, -d and its kinds, --json, -u, --oauth2-bearer, -b, -A, -e, -G, -I and --url;
-// options that change nothing a request text holds (-L, -s, -k, --compressed, ...) are dropped.
-// A body to be read from a file, a missing URL or a text that is not a curl command is an error.
+// from -X, -H, -d and its kinds, --json, -F, --form-string, -u, --oauth2-bearer, -b, -A, -e, -G,
+// -I and --url; options that change nothing a request text holds (-L, -s, -k, --compressed, ...)
+// are dropped. With -G the data goes into the query, percent-encoded where a query needs it.
+// -F and --form-string make a multipart/form-data body (POST unless -X names another method)
+// under a Content-Type that names its boundary; a file part ("@path", or "<path" for a text
+// field) is a "< path" line, and then a first comment line makes the text read as a .http file,
+// whose rules read such lines. A body to be read from a file by -d and its kinds, -F mixed with
+// data, a missing URL or a text that is not a curl command is an error.
 std::variant<CurlImport, CurlImportError> RequestTextFromCurl(std::string_view command);

@@ -4,17 +4,9 @@
 #include "text/failure.h"
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <ctime>
-#include <fstream>
-#include <openssl/rand.h>
 #include <optional>
 #include <vector>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -46,119 +38,6 @@ std::vector<std::string_view> Words(std::string_view inside) {
     return words;
 }
 
-std::string RandomUuid() {
-    unsigned char bytes[16];
-    if (RAND_bytes(bytes, sizeof bytes) != 1) {
-        throw Failure("Could not make a random UUID");
-    }
-    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
-    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
-    char text[37];
-    std::snprintf(text, sizeof text,
-                  "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", bytes[0],
-                  bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8],
-                  bytes[9], bytes[10], bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
-    return text;
-}
-
-std::string IsoTimestamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
-}
-
-std::optional<long long> ParseInteger(std::string_view text) {
-    long long value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-std::string RandomInt(const std::vector<std::string_view>& words) {
-    long long low = 0;
-    long long high = 1000;
-    if (words.size() == 3) {
-        const auto min = ParseInteger(words[1]);
-        const auto max = ParseInteger(words[2]);
-        if (!min || !max || *min > *max) {
-            throw Failure("{{$randomInt MIN MAX}} needs two whole numbers, MIN not above MAX");
-        }
-        low = *min;
-        high = *max;
-    }
-    unsigned long long random = 0;
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(&random), sizeof random) != 1) {
-        throw Failure("Could not make a random number");
-    }
-    const auto span = static_cast<unsigned long long>(high - low) + 1;
-    return std::to_string(span == 0 ? static_cast<long long>(random)
-                                    : low + static_cast<long long>(random % span));
-}
-
-// The value of NAME in the .env file: NAME=value lines, "#" comments, optional quotes.
-std::optional<std::string> DotenvValue(const fs::path& folder, std::string_view name) {
-    std::ifstream in(folder / ".env", std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::string_view entry = TrimControls(line);
-        if (entry.starts_with("export ")) {
-            entry = TrimControls(entry.substr(7));
-        }
-        const std::size_t equals = entry.find('=');
-        if (entry.starts_with('#') || equals == std::string_view::npos ||
-            TrimControls(entry.substr(0, equals)) != name) {
-            continue;
-        }
-        std::string_view value = TrimControls(entry.substr(equals + 1));
-        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-            value.back() == value.front()) {
-            value = value.substr(1, value.size() - 2);
-        }
-        return std::string(value);
-    }
-    return std::nullopt;
-}
-
-// The value of a dynamic placeholder; none when the words are no dynamic form.
-std::optional<std::string> DynamicValue(const std::vector<std::string_view>& words,
-                                        const VariableContext& context) {
-    const std::string_view form = words[0];
-    if (form == "$uuid" && words.size() == 1) {
-        return RandomUuid();
-    }
-    if (form == "$timestamp" && words.size() == 1) {
-        return std::to_string(std::time(nullptr));
-    }
-    if (form == "$isoTimestamp" && words.size() == 1) {
-        return IsoTimestamp();
-    }
-    if (form == "$randomInt" && (words.size() == 1 || words.size() == 3)) {
-        return RandomInt(words);
-    }
-    if (form == "$processEnv" && words.size() == 2) {
-        const std::string name(words[1]);
-        const char* value = std::getenv(name.c_str());
-        if (value == nullptr) {
-            throw Failure("Environment variable \"" + name + "\" is not set");
-        }
-        return std::string(value);
-    }
-    if (form == "$dotenv" && words.size() == 2) {
-        std::optional<std::string> value = DotenvValue(context.ProjectFolder, words[1]);
-        if (!value) {
-            throw Failure("Variable \"" + std::string(words[1]) + "\" is not defined in " +
-                          (context.ProjectFolder / ".env").string());
-        }
-        return value;
-    }
-    return std::nullopt;
-}
-
 // The value of one placeholder's inside; none when it stays as written.
 std::optional<std::string> PlaceholderValue(std::string_view inside,
                                             const VariableContext& context) {
@@ -166,8 +45,9 @@ std::optional<std::string> PlaceholderValue(std::string_view inside,
     if (words.empty()) {
         return std::nullopt;
     }
-    if (words[0].starts_with('$')) {
-        return DynamicValue(words, context);
+    if (words[0].starts_with('$') ||
+        (context.HttpFileForms && std::string_view(TrimControls(inside)).starts_with('$'))) {
+        return DynamicVariableValue(inside, context, std::chrono::system_clock::now());
     }
     if (words.size() != 1 || !IsName(words[0])) {
         return std::nullopt;

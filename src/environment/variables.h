@@ -1,5 +1,6 @@
 #pragma once
 
+#include "environment/dynamicvariables.h"
 #include "environment/environments.h"
 
 #include <filesystem>
@@ -18,18 +19,24 @@ struct VariableContext {
     std::string EnvironmentName;
     // Where {{$dotenv NAME}} looks for its .env file.
     std::filesystem::path ProjectFolder;
+    // Set for the requests of a .http file: the resolver then also knows the dynamic variables
+    // of both .http dialects ({{$guid}}, {{$random.integer(1, 9)}}, {{$datetime iso8601 1 d}}
+    // and the others in dynamicvariables.h), and an unknown {{$...}} form, or one with wrong
+    // arguments, fails instead of staying as written.
+    bool HttpFileForms = false;
 };
 
 // Where a resolved text goes: a value with a line break would split the URL or a header.
 enum class VariablePlace { Url, Header, Body };
 
 // The text with every placeholder replaced: {{name}} (letters, digits, "_", "-", "."; blanks
-// inside the braces allowed) from context.Named, and the dynamic forms {{$uuid}},
-// {{$timestamp}}, {{$isoTimestamp}}, {{$randomInt}}, {{$randomInt MIN MAX}},
-// {{$processEnv NAME}} and {{$dotenv NAME}} always. Anything else between braces stays as
-// written. Throws Failure with the message the user reads when a name is undefined (with or
-// without an environment), when its variable has a Problem (that problem), or when a value
-// cannot go where it is placed.
+// inside the braces allowed) from context.Named, and the dynamic forms of dynamicvariables.h:
+// {{$uuid}}, {{$timestamp}}, {{$isoTimestamp}}, {{$randomInt}}, {{$randomInt MIN MAX}},
+// {{$processEnv NAME}} and {{$dotenv NAME}} always, those of the .http dialects with
+// context.HttpFileForms. Anything else between braces stays as written. Throws Failure with
+// the message the user reads when a name is undefined (with or without an environment), when
+// its variable has a Problem (that problem), when a dynamic form fails (with
+// context.HttpFileForms an unknown one too), or when a value cannot go where it is placed.
 std::string ResolveVariables(std::string_view text, const VariableContext& context,
                              VariablePlace place);
 

@@ -1,7 +1,9 @@
 #include "httpfile/httpfile.h"
 
 #include "environment/variables.h"
+#include "httpfile/commentdirectives.h"
 #include "text/asciitext.h"
+#include "text/utf8.h"
 
 #include <algorithm>
 #include <utility>
@@ -16,29 +18,10 @@ bool IsBlankCharacter(char c) {
     return c == ' ' || c == '\t';
 }
 
-// The NAME of a comment "# @name NAME" or "// @name NAME"; none for any other comment.
-std::optional<std::string_view> CommentName(std::string_view comment) {
-    std::string_view rest = TrimControls(comment.substr(comment.starts_with("//") ? 2 : 1));
-    if (!rest.starts_with("@name")) {
-        return std::nullopt;
-    }
-    rest = rest.substr(5);
-    if (rest.empty() || !(IsBlankCharacter(rest.front()) || rest.front() == '=')) {
-        return std::nullopt;
-    }
-    rest = TrimControls(rest);
-    if (rest.starts_with('=')) {
-        rest = TrimControls(rest.substr(1));
-    }
-    if (rest.empty()) {
-        return std::nullopt;
-    }
-    return rest;
-}
-
-// Whether a comment is "# @no-cookie-jar" or "// @no-cookie-jar".
-bool IsNoCookieJarComment(std::string_view comment) {
-    return TrimControls(comment.substr(comment.starts_with("//") ? 2 : 1)) == "@no-cookie-jar";
+// Whether `trimmed` starts with `mark` followed by a blank or the end of the line.
+bool StartsWithWord(std::string_view trimmed, std::string_view mark) {
+    return trimmed.starts_with(mark) &&
+           (trimmed.size() == mark.size() || IsBlankCharacter(trimmed[mark.size()]));
 }
 
 // "METHOD URL" of a request line: the version word dropped, a lone URL meaning GET.
@@ -58,6 +41,27 @@ std::string RequestLineText(std::string_view trimmed) {
            std::string(TrimControls(trimmed.substr(blank + 1)));
 }
 
+// Whether a header line says the body is a GraphQL query.
+bool IsGraphQlHeader(std::string_view line) {
+    const std::size_t colon = line.find(':');
+    return colon != std::string_view::npos &&
+           EqualsIgnoringAsciiCase(TrimControls(line.substr(0, colon)), "X-REQUEST-TYPE") &&
+           EqualsIgnoringAsciiCase(TrimControls(line.substr(colon + 1)), "GraphQL");
+}
+
+// "Authorization: Digest user password": credentials for a sign-in this program does not do
+// yet. A Digest header written out in full (username="...", response="...") is sent as it is.
+bool IsDigestShorthand(std::string_view line) {
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos ||
+        !EqualsIgnoringAsciiCase(TrimControls(line.substr(0, colon)), "Authorization")) {
+        return false;
+    }
+    const std::string_view value = TrimControls(line.substr(colon + 1));
+    return value.size() > 7 && EqualsIgnoringAsciiCase(value.substr(0, 7), "Digest ") &&
+           value.find('=') == std::string_view::npos;
+}
+
 // The request that the lines from one "###" to the next write.
 class Block {
 public:
@@ -67,39 +71,37 @@ public:
     // `variables` for this request and those below it.
     void Take(int number, std::string_view line,
               std::shared_ptr<const std::vector<FileVariable>>& variables) {
+        if (OpenScript != nullptr) {
+            ContinueScript(line);
+            return;
+        }
         const std::string_view trimmed = TrimControls(line);
         switch (Part) {
         case Section::Preamble:
-            if (trimmed.empty()) {
+            TakePreamble(number, trimmed, variables);
+            return;
+        case Section::RequestLine:
+            // Indented lines, and lines that go on with the query, continue the URL.
+            if (!trimmed.empty() && (IsBlankCharacter(line.front()) || trimmed.starts_with('?') ||
+                                     trimmed.starts_with('&'))) {
+                UrlText.append(trimmed);
+                UrlLines.push_back(number);
                 return;
             }
-            if (IsComment(trimmed)) {
-                if (const auto name = CommentName(trimmed)) {
-                    Name = *name;
-                }
-                NoCookieJar = NoCookieJar || IsNoCookieJarComment(trimmed);
-            } else if (trimmed.starts_with('@')) {
-                Define(number, trimmed, variables);
-            } else {
-                RequestLine = number;
-                RequestText = RequestLineText(trimmed) + "\r\n";
-                TextLines.push_back(number);
-                Scan(number, trimmed, ChainPlace::Url, References);
-                Part = Section::Headers;
-            }
-            return;
+            FinishRequestLine();
+            Part = Section::Headers;
+            [[fallthrough]];
         case Section::Headers:
-            if (trimmed.empty()) {
-                Part = Section::Body;
-                SeparatorLine = number;
-            } else if (!IsComment(trimmed)) {
-                RequestText.append(line).append("\r\n");
-                TextLines.push_back(number);
-                Scan(number, line, ChainPlace::Header, References);
-            }
+            TakeHeader(number, line, trimmed);
             return;
         case Section::Body:
-            Body.emplace_back(number, line);
+            TakeBody(number, line, trimmed);
+            return;
+        case Section::AfterBody:
+            if (!trimmed.empty() && !IsComment(trimmed) && !TakeAnswerLine(number, trimmed)) {
+                Report(number, "only response handlers and checks may follow a response "
+                               "handler; this line would not be sent");
+            }
             return;
         }
     }
@@ -107,23 +109,19 @@ public:
     // The request, once the block's last line is known; none when the block writes none.
     std::optional<HttpFileRequest>
     Finish(int lastLine, const std::shared_ptr<const std::vector<FileVariable>>& variables) {
+        if (OpenScript != nullptr) {
+            Report(OpenScript->Line, "a script opened with {% is not closed with %}");
+        }
+        if (Part == Section::RequestLine) {
+            FinishRequestLine();
+        }
         if (RequestLine == 0) {
             return std::nullopt;
         }
         while (!Body.empty() && TrimControls(Body.back().second).empty()) {
             Body.pop_back();
         }
-        HttpFileRequest request;
-        const auto firstText = std::find_if(Body.begin(), Body.end(), [](const auto& line) {
-            return !TrimControls(line.second).empty();
-        });
-        const std::string_view only =
-            firstText == Body.end() ? std::string_view() : TrimControls(firstText->second);
-        if (only.size() > 1 && only.front() == '<' && IsBlankCharacter(only[1]) &&
-            firstText + 1 == Body.end()) {
-            request.BodyFile = std::string(TrimControls(only.substr(1)));
-            request.BodyFileLine = firstText->first;
-        } else if (!Body.empty()) {
+        if (!Body.empty()) {
             RequestText.append("\r\n");
             TextLines.push_back(SeparatorLine);
             for (std::size_t i = 0; i < Body.size(); ++i) {
@@ -132,14 +130,25 @@ public:
                 Scan(Body[i].first, Body[i].second, ChainPlace::Body, References);
             }
         }
+        HttpFileRequest request;
+        if (!BodyFiles.empty()) {
+            request.BodyTexts = SplitBodyAtFiles();
+        }
         request.Title = std::move(Title);
-        request.Name = std::move(Name);
-        request.NoCookieJar = NoCookieJar;
+        request.Name = !Name.empty() || request.Title.find_first_of(" \t") != std::string::npos
+                           ? std::move(Name)
+                           : request.Title;
+        request.Settings = std::move(Settings);
         request.FirstLine = FirstLine;
         request.RequestLine = RequestLine;
         request.LastLine = lastLine;
         request.RequestText = std::move(RequestText);
         request.TextLines = std::move(TextLines);
+        request.UrlLines = std::move(UrlLines);
+        request.BodyFiles = std::move(BodyFiles);
+        request.GraphQl = GraphQl;
+        request.Scripts = std::move(Scripts);
+        request.Checks = std::move(Checks);
         request.References = std::move(References);
         request.Variables = variables;
         request.Problem = std::move(Problem);
@@ -147,7 +156,173 @@ public:
     }
 
 private:
-    enum class Section { Preamble, Headers, Body };
+    enum class Section { Preamble, RequestLine, Headers, Body, AfterBody };
+
+    void TakePreamble(int number, std::string_view trimmed,
+                      std::shared_ptr<const std::vector<FileVariable>>& variables) {
+        if (trimmed.empty()) {
+            return;
+        }
+        if (IsComment(trimmed)) {
+            CommentDirective directive = ReadCommentDirective(trimmed, number, Settings);
+            if (!directive.Name.empty()) {
+                Name = std::move(directive.Name);
+            }
+            if (!directive.Problem.empty() && Problem.empty()) {
+                Problem = std::move(directive.Problem);
+            }
+        } else if (trimmed.starts_with('@')) {
+            Define(number, trimmed, variables);
+        } else if (StartsWithWord(trimmed, "<") || trimmed.starts_with("<{%")) {
+            StartScript(RequestScript::Moment::BeforeSending, number, trimmed.substr(1));
+        } else if (StartsWithWord(trimmed, "??")) {
+            Checks.push_back({std::string(TrimControls(trimmed.substr(2))), number});
+        } else {
+            RequestLine = number;
+            UrlText = trimmed;
+            Part = Section::RequestLine;
+        }
+    }
+
+    void FinishRequestLine() {
+        RequestText = RequestLineText(UrlText) + "\r\n";
+        TextLines.push_back(RequestLine);
+        GraphQl = EqualsIgnoringAsciiCase(RequestText.substr(0, RequestText.find(' ')), "GRAPHQL");
+        Scan(RequestLine, RequestText, ChainPlace::Url, References);
+    }
+
+    void TakeHeader(int number, std::string_view line, std::string_view trimmed) {
+        if (trimmed.empty()) {
+            Part = Section::Body;
+            SeparatorLine = number;
+            return;
+        }
+        if (IsComment(trimmed)) {
+            return;
+        }
+        if (TakeAnswerLine(number, trimmed)) {
+            Part = Section::AfterBody;
+            return;
+        }
+        if (trimmed.find(':') == std::string_view::npos) {
+            Report(number, "a header is written \"Name: value\"");
+        } else if (IsDigestShorthand(trimmed)) {
+            Report(number, "Digest sign-in is not supported yet; write the Authorization "
+                           "header in full or use Basic");
+        }
+        GraphQl = GraphQl || IsGraphQlHeader(trimmed);
+        RequestText.append(line).append("\r\n");
+        TextLines.push_back(number);
+        Scan(number, line, ChainPlace::Header, References);
+    }
+
+    void TakeBody(int number, std::string_view line, std::string_view trimmed) {
+        // In a body, only a ">" line that plainly starts a handler ends it: text may start
+        // with ">" too.
+        const bool handler = trimmed.starts_with(">{%") || trimmed.starts_with("> {%") ||
+                             (StartsWithWord(trimmed, ">") && trimmed.ends_with(".js")) ||
+                             StartsWithWord(trimmed, ">>") || StartsWithWord(trimmed, ">>!") ||
+                             StartsWithWord(trimmed, "<>");
+        if (handler && TakeAnswerLine(number, trimmed)) {
+            Part = Section::AfterBody;
+            return;
+        }
+        if (StartsWithWord(trimmed, "??")) {
+            Checks.push_back({std::string(TrimControls(trimmed.substr(2))), number});
+            return;
+        }
+        if (Body.empty() && trimmed.empty()) {
+            return;
+        }
+        if (std::optional<BodyFileLine> file = BodyFileOf(number, trimmed)) {
+            BodyFiles.push_back(std::move(*file));
+        }
+        Body.emplace_back(number, line);
+    }
+
+    // "< path", "<@ path" or "<@latin1 path" in a body.
+    static std::optional<BodyFileLine> BodyFileOf(int number, std::string_view trimmed) {
+        if (StartsWithWord(trimmed, "<")) {
+            return BodyFileLine{std::string(TrimControls(trimmed.substr(1))), false, {}, number};
+        }
+        if (!trimmed.starts_with("<@")) {
+            return std::nullopt;
+        }
+        const std::string_view rest = trimmed.substr(2);
+        const std::size_t blank = rest.find_first_of(" \t");
+        if (blank == std::string_view::npos) {
+            return std::nullopt;
+        }
+        return BodyFileLine{std::string(TrimControls(rest.substr(blank))), true,
+                            std::string(rest.substr(0, blank)), number};
+    }
+
+    // A line that belongs to what is done with the answer: a response handler, a check, a
+    // reference to an earlier answer; false for any other line.
+    bool TakeAnswerLine(int number, std::string_view trimmed) {
+        if (StartsWithWord(trimmed, ">>") || StartsWithWord(trimmed, ">>!")) {
+            Report(number, "saving the answer to a file (\">> path\") is not supported; "
+                           "use Save Answer As");
+            return true;
+        }
+        if (StartsWithWord(trimmed, "<>")) {
+            // The answer an earlier run kept, for comparing by eye; nothing to send.
+            return true;
+        }
+        if (StartsWithWord(trimmed, "??")) {
+            Checks.push_back({std::string(TrimControls(trimmed.substr(2))), number});
+            return true;
+        }
+        if (StartsWithWord(trimmed, ">") || trimmed.starts_with(">{%")) {
+            StartScript(RequestScript::Moment::OnAnswer, number, trimmed.substr(1));
+            return true;
+        }
+        return false;
+    }
+
+    // A script after "<" or ">": code from "{%" to "%}", possibly over several lines, or the
+    // path of a script file.
+    void StartScript(RequestScript::Moment moment, int number, std::string_view rest) {
+        rest = TrimControls(rest);
+        RequestScript& script = Scripts.emplace_back(RequestScript{moment, {}, {}, number});
+        if (!rest.starts_with("{%")) {
+            script.File = rest;
+            return;
+        }
+        OpenScript = &script;
+        ContinueScript(rest.substr(2));
+    }
+
+    void ContinueScript(std::string_view line) {
+        const std::size_t close = line.find("%}");
+        OpenScript->Code.append(line.substr(0, close));
+        if (close == std::string_view::npos) {
+            OpenScript->Code.append("\n");
+            return;
+        }
+        if (!TrimControls(line.substr(close + 2)).empty()) {
+            Report(OpenScript->Line, "nothing may follow the %} that closes a script");
+        }
+        OpenScript = nullptr;
+    }
+
+    // The body's text around its file lines, as BodyTexts holds it.
+    std::vector<std::string> SplitBodyAtFiles() const {
+        std::vector<std::string> texts(1);
+        std::size_t file = 0;
+        for (std::size_t i = 0; i < Body.size(); ++i) {
+            if (file < BodyFiles.size() && BodyFiles[file].Line == Body[i].first) {
+                texts.emplace_back();
+                ++file;
+            } else {
+                texts.back().append(Body[i].second);
+            }
+            if (i + 1 < Body.size()) {
+                texts.back().append("\r\n");
+            }
+        }
+        return texts;
+    }
 
     void Report(int line, std::string_view what) {
         if (Problem.empty()) {
@@ -193,13 +368,23 @@ private:
     int FirstLine;
     std::string Title;
     std::string Name;
-    bool NoCookieJar = false;
+    RequestSettings Settings;
     Section Part = Section::Preamble;
     int RequestLine = 0;
+    // The request line with its continuation lines, until the first header.
+    std::string UrlText;
+    std::vector<int> UrlLines;
     std::string RequestText;
     std::vector<int> TextLines;
     int SeparatorLine = 0;
     std::vector<std::pair<int, std::string_view>> Body;
+    std::vector<BodyFileLine> BodyFiles;
+    bool GraphQl = false;
+    std::vector<RequestScript> Scripts;
+    // The script whose "%}" is yet to come; it points into Scripts, which grows no more
+    // until it is closed.
+    RequestScript* OpenScript = nullptr;
+    std::vector<AnswerCheck> Checks;
     std::vector<ChainReference> References;
     std::string Problem;
 };
@@ -207,6 +392,9 @@ private:
 } // namespace
 
 HttpFile ParseHttpFile(std::string_view text) {
+    if (text.starts_with(Utf8ByteOrderMark)) {
+        text.remove_prefix(Utf8ByteOrderMark.size());
+    }
     const std::vector<std::string_view> lines = SplitLines(text);
     HttpFile file;
     auto variables = std::make_shared<const std::vector<FileVariable>>();
@@ -274,6 +462,17 @@ std::optional<ChainTarget> ChainTargetOf(std::string_view inside) {
 
 bool IsHttpFileName(std::string_view name) {
     return EndsWithIgnoringAsciiCase(name, ".http");
+}
+
+bool ReadsAsHttpFile(std::string_view name, std::string_view text) {
+    if (IsHttpFileName(name)) {
+        return true;
+    }
+    if (text.starts_with(Utf8ByteOrderMark)) {
+        text.remove_prefix(Utf8ByteOrderMark.size());
+    }
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    return first != std::string_view::npos && IsComment(text.substr(first));
 }
 
 std::string LinePrefix(int line) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -49,27 +50,96 @@ struct FileVariable {
     bool operator==(const FileVariable&) const = default;
 };
 
+// A script a request file attaches to a request: run before the request is sent ("< {% ... %}",
+// "< script.js" above the request line) or on its answer ("> {% ... %}", "> script.js").
+struct RequestScript {
+    enum class Moment { BeforeSending, OnAnswer };
+    Moment Runs = Moment::OnAnswer;
+    // The code between "{%" and "%}"; empty for a script in a file.
+    std::string Code;
+    // The script file as written, relative to the request file's folder; empty for code.
+    std::string File;
+    int Line = 0;
+
+    bool operator==(const RequestScript&) const = default;
+};
+
+// "?? status == 200": a check on the answer, the text after "??" as written.
+struct AnswerCheck {
+    std::string Text;
+    int Line = 0;
+
+    bool operator==(const AnswerCheck&) const = default;
+};
+
+// "< path" or "<@ path" on a line of its own in a body: the line stands for the file's bytes.
+struct BodyFileLine {
+    // The path as written, relative to the request file's folder; placeholders allowed.
+    std::string Path;
+    // "<@": the file is text whose {{placeholders}} are filled in; its character set as
+    // written after "@" ("latin1"), empty for UTF-8. "<": the raw bytes.
+    bool WithVariables = false;
+    std::string Encoding;
+    int Line = 0;
+
+    bool operator==(const BodyFileLine&) const = default;
+};
+
+// "# @prompt name description": a value asked for when the request is sent.
+struct PromptVariable {
+    std::string Name;
+    std::string Description;
+    int Line = 0;
+
+    bool operator==(const PromptVariable&) const = default;
+};
+
+// The "# @..." lines above a request line that change how it is sent.
+struct RequestSettings {
+    // "# @no-redirect": the first answer is the result, a redirect included.
+    bool NoRedirect = false;
+    // "# @no-cookie-jar": the request sends none of the run's cookies and keeps none its
+    // answer sets.
+    bool NoCookieJar = false;
+    // "# @no-log": the request is kept out of the history of sent requests.
+    bool NoLog = false;
+    // "# @timeout N [ms|s|m]": how long the server may leave the answer waiting.
+    std::optional<std::chrono::milliseconds> ReadTimeout;
+    // "# @connection-timeout N [ms|s|m]".
+    std::optional<std::chrono::milliseconds> ConnectTimeout;
+    std::vector<PromptVariable> Prompts;
+};
+
 struct HttpFileRequest {
     // The text after "###", trimmed; empty when there is none.
     std::string Title;
-    // From "# @name NAME" or "// @name NAME" before the request line.
+    // From "# @name NAME" or "// @name NAME" before the request line; else the title when it
+    // is one word, so that a placeholder can name the request by it.
     std::string Name;
-    // From "# @no-cookie-jar" before the request line: the request sends none of the run's
-    // cookies and keeps none its answer sets.
-    bool NoCookieJar = false;
+    RequestSettings Settings;
     // The lines the request covers: from its "###" line (or the file's first line) to the line
     // before the next "###" (or the file's last line).
     int FirstLine = 0;
     int RequestLine = 0;
     int LastLine = 0;
-    // The request as a .rest file writes it: "METHOD URL" without the version word, the header
-    // lines without comments, and the body without its trailing blank lines; CR LF ends lines.
+    // The request as a .rest file writes it: "METHOD URL" without the version word, the URL's
+    // continuation lines joined to it, the header lines without comments, and the body without
+    // its trailing blank lines, scripts and checks; CR LF ends lines.
     std::string RequestText;
     // The line of the file that each line of RequestText comes from.
     std::vector<int> TextLines;
-    // The body written as "< path": the path as written, relative to the file's folder.
-    std::optional<std::string> BodyFile;
-    int BodyFileLine = 0;
+    // The lines that continue the URL of the request line.
+    std::vector<int> UrlLines;
+    // The body's "< path" lines: when there is one, the body goes out as BodyTexts[0], the
+    // first file, BodyTexts[1], ..., the last file, BodyTexts.back(): the body's lines joined
+    // with CR LF, each of these lines replaced by its file.
+    std::vector<BodyFileLine> BodyFiles;
+    std::vector<std::string> BodyTexts;
+    // "GRAPHQL url" or the header "X-REQUEST-TYPE: GraphQL": the body is a GraphQL query,
+    // optionally followed by a blank line and its variables as JSON.
+    bool GraphQl = false;
+    std::vector<RequestScript> Scripts;
+    std::vector<AnswerCheck> Checks;
     std::vector<ChainReference> References;
     // The file variables in force, in the order written; shared by the requests between two
     // definitions.
@@ -99,3 +169,7 @@ std::string LinePrefix(int line);
 
 // Whether a file is a .http file by its name, letter case ignored.
 bool IsHttpFileName(std::string_view name);
+
+// Whether a request file is read as a .http file: a .http file, or a file written for another
+// tool, whose first line that is not blank is a "#" or "//" comment.
+bool ReadsAsHttpFile(std::string_view name, std::string_view text);

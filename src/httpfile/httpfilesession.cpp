@@ -1,19 +1,22 @@
 #include "httpfile/httpfilesession.h"
 
 #include "environment/variables.h"
+#include "httpfile/bodyfiles.h"
+#include "httpfile/dialectrequest.h"
+#include "httpfile/filevariables.h"
 #include "httpfile/jsonpath.h"
 #include "request/headerlist.h"
+#include "request/requesttext.h"
 #include "text/asciitext.h"
 #include "text/failure.h"
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
-#include <iterator>
 #include <map>
+#include <new>
+#include <optional>
 #include <set>
-
-namespace fs = std::filesystem;
+#include <variant>
 
 namespace {
 
@@ -39,7 +42,7 @@ std::string WithFileLine(std::string error, const std::vector<int>& textLines) {
 // The names of the file variables that `text` uses, directly or through the values of other
 // file variables; only these are filled in, so that an unused one cannot fail the request.
 std::set<std::string, std::less<>> UsedVariables(const std::vector<FileVariable>& variables,
-                                                 const std::string& text) {
+                                                 std::string_view text) {
     std::set<std::string, std::less<>> used;
     std::vector<std::string_view> pending{text};
     while (!pending.empty()) {
@@ -70,6 +73,43 @@ HttpFileAnswer AnswerOf(const RequestOutcomeParts& outcome, int statusCode) {
     return answer;
 }
 
+// The chained placeholders a text read from a file holds, all going into the body.
+std::vector<ChainReference> ChainReferencesIn(std::string_view text, int line) {
+    std::vector<ChainReference> references;
+    for (const PlaceholderSpan& span : FindPlaceholders(text)) {
+        const std::string_view inside = text.substr(span.Start + 2, span.Length - 4);
+        if (const std::optional<ChainTarget> target = ChainTargetOf(inside)) {
+            references.push_back({std::string(inside), std::string(target->Request),
+                                  std::string(target->Path), line, ChainPlace::Body});
+        }
+    }
+    return references;
+}
+
+// What the user reads about the scripts and checks of a request, which are not run.
+std::vector<std::string> NotRunNotes(const HttpFileRequest& request) {
+    std::vector<std::string> notes;
+    for (const RequestScript& script : request.Scripts) {
+        notes.push_back(LinePrefix(script.Line) +
+                        (script.Runs == RequestScript::Moment::BeforeSending
+                             ? "the pre-request script was not run"
+                             : "the response handler was not run") +
+                        ": scripts in request files are not run yet");
+    }
+    for (const AnswerCheck& check : request.Checks) {
+        notes.push_back(LinePrefix(check.Line) + "the check \"" + check.Text +
+                        "\" was not run: checks in request files are not run yet");
+    }
+    return notes;
+}
+
+// The URL the status line shows: as written, unless only the sending made it a whole URL.
+std::string ShownUrl(const ParsedRequest& written, const ParsedRequest& sent) {
+    const bool whole =
+        written.Url.find("://") != std::string::npos || written.Url.starts_with("{{");
+    return whole ? written.Url : sent.Url;
+}
+
 // Sends one request of a file after the requests its placeholders need.
 class Sender {
 public:
@@ -78,42 +118,140 @@ public:
 
     HttpFileOutcome Send(std::size_t index) {
         Chain.push_back(index);
-        HttpFileOutcome outcome{RequestLabel(File, index), 0, {}};
-        if (std::optional<std::string> problem = SendInChain(index, outcome)) {
+        HttpFileOutcome outcome{RequestLabel(File, index), 0, {}, {}};
+        try {
+            if (std::optional<std::string> problem = SendInChain(index, outcome)) {
+                outcome.StatusCode = 0;
+                outcome.Parts = RequestOutcomeParts{};
+                outcome.Parts.ErrorText = "Error: " + *problem;
+            }
+        } catch (const std::bad_alloc&) {
             outcome.StatusCode = 0;
             outcome.Parts = RequestOutcomeParts{};
-            outcome.Parts.ErrorText = "Error: " + *problem;
+            outcome.Parts.ErrorText = OutOfMemoryError;
         }
         Chain.pop_back();
         return outcome;
     }
 
 private:
+    // The request as it is sent: the values of its placeholders, the files its body reads.
+    struct Filling {
+        std::map<std::string, std::string, std::less<>> Answers;
+        VariableSet Named;
+        VariableContext Variables;
+        std::optional<FileVariableResolver> FileVariables;
+    };
+
     // Sends the request into `outcome`; the problem, naming its line, when it cannot be sent.
     std::optional<std::string> SendInChain(std::size_t index, HttpFileOutcome& outcome) {
         const HttpFileRequest& request = File.Requests[index];
         if (!request.Problem.empty()) {
             return request.Problem;
         }
-        std::string body;
-        if (request.BodyFile && !ReadBody(*request.BodyFile, body)) {
-            return LinePrefix(request.BodyFileLine) + "cannot read the body file \"" +
-                   *request.BodyFile + "\"";
+        const VariableSet noneGiven;
+        const VariableSet& given = Context.Given != nullptr ? *Context.Given : noneGiven;
+        for (const PromptVariable& prompt : request.Settings.Prompts) {
+            if (!given.contains(prompt.Name)) {
+                return LinePrefix(prompt.Line) + "no value was given for {{" + prompt.Name +
+                       "}}, which the request asks for (@prompt)";
+            }
         }
-        const std::set<std::string, std::less<>> used =
-            UsedVariables(*request.Variables, request.RequestText);
+        Filling filling;
+        filling.Named = Context.Environment ? *Context.Environment : VariableSet{};
+        for (const auto& [name, value] : given) {
+            filling.Named[name] = value;
+        }
+        filling.Variables = {&filling.Named, Context.EnvironmentName, Context.ProjectFolder};
+        filling.Variables.HttpFileForms = true;
+        const auto fillAnswers = [&filling](std::string_view text) {
+            return Fill(text, filling.Answers);
+        };
+        filling.FileVariables.emplace(*request.Variables, given, filling.Variables, filling.Named,
+                                      fillAnswers);
         std::vector<const ChainReference*> references;
         for (const ChainReference& reference : request.References) {
             references.push_back(&reference);
         }
+        if (std::optional<std::string> problem =
+                TakeAnswers(request, request.RequestText, references, filling)) {
+            return problem;
+        }
+        try {
+            filling.FileVariables->Need(request.RequestText);
+        } catch (const Failure& error) {
+            return error.what();
+        }
+        const std::string text = Fill(request.RequestText, filling.Answers);
+        std::variant<ParsedRequest, RequestTextError> parsed = ParseRequestText(text);
+        if (const auto* error = std::get_if<RequestTextError>(&parsed)) {
+            outcome.Parts.ErrorText = WithFileLine(error->Text, request.TextLines);
+            return std::nullopt;
+        }
+        ParsedRequest& written = std::get<ParsedRequest>(parsed);
+        ParsedRequest sent;
+        try {
+            if (request.BodyFiles.empty()) {
+                JoinFormBodyLines(written);
+            }
+            CheckFilledSize(text, filling.Named);
+            sent = ResolveRequestVariables(written, filling.Variables);
+            if (!request.BodyFiles.empty()) {
+                std::optional<std::string> problem = BodyWithFiles(request, filling, sent.Body);
+                if (problem) {
+                    return problem;
+                }
+                sent.HasBody = true;
+                sent.Headers.Remove("Content-Length");
+            }
+            CompleteUrl(sent);
+            EncodeBasicCredentials(sent);
+            if (request.GraphQl) {
+                WrapGraphQlQuery(sent);
+            }
+        } catch (const Failure& error) {
+            return error.what();
+        }
+        outcome.Notes = NotRunNotes(request);
+        outcome.Parts = ExchangeParsedRequest(sent, ShownUrl(written, sent), OptionsFor(request));
+        if (outcome.Parts.ErrorText.empty()) {
+            outcome.StatusCode = OutcomeStatusCode(outcome.Parts);
+            if (!request.Name.empty()) {
+                Session.Keep(request.Name, AnswerOf(outcome.Parts, outcome.StatusCode));
+            }
+        }
+        return std::nullopt;
+    }
+
+    RequestOptions OptionsFor(const HttpFileRequest& request) const {
+        RequestOptions options = Context.Options;
+        const RequestSettings& settings = request.Settings;
+        if (settings.NoCookieJar) {
+            options.Cookies = nullptr;
+        }
+        options.FollowRedirects = !settings.NoRedirect;
+        if (settings.ReadTimeout) {
+            options.ReadTimeout = settings.ReadTimeout;
+        }
+        if (settings.ConnectTimeout) {
+            options.ConnectTimeout = *settings.ConnectTimeout;
+        }
+        return options;
+    }
+
+    // Fills in the answers that `text` reads, directly (`references`) or through the file
+    // variables it uses.
+    std::optional<std::string> TakeAnswers(const HttpFileRequest& request, std::string_view text,
+                                           std::vector<const ChainReference*> references,
+                                           Filling& filling) {
+        const std::set<std::string, std::less<>> used = UsedVariables(*request.Variables, text);
         for (const FileVariable& variable : *request.Variables) {
-            for (const ChainReference& reference : variable.References) {
-                if (used.contains(variable.Name)) {
+            if (used.contains(variable.Name)) {
+                for (const ChainReference& reference : variable.References) {
                     references.push_back(&reference);
                 }
             }
         }
-        std::map<std::string, std::string, std::less<>> values;
         for (const ChainReference* reference : references) {
             std::string value;
             std::optional<std::string> problem = Answer(*reference);
@@ -123,42 +261,60 @@ private:
             if (problem) {
                 return LinePrefix(reference->Line) + *problem;
             }
-            values[reference->Placeholder] = std::move(value);
-        }
-        const std::string text = Fill(request.RequestText, values);
-        VariableSet merged = Context.Environment ? *Context.Environment : VariableSet{};
-        const VariableContext variables{&merged, Context.EnvironmentName, Context.ProjectFolder};
-        for (const FileVariable& variable : *request.Variables) {
-            if (!used.contains(variable.Name)) {
-                continue;
-            }
-            try {
-                std::string value =
-                    ResolveVariables(Fill(variable.Value, values), variables, VariablePlace::Body);
-                merged[variable.Name] = {std::move(value), false};
-            } catch (const Failure& error) {
-                return LinePrefix(variable.Line) + error.what();
-            }
-        }
-        // Laid out by whoever shows the answer: a request sent for another's placeholders
-        // is never shown.
-        RequestOptions options = Context.Options;
-        if (request.NoCookieJar) {
-            options.Cookies = nullptr;
-        }
-        options.Variables = &variables;
-        options.ExactBody = request.BodyFile ? &body : nullptr;
-        outcome.Parts = ExchangeRequestParts(text, options);
-        if (!outcome.Parts.ErrorText.empty()) {
-            outcome.Parts.ErrorText =
-                WithFileLine(std::move(outcome.Parts.ErrorText), request.TextLines);
-        } else {
-            outcome.StatusCode = OutcomeStatusCode(outcome.Parts);
-            if (!request.Name.empty()) {
-                Session.Keep(request.Name, AnswerOf(outcome.Parts, outcome.StatusCode));
-            }
+            filling.Answers[reference->Placeholder] = std::move(value);
         }
         return std::nullopt;
+    }
+
+    // The body of a request with "< path" lines: its text parts filled in, each file line
+    // replaced by the file.
+    std::optional<std::string> BodyWithFiles(const HttpFileRequest& request, Filling& filling,
+                                             std::string& body) {
+        body.clear();
+        for (std::size_t i = 0; i < request.BodyFiles.size(); ++i) {
+            AppendText(request.BodyTexts[i], filling, body);
+            const BodyFileLine& line = request.BodyFiles[i];
+            const std::string path = ResolveVariables(Fill(line.Path, filling.Answers),
+                                                      filling.Variables, VariablePlace::Header);
+            std::optional<std::string> bytes = ReadBodyFile(Context.FileFolder / path);
+            if (!bytes) {
+                return LinePrefix(line.Line) + "cannot read the body file \"" + path + "\"";
+            }
+            if (!line.WithVariables) {
+                body.append(*bytes);
+                continue;
+            }
+            std::optional<std::string> text = TextInUtf8(*bytes, line.Encoding);
+            if (!text) {
+                return LinePrefix(line.Line) + "the body file \"" + path +
+                       "\" is not text in the character set \"" +
+                       (line.Encoding.empty() ? std::string("UTF-8") : line.Encoding) + "\"";
+            }
+            std::vector<ChainReference> references = ChainReferencesIn(*text, line.Line);
+            std::vector<const ChainReference*> pointers;
+            for (const ChainReference& reference : references) {
+                pointers.push_back(&reference);
+            }
+            if (std::optional<std::string> problem =
+                    TakeAnswers(request, *text, pointers, filling)) {
+                return problem;
+            }
+            try {
+                filling.FileVariables->Need(*text);
+                AppendText(*text, filling, body);
+            } catch (const Failure& error) {
+                return LinePrefix(line.Line) + "in \"" + path + "\": " + error.what();
+            }
+        }
+        AppendText(request.BodyTexts.back(), filling, body);
+        return std::nullopt;
+    }
+
+    // Appends `text` to the body, its placeholders filled in.
+    static void AppendText(std::string_view text, const Filling& filling, std::string& body) {
+        const std::string filled = Fill(text, filling.Answers);
+        CheckFilledSize(filled, filling.Named);
+        body.append(ResolveVariables(filled, filling.Variables, VariablePlace::Body));
     }
 
     // Makes sure the request a placeholder names has an answer, sending it when it has none.
@@ -260,17 +416,6 @@ private:
         return filled;
     }
 
-    bool ReadBody(const std::string& written, std::string& body) const {
-        const fs::path path = Context.FileFolder / written;
-        std::error_code error;
-        std::ifstream in(path, std::ios::binary);
-        if (!in || !fs::is_regular_file(path, error)) {
-            return false;
-        }
-        body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        return !in.bad();
-    }
-
     const HttpFile& File;
     HttpFileSession& Session;
     const HttpFileSendContext& Context;
@@ -292,6 +437,54 @@ void HttpFileSession::Keep(const std::string& name, HttpFileAnswer answer) {
 HttpFileOutcome SendHttpFileRequest(const HttpFile& file, std::size_t index,
                                     HttpFileSession& session, const HttpFileSendContext& context) {
     return Sender(file, session, context).Send(index);
+}
+
+std::vector<PromptVariable> PromptsFor(const HttpFile& file, std::size_t index,
+                                       const HttpFileSession& session) {
+    std::vector<PromptVariable> prompts;
+    std::set<std::size_t> visited;
+    std::vector<std::size_t> pending{index};
+    while (!pending.empty()) {
+        const std::size_t at = pending.back();
+        pending.pop_back();
+        if (!visited.insert(at).second) {
+            continue;
+        }
+        const HttpFileRequest& request = file.Requests[at];
+        for (const PromptVariable& prompt : request.Settings.Prompts) {
+            if (std::ranges::none_of(prompts, [&](const PromptVariable& asked) {
+                    return asked.Name == prompt.Name;
+                })) {
+                prompts.push_back(prompt);
+            }
+        }
+        std::vector<const ChainReference*> references;
+        for (const ChainReference& reference : request.References) {
+            references.push_back(&reference);
+        }
+        for (const FileVariable& variable : *request.Variables) {
+            for (const ChainReference& reference : variable.References) {
+                references.push_back(&reference);
+            }
+        }
+        for (const ChainReference* reference : references) {
+            const std::optional<std::size_t> named = FindRequest(file, reference->Request);
+            if (named && session.Find(reference->Request) == nullptr) {
+                pending.push_back(*named);
+            }
+        }
+    }
+    return prompts;
+}
+
+bool LooksSecret(std::string_view name) {
+    constexpr std::string_view Secrets[] = {"pass", "pwd", "secret", "token", "key", "credential"};
+    std::string lower(name);
+    std::ranges::transform(lower, lower.begin(), [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    return std::ranges::any_of(
+        Secrets, [&](std::string_view secret) { return lower.find(secret) != std::string::npos; });
 }
 
 int OutcomeStatusCode(const RequestOutcomeParts& outcome) {

@@ -41,9 +41,11 @@ struct HttpFileSendContext {
     std::string EnvironmentName;
     // Where {{$dotenv NAME}} looks for its .env file.
     std::filesystem::path ProjectFolder;
+    // Values given for the run (on the command line, or answers to "# @prompt"): they win over
+    // the file's variables and the environment's. Null for none.
+    const VariableSet* Given = nullptr;
     // How every request is sent: its cancel signal, connect timeout, and the environment's TLS
-    // settings and proxy. Variables and ExactBody are each request's own, set when it is sent:
-    // the file's variables over the environment's, and the body a "< path" line reads.
+    // settings and proxy. The request's own settings ("# @timeout", ...) change them for it.
     RequestOptions Options;
 };
 
@@ -53,16 +55,28 @@ struct HttpFileOutcome {
     // The HTTP status of the answer; 0 when the request failed (Parts.ErrorText is set).
     int StatusCode = 0;
     RequestOutcomeParts Parts;
+    // What the user should know besides the result, each naming its line: the request's
+    // scripts and checks that were not run.
+    std::vector<std::string> Notes;
 };
 
 // Sends request `index` of `file`. A request whose chained placeholders name a request
 // without an answer in `session` sends that one first; a named request's answer is kept in
 // `session`. Problems (a placeholder left open, an unknown request name, a JSONPath that
-// finds nothing, a missing body file, requests that depend on each other) fail the request
-// with "Error: Line N: ..." in Parts.ErrorText. The answer's body is left to be laid out
-// (LayOutOutcomeBody). Runs on any thread.
+// finds nothing, a missing body file, requests that depend on each other, a "# @prompt"
+// without a value in context.Given) fail the request with "Error: Line N: ..." in
+// Parts.ErrorText. The answer's body is left to be laid out (LayOutOutcomeBody). Runs on any
+// thread.
 HttpFileOutcome SendHttpFileRequest(const HttpFile& file, std::size_t index,
                                     HttpFileSession& session, const HttpFileSendContext& context);
+
+// The "# @prompt" variables that sending request `index` asks for: its own and those of the
+// requests it reads answers from that have none in `session` yet, each name once.
+std::vector<PromptVariable> PromptsFor(const HttpFile& file, std::size_t index,
+                                       const HttpFileSession& session);
+
+// Whether a value asked for by that name should be typed unseen: a password, a token, a key.
+bool LooksSecret(std::string_view name);
 
 // The status code of a successful outcome ("HTTP 200" at the start of its result head).
 int OutcomeStatusCode(const RequestOutcomeParts& outcome);

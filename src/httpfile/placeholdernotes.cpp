@@ -23,13 +23,21 @@ public:
                      const std::unordered_set<std::string_view>* requestNames)
         : Text(text), Context(context), RequestNames(requestNames) {}
 
-    // Notes the placeholders of `part`, a view into the text, where `fileValues` are in force.
-    void Take(std::string_view part, const FileValues& fileValues) {
+    // Notes the placeholders of `part`, a view into the text, where `fileValues` are in force
+    // and the request asks for `prompts`.
+    void Take(std::string_view part, const FileValues& fileValues,
+              const std::vector<PromptVariable>& prompts = {}) {
         const auto offset = static_cast<std::size_t>(part.data() - Text.data());
         for (const PlaceholderSpan& span : FindPlaceholders(part)) {
             const std::string_view inside = part.substr(span.Start + 2, span.Length - 4);
             std::optional<PlaceholderNote> note =
                 RequestNames != nullptr ? AnswerNote(inside) : std::nullopt;
+            if (!note) {
+                note = DynamicNote(inside);
+            }
+            if (!note) {
+                note = PromptNote(inside, prompts);
+            }
             if (!note) {
                 note = NamedNote(inside, fileValues);
             }
@@ -72,6 +80,29 @@ private:
                               "\" is not understood (use $, .name, ['name'] and [index])");
         }
         return PlaceholderNote{0, 0, true, "from the answer of request " + request};
+    }
+
+    // A dynamic form that sending would fail on; none for any other placeholder.
+    std::optional<PlaceholderNote> DynamicNote(std::string_view inside) const {
+        std::optional<std::string> problem =
+            DynamicVariableProblem(inside, RequestNames != nullptr);
+        if (!problem) {
+            return std::nullopt;
+        }
+        return Unresolved(std::move(*problem));
+    }
+
+    // A placeholder of a value the request asks for when it is sent.
+    static std::optional<PlaceholderNote> PromptNote(std::string_view inside,
+                                                     const std::vector<PromptVariable>& prompts) {
+        const std::string_view name = TrimControls(inside);
+        const auto prompt = std::ranges::find_if(
+            prompts, [&](const PromptVariable& asked) { return asked.Name == name; });
+        if (prompt == prompts.end()) {
+            return std::nullopt;
+        }
+        return PlaceholderNote{0, 0, true,
+                               std::string(name) + " is asked for when the request is sent"};
     }
 
     // A placeholder of a named variable: a file variable in force, else the environment's;
@@ -140,8 +171,10 @@ std::vector<PlaceholderNote> NoteHttpFile(std::string_view text, const VariableC
                 inForce[variable.Name] = variable.Value;
             }
         }
-        for (const int line : request.TextLines) {
-            notes.Take(lines[line - 1], inForce);
+        for (const std::vector<int>* sent : {&request.TextLines, &request.UrlLines}) {
+            for (const int line : *sent) {
+                notes.Take(lines[line - 1], inForce, request.Settings.Prompts);
+            }
         }
     }
     return notes.InTextOrder();

@@ -23,8 +23,10 @@ struct PlaceholderNote {
 // The placeholders of the parts of `text` that are sent, in the order written: those of
 // named variables and, in a file of several requests (a .http file), those that read the
 // answer of a request of the file. A name resolves as sending resolves it: a .http file's
-// "@name = value" variables in force at the request over the environment's (`context`). Dynamic
-// forms ({{$uuid}}, {{$processEnv NAME}}, ...) and whatever else between braces is no name are
-// left out. One pass over the text, besides parsing it as a .http file.
+// "@name = value" variables in force at the request over the environment's (`context`), and the
+// names its "# @prompt" lines ask for. Dynamic forms ({{$uuid}}, {{$processEnv NAME}}, ...) are
+// noted only when sending would fail on them whatever the values (an unknown form in a .http
+// file); whatever else between braces is no name is left out. One pass over the text, besides
+// parsing it as a .http file.
 std::vector<PlaceholderNote> NotePlaceholders(std::string_view text, bool severalRequests,
                                               const VariableContext& context);

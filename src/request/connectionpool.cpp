@@ -52,8 +52,9 @@ std::optional<ConnectionPool::Idle> ConnectionPool::Take(const std::string& orig
 }
 
 void ConnectionPool::Give(const std::string& origin, Idle connection) {
-    // The request's signal ends with the request.
+    // The request's signal and read limit end with the request.
     connection.Link->WatchCancel(nullptr);
+    connection.Link->LimitReads(std::nullopt);
     const std::lock_guard<std::mutex> guard(Lock);
     const Clock::time_point now = Now();
     CloseExpired(now);

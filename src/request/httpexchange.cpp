@@ -71,13 +71,15 @@ std::chrono::microseconds Since(std::chrono::steady_clock::time_point start) {
 }
 
 // How every request of a chain connects: directly or through the proxy, with the same TLS
-// settings, and over the run's connections when there is a pool.
+// settings, and over the run's connections when there is a pool; and how long each wait for
+// bytes of an answer may last.
 struct Route {
     const ConnectionSettings& Settings;
     std::optional<Proxy> Via;
     const CancelSignal* Cancel;
     std::chrono::milliseconds Timeout;
     ConnectionPool* Pool;
+    std::optional<std::chrono::milliseconds> ReadTimeout;
 };
 
 // The connection a hop goes over.
@@ -113,6 +115,8 @@ HopLink Open(const Url& url, const Route& route, ExchangeHop& hop, std::string o
     const Endpoint endpoint = EndpointOf(url);
     std::unique_ptr<TcpSocket> socket = TcpSocket::Connect(
         route.Via ? route.Via->Address : endpoint, route.Cancel, route.Timeout, &hop.Timings);
+    // Only ReadSome waits within it: the tunnel and the handshake keep to the connect timeout.
+    socket->LimitReads(route.ReadTimeout);
     hop.RemoteAddress = socket->RemoteAddress();
     if (!IsHttps(url)) {
         link.Link = std::move(socket);
@@ -153,6 +157,7 @@ HopLink Connect(const Url& url, const Route& route, ExchangeHop& hop, bool fresh
         return Open(url, route, hop, std::move(origin));
     }
     idle->Link->WatchCancel(route.Cancel);
+    idle->Link->LimitReads(route.ReadTimeout);
     hop.RemoteAddress = std::move(idle->RemoteAddress);
     hop.ReusedConnection = true;
     hop.TlsNotVerified = IsHttps(url) && !route.Settings.VerifyHostCertificate;
@@ -204,6 +209,7 @@ ResponseHead ReadProxiedAnswer(ResponseReader& reader, bool sent, const Proxy& p
 // connection may have been closed by the server meanwhile: the request then goes once more
 // over a new one, as long as no byte of an answer came, and for a request that is not
 // idempotent only when its bytes could not be written, as the server may have acted on it.
+// A server that kept silent past the read timeout has not closed anything: that ends it.
 ResponseHead SendHop(const RequestStep& step, const Route& route, ExchangeHop& hop, HopLink& link,
                      std::optional<ResponseReader>& reader) {
     const Url& target = step.Target;
@@ -230,8 +236,10 @@ ResponseHead SendHop(const RequestStep& step, const Route& route, ExchangeHop& h
         } else if (sent) {
             try {
                 head = reader->ReadHead();
-            } catch (const Failure&) {
-                if (reader->HasReceived() || !IsIdempotent(step.Method)) {
+            } catch (const Failure& error) {
+                if (reader->HasReceived() || !IsIdempotent(step.Method) ||
+                    (route.ReadTimeout &&
+                     error.Message() == ReadTimedOutMessage(*route.ReadTimeout))) {
                     throw;
                 }
             }
@@ -336,8 +344,8 @@ HeaderList StepHeaders(HeaderList headers, const Url& origin, const Url& target,
 
 ExchangeResponse PerformExchange(const ParsedRequest& request, const RequestOptions& options) {
     const Url origin = CheckedUrl(request.Url, UrlSource::RequestText);
-    Route route{options.Connection, std::nullopt, options.Cancel, options.ConnectTimeout,
-                options.Pool};
+    Route route{options.Connection,     std::nullopt, options.Cancel,
+                options.ConnectTimeout, options.Pool, options.ReadTimeout};
     if (!options.Connection.Proxy.empty()) {
         route.Via = ParseProxy(options.Connection.Proxy);
     }
@@ -368,7 +376,7 @@ ExchangeResponse PerformExchange(const ParsedRequest& request, const RequestOpti
             KeepCookies(*options.Cookies, head.HeaderLines, target);
         }
         const std::string_view location = head.HeaderLines.Value("Location");
-        if (!IsRedirect(head.StatusCode) || location.empty()) {
+        if (!options.FollowRedirects || !IsRedirect(head.StatusCode) || location.empty()) {
             const auto download = std::chrono::steady_clock::now();
             ResponseBody responseBody = reader->ReadBody(
                 head, method, {options.MaxDecodedBody, ExchangeResponse::KeptReceivedBody});

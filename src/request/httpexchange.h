@@ -29,7 +29,9 @@ struct ExchangeResponse {
 };
 
 // Sends the request over HTTP/1.1 or HTTPS, one connection per request, and follows up to 16
-// redirects, each of them connecting as options.Connection says within options.ConnectTimeout.
+// redirects, each of them connecting as options.Connection says within options.ConnectTimeout;
+// with options.FollowRedirects false, the first answer is the result, a redirect too, its body
+// read like any other. Each wait for bytes of an answer lasts at most options.ReadTimeout.
 // The answer's body is decoded from its content codings up to options.MaxDecodedBody bytes.
 // Throws Failure with the message the user reads; options.Cancel makes any wait end at once
 // with the signal's message. The request goes as given: options.Variables and

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 
 class CancelSignal;
@@ -25,6 +26,15 @@ struct RequestOptions {
     // Ends a running exchange at once with "Error: " and the signal's message; null for none.
     const CancelSignal* Cancel = nullptr;
     std::chrono::milliseconds ConnectTimeout = DefaultConnectTimeout;
+    // How long each wait for bytes of an answer may last once the request has been written
+    // (status line, headers, body, chunk framing, trailers, on every hop); past it the request
+    // fails with "Read timed out after N s". A server that takes the request and then stalls
+    // would otherwise hold it for good. None waits as long as it takes; connecting keeps to
+    // ConnectTimeout either way.
+    std::optional<std::chrono::milliseconds> ReadTimeout = std::nullopt;
+    // Whether a redirect (301, 302, 303, 307, 308 with a Location) is followed; when false
+    // the first answer is the result, a redirect included, to see where it points.
+    bool FollowRedirects = true;
     // Fills in the text's {{variables}}; null leaves every placeholder as written.
     const VariableContext* Variables = nullptr;
     // Sent as the body byte for byte, in place of the text's body; null sends the text's body.

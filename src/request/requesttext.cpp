@@ -1,6 +1,7 @@
 #include "request/requesttext.h"
 
 #include "text/asciitext.h"
+#include "text/utf8.h"
 
 #include <algorithm>
 
@@ -37,6 +38,10 @@ RequestTextError BadWord(std::string_view what, std::size_t lineIndex, std::stri
 } // namespace
 
 std::variant<ParsedRequest, RequestTextError> ParseRequestText(std::string_view text) {
+    // Some editors begin a UTF-8 file with a byte order mark; it is no part of the method.
+    if (text.starts_with(Utf8ByteOrderMark)) {
+        text.remove_prefix(Utf8ByteOrderMark.size());
+    }
     const std::vector<std::string_view> lines = SplitLines(text);
     if (lines.empty()) {
         return RequestTextError{"Error: Empty request"};

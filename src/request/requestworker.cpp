@@ -33,9 +33,9 @@ std::string ResultTrailers(const HeaderList& trailers) {
 }
 
 // The URL as written, but a password in it is not shown in the status bar.
-std::string StatusLine(int statusCode, const ParsedRequest& request) {
-    return "HTTP " + std::to_string(statusCode) + "  |  " + request.Method + " " +
-           MaskUrlPassword(request.Url);
+std::string StatusLine(int statusCode, std::string_view method, std::string_view url) {
+    return "HTTP " + std::to_string(statusCode) + "  |  " + std::string(method) + " " +
+           MaskUrlPassword(url);
 }
 
 } // namespace
@@ -49,21 +49,37 @@ RequestOutcomeParts ExecuteRequestParts(std::string_view requestText,
 
 RequestOutcomeParts ExchangeRequestParts(std::string_view requestText,
                                          const RequestOptions& options) {
-    RequestOutcomeParts outcome;
     std::variant<ParsedRequest, RequestTextError> parsed = ParseRequestText(requestText);
     if (const auto* error = std::get_if<RequestTextError>(&parsed)) {
+        RequestOutcomeParts outcome;
         outcome.ErrorText = error->Text;
         return outcome;
     }
     const ParsedRequest& request = std::get<ParsedRequest>(parsed);
+    ParsedRequest sent;
     try {
-        ParsedRequest sent = options.Variables != nullptr
-                                 ? ResolveRequestVariables(request, *options.Variables)
-                                 : request;
-        if (options.ExactBody != nullptr) {
-            sent.HasBody = true;
-            sent.Body = *options.ExactBody;
-        }
+        sent = options.Variables != nullptr ? ResolveRequestVariables(request, *options.Variables)
+                                            : request;
+    } catch (const Failure& error) {
+        RequestOutcomeParts outcome;
+        outcome.ErrorText = "Error: " + error.Message();
+        return outcome;
+    } catch (const std::bad_alloc&) {
+        RequestOutcomeParts outcome;
+        outcome.ErrorText = OutOfMemoryError;
+        return outcome;
+    }
+    if (options.ExactBody != nullptr) {
+        sent.HasBody = true;
+        sent.Body = *options.ExactBody;
+    }
+    return ExchangeParsedRequest(sent, request.Url, options);
+}
+
+RequestOutcomeParts ExchangeParsedRequest(const ParsedRequest& sent, std::string_view shownUrl,
+                                          const RequestOptions& options) {
+    RequestOutcomeParts outcome;
+    try {
         const auto start = std::chrono::steady_clock::now();
         ExchangeResponse response = PerformExchange(sent, options);
         outcome.Total = std::chrono::duration_cast<std::chrono::microseconds>(
@@ -74,7 +90,7 @@ RequestOutcomeParts ExchangeRequestParts(std::string_view requestText,
         outcome.ResultTrailers = ResultTrailers(response.Trailers);
         outcome.ReceivedBody = std::move(response.ReceivedBody);
         outcome.LayoutPending = true;
-        outcome.StatusText = StatusLine(response.StatusCode, request);
+        outcome.StatusText = StatusLine(response.StatusCode, sent.Method, shownUrl);
     } catch (const Failure& error) {
         outcome = RequestOutcomeParts{};
         outcome.ErrorText = "Error: " + error.Message();

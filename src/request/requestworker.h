@@ -96,3 +96,7 @@ RequestOutcomeParts ExecuteRequestParts(std::string_view requestText,
 // its own way.
 RequestOutcomeParts ExchangeRequestParts(std::string_view requestText,
                                          const RequestOptions& options = {});
+// The same for a request whose placeholders are filled in and whose body is final already:
+// options.Variables and options.ExactBody are not read. The status line shows `shownUrl`.
+RequestOutcomeParts ExchangeParsedRequest(const ParsedRequest& sent, std::string_view shownUrl,
+                                          const RequestOptions& options);

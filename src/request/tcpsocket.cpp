@@ -6,13 +6,26 @@
 #include "request/socketattempts.h"
 #include "request/systemerror.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+std::string ReadTimedOutMessage(std::chrono::milliseconds timeout) {
+    const auto ms = std::max<std::chrono::milliseconds::rep>(timeout.count(), 0);
+    std::string seconds = std::to_string(ms / 1000);
+    if (const auto fraction = ms % 1000; fraction != 0) {
+        std::string digits = std::to_string(fraction + 1000).substr(1);
+        digits.erase(digits.find_last_not_of('0') + 1);
+        seconds.append(".").append(digits);
+    }
+    return "Read timed out after " + seconds + " s";
+}
 
 std::string Endpoint::Label() const {
     return Host + ":" + std::to_string(Port);
@@ -71,7 +84,7 @@ std::size_t TcpSocket::ReadSome(char* buffer, std::size_t size) {
             return static_cast<std::size_t>(received);
         }
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            WaitFor(POLLIN);
+            WaitToRead(POLLIN);
         } else if (errno != EINTR) {
             throw Failure(ReadErrorMessage);
         }
@@ -120,4 +133,23 @@ void TcpSocket::WaitFor(short events) const {
 
 bool TcpSocket::WaitFor(short events, std::chrono::steady_clock::time_point deadline) const {
     return WaitUntilReady(Socket, events, Cancel, MillisecondsUntil(deadline));
+}
+
+void TcpSocket::WaitToRead(short events) const {
+    if (!ReadTimeout) {
+        WaitFor(events);
+        return;
+    }
+    // poll() takes an int of milliseconds: a longer limit is waited in steps.
+    auto left = std::max(*ReadTimeout, std::chrono::milliseconds::zero());
+    while (true) {
+        const auto step = std::min(left, std::chrono::milliseconds(INT_MAX));
+        if (WaitUntilReady(Socket, events, Cancel, static_cast<int>(step.count()))) {
+            return;
+        }
+        left -= step;
+        if (left <= std::chrono::milliseconds::zero()) {
+            throw Failure(ReadTimedOutMessage(*ReadTimeout));
+        }
+    }
 }

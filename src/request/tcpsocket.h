@@ -14,6 +14,9 @@ class CancelSignal;
 
 // How a connection's failed read is reported.
 inline constexpr char ReadErrorMessage[] = "Error reading data from socket";
+// How a read that waited past `timeout` is reported: "Read timed out after 0.25 s", the
+// seconds without trailing zeros.
+std::string ReadTimedOutMessage(std::chrono::milliseconds timeout);
 
 // Where a connection goes: the host as written in the URL and the port in effect.
 struct Endpoint {
@@ -49,10 +52,16 @@ public:
 
     int Descriptor() const override { return Socket; }
     void WatchCancel(const CancelSignal* cancel) override { Cancel = cancel; }
+    void LimitReads(std::optional<std::chrono::milliseconds> timeout) override {
+        ReadTimeout = timeout;
+    }
     // Blocks until the socket is ready for `events`; throws when the exchange is cancelled.
     void WaitFor(short events) const;
     // The same, but false once `deadline` has passed.
     bool WaitFor(short events, std::chrono::steady_clock::time_point deadline) const;
+    // As WaitFor, for a wait on the way to bytes of an answer: throws Failure
+    // (ReadTimedOutMessage) too when it lasts past the read limit.
+    void WaitToRead(short events) const;
     // When the connect timeout runs out, for what still belongs to connecting (TLS).
     std::chrono::steady_clock::time_point ConnectDeadline() const { return Deadline; }
     // The address connected to: "127.0.0.1:8080", "[::1]:8080".
@@ -67,4 +76,5 @@ private:
     const CancelSignal* Cancel;
     std::chrono::steady_clock::time_point Deadline;
     std::string Remote;
+    std::optional<std::chrono::milliseconds> ReadTimeout;
 };

@@ -81,6 +81,18 @@ bool IsIpLiteral(const std::string& host) {
            inet_pton(AF_INET6, host.c_str(), address) == 1;
 }
 
+// What OpenSSL waits for after a call that failed with `error`; 0 when it waits for nothing.
+short AskedEvents(int error) {
+    switch (error) {
+    case SSL_ERROR_WANT_READ:
+        return POLLIN;
+    case SSL_ERROR_WANT_WRITE:
+        return POLLOUT;
+    default:
+        return 0;
+    }
+}
+
 [[noreturn]] void ThrowCannotInitialize() {
     throw Failure("Could not initialize OpenSSL library");
 }
@@ -177,7 +189,8 @@ std::size_t TlsConnection::ReadSome(char* buffer, std::size_t size) {
         if (error == SSL_ERROR_ZERO_RETURN) {
             return 0;
         }
-        if (WaitIfAsked(result) != Wait::Done) {
+        const short events = AskedEvents(error);
+        if (events == 0) {
             // With TLS 1.3 the server judges the client's certificate after the handshake
             // has ended for the client: its refusal arrives here and is still a refused
             // connection.
@@ -186,6 +199,8 @@ std::size_t TlsConnection::ReadSome(char* buffer, std::size_t size) {
             }
             throw Failure(ReadErrorMessage);
         }
+        // Whatever OpenSSL waits for, it is on the way to the answer's bytes.
+        Socket->WaitToRead(events);
     }
     return received;
 }
@@ -209,15 +224,8 @@ bool TlsConnection::WriteAll(std::string_view bytes) {
 
 TlsConnection::Wait TlsConnection::WaitIfAsked(int result,
                                                std::chrono::steady_clock::time_point deadline) {
-    short events = 0;
-    switch (SSL_get_error(Session.get(), result)) {
-    case SSL_ERROR_WANT_READ:
-        events = POLLIN;
-        break;
-    case SSL_ERROR_WANT_WRITE:
-        events = POLLOUT;
-        break;
-    default:
+    const short events = AskedEvents(SSL_get_error(Session.get(), result));
+    if (events == 0) {
         return Wait::NotAsked;
     }
     if (deadline == std::chrono::steady_clock::time_point::max()) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <memory>
 #include <openssl/ssl.h>
+#include <optional>
 
 // A client context set up as `settings` ask (see ApplyConnectionSettings): reading the trust
 // store is the costly part, so a run of requests makes one and shares it.
@@ -33,6 +34,9 @@ public:
     bool WriteAll(std::string_view bytes) override;
     int Descriptor() const override { return State.Descriptor; }
     void WatchCancel(const CancelSignal* cancel) override { Socket->WatchCancel(cancel); }
+    void LimitReads(std::optional<std::chrono::milliseconds> timeout) override {
+        Socket->LimitReads(timeout);
+    }
 
     // The session to resume a later connection with; null when the server gave none.
     std::shared_ptr<SSL_SESSION> ResumableSession() const;

@@ -31,7 +31,7 @@ PlaceholderMarks::PlaceholderMarks(CodeEditor& editor, const EnvironmentSelector
 }
 
 void PlaceholderMarks::SetFile(const QString& path) {
-    SeveralRequests = IsHttpFileName(path.toStdString());
+    FilePath = path.toStdString();
     MarksPlaceholders = !IsEnvironmentFileName(FileNameOf(path).toStdString());
     Refresh();
 }
@@ -68,7 +68,8 @@ std::vector<PlaceholderNote> PlaceholderMarks::Notes() const {
     if (!MarksPlaceholders) {
         return {};
     }
-    return NotePlaceholders(Editor.TextBytes(), SeveralRequests, Environments.Variables());
+    const std::string_view text = Editor.TextBytes();
+    return NotePlaceholders(text, ReadsAsHttpFile(FilePath, text), Environments.Variables());
 }
 
 void PlaceholderMarks::ShowHint(int position, int x, int y) const {

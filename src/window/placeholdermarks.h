@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <string>
 #include <vector>
 
 class CodeEditor;
@@ -37,6 +38,7 @@ private:
     CodeEditor& Editor;
     const EnvironmentSelector& Environments;
     QTimer* RefreshTimer = nullptr;
-    bool SeveralRequests = false;
+    // The file shown: whether it reads as a file of several requests goes by its name and text.
+    std::string FilePath;
     bool MarksPlaceholders = true;
 };

@@ -156,15 +156,14 @@ void RequestPane::Send() {
         return;
     }
     // The job gets its own copy: edits made while it runs do not reach it.
-    RequestJob* job = IsHttpFileName(CurrentFile.toStdString())
-                          ? HttpFileJob(sending.Variables(), *connection)
-                          : new RequestJob(RequestEditor->LinesWithCrLf(), sending.Variables(),
-                                           *connection, KeptSession->Cookies());
-    if (job == nullptr) {
-        emit StatusMessage(QStringLiteral("No request under the caret"));
-        return;
+    std::string text = RequestEditor->LinesWithCrLf();
+    RequestJob* job = ReadsAsHttpFile(CurrentFile.toStdString(), text)
+                          ? HttpFileJob(std::move(text), sending.Variables(), *connection)
+                          : new RequestJob(std::move(text), sending.Variables(), *connection,
+                                           KeptSession->Cookies());
+    if (job != nullptr) {
+        Start(job);
     }
-    Start(job);
 }
 
 void RequestPane::Start(RequestJob* job) {
@@ -178,18 +177,30 @@ void RequestPane::Start(RequestJob* job) {
     job->start();
 }
 
-RequestJob* RequestPane::HttpFileJob(const VariableContext& variables,
+RequestJob* RequestPane::HttpFileJob(std::string text, const VariableContext& variables,
                                      const ConnectionSettings& connection) {
     int line = 0;
     int index = 0;
     RequestEditor->getCursorPosition(&line, &index);
+    auto file = std::make_shared<const HttpFile>(ParseHttpFile(text));
+    const std::optional<std::size_t> request = RequestAtLine(*file, line + 1);
+    if (!request) {
+        emit StatusMessage(QStringLiteral("No request under the caret"));
+        return nullptr;
+    }
     std::shared_ptr<HttpFileSession>& session = HttpSessions[CurrentFile];
     if (!session) {
         session = std::make_shared<HttpFileSession>();
     }
-    return MakeHttpFileJob(RequestEditor->LinesWithCrLf(), line + 1, session,
-                           ToPath(CurrentFile).parent_path(), variables, connection,
-                           KeptSession->Cookies(), KeptSession->Connections());
+    std::optional<VariableSet> given =
+        AskPromptValues(PromptsFor(*file, *request, *session), Dialogs);
+    if (!given) {
+        emit StatusMessage(QStringLiteral("Not sent: a value the request asks for was not given"));
+        return nullptr;
+    }
+    return MakeHttpFileJob(std::move(text), std::move(file), *request, session,
+                           ToPath(CurrentFile).parent_path(), variables, std::move(*given),
+                           connection, KeptSession->Cookies(), KeptSession->Connections());
 }
 
 void RequestPane::SetBusy(bool busy) {
@@ -262,12 +273,13 @@ void RequestPane::ForgetRefusedPassphrase(const RequestOutcome& outcome) {
 
 void RequestPane::UpdateSendMarkers() {
     RequestEditor->markerDeleteAll(SendMarker);
-    if (!IsHttpFileName(CurrentFile.toStdString())) {
+    const std::string_view text = RequestEditor->TextBytes();
+    if (!ReadsAsHttpFile(CurrentFile.toStdString(), text)) {
         RequestEditor->setMarginWidth(SendMargin, 0);
         return;
     }
     RequestEditor->setMarginWidth(SendMargin, 14);
-    for (const HttpFileRequest& request : ParseHttpFile(RequestEditor->TextBytes()).Requests) {
+    for (const HttpFileRequest& request : ParseHttpFile(text).Requests) {
         RequestEditor->markerAdd(request.RequestLine - 1, SendMarker);
     }
 }
@@ -295,7 +307,7 @@ void RequestPane::Open(const QString& path) {
 
 void RequestPane::BindEditor(const QString& path, const std::string& bytes) {
     CurrentFile = path;
-    Lexer->setSeveralRequests(IsHttpFileName(path.toStdString()));
+    Lexer->setSeveralRequests(ReadsAsHttpFile(path.toStdString(), bytes));
     ShowFileBytes(bytes);
     Marks->SetFile(path);
     emit FileBound(path);

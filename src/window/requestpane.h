@@ -104,7 +104,10 @@ private:
     void Cancel();
     // The job for the request under the caret of a file of several requests; none when the
     // caret is on no request.
-    RequestJob* HttpFileJob(const VariableContext& variables, const ConnectionSettings& connection);
+    // The job for the request under the caret of a file of several requests, its prompts
+    // answered; null, the reason in the status bar, when it is not sent.
+    RequestJob* HttpFileJob(std::string text, const VariableContext& variables,
+                            const ConnectionSettings& connection);
     // Starts a job; its answer goes to the open file.
     void Start(RequestJob* job);
     void Finished(RequestJob* job);

@@ -55,9 +55,15 @@ protected:
             argv.push_back(word.data());
         }
         argv.push_back(nullptr);
+        // A session of its own has no terminal: nothing the program asks for can wait on the
+        // developer's.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
         pid_t child = 0;
         const int spawned =
-            posix_spawn(&child, KORVANE_SEND_PATH, &actions, nullptr, argv.data(), environ);
+            posix_spawn(&child, KORVANE_SEND_PATH, &actions, &attributes, argv.data(), environ);
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         Finished finished;
         int status = 0;
@@ -178,9 +184,6 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"NameWithoutRequestName",
                   {"--name"},
                   "korvane-send: --name needs a request name (try --help)\n"},
-        UsageCase{"NameOfARestFile",
-                  {"--name", "login", "a.rest"},
-                  "korvane-send: --name needs a .http file (try --help)\n"},
         UsageCase{"CacertWithoutFile",
                   {"--cacert"},
                   "korvane-send: --cacert needs a file (try --help)\n"},
@@ -475,6 +478,52 @@ TEST_F(KorvaneSendTest, AFailedRequestOfAnHttpFileLeavesTheOthersToRun) {
                   ResultText("HTTP 200\r\n\r\nContent-Length: 2\r\n", "ok") +
                   "### Request 3\r\nError: Line 5: no request is named \"nobody\" in this "
                   "file\r\n");
+}
+
+TEST_F(KorvaneSendTest, NameNeedsAFileOfSeveralRequests) {
+    const std::string file = WriteFile("a.rest", "GET http://127.0.0.1:9/\n").string();
+
+    const Finished finished = Run({"--name", "login", file});
+
+    EXPECT_EQ(finished.ExitStatus, 2);
+    EXPECT_EQ(finished.Err, "korvane-send: --name needs a .http file (try --help)\n");
+}
+
+TEST_F(KorvaneSendTest, AFileWrittenForAnotherToolTakesVarsAndSaysWhatItDidNotRun) {
+    LoopbackServer server({OkAnswer("a"), OkAnswer("b")});
+    const std::string file =
+        WriteFile("other.rest", WithHost("// written for another tool\n# @prompt id\n"
+                                         "GET http://{host}/{{id}}/{{kind}}\n"
+                                         "> {% client.log(response.status); %}\n",
+                                         server))
+            .string();
+    WriteFile("http-client.env.json", R"({"dev": {"kind": "env", "id": "env"}})");
+
+    const Finished given = Run({"--env", "dev", "--var", "id=7", "--var", "kind=k", file});
+    const Finished notGiven = Run({file});
+
+    EXPECT_EQ(given.ExitStatus, 0) << given.Out;
+    EXPECT_TRUE(server.Request(0).starts_with("GET /7/k HTTP/1.1\r\n")) << server.Request(0);
+    EXPECT_NE(given.Err.find("korvane-send: Line 4: the response handler was not run: scripts in "
+                             "request files are not run yet\n"),
+              std::string::npos)
+        << given.Err;
+    EXPECT_EQ(notGiven.ExitStatus, 1);
+    EXPECT_EQ(notGiven.Out, "### Request 1\r\nError: Line 2: {{id}} is asked for (@prompt) and "
+                            "there is no terminal to ask on: give it with --var id=VALUE\r\n");
+    EXPECT_EQ(server.StopAndCountConnections(), 1u) << "nothing sent without the value";
+}
+
+TEST_F(KorvaneSendTest, VarWinsOverTheEnvironmentForASingleRequest) {
+    LoopbackServer server({OkAnswer("")});
+    const std::string file =
+        WriteFile("one.rest", WithHost("GET http://{host}/{{id}}\n", server)).string();
+    WriteFile("http-client.env.json", R"({"dev": {"id": "env"}})");
+
+    const Finished finished = Run({"--env", "dev", "--var", "id=given", file});
+
+    EXPECT_EQ(finished.ExitStatus, 0) << finished.Out;
+    EXPECT_TRUE(server.Request(0).starts_with("GET /given HTTP/1.1\r\n")) << server.Request(0);
 }
 
 TEST_F(KorvaneSendTest, AnHttpFileWithoutRequestsIsAUsageError) {

@@ -2,6 +2,7 @@
 // the real curl, run by a POSIX shell, sends as korvane would.
 
 #include "curl/curlcommand.h"
+#include "httpfile/httpfile.h"
 #include "request/requesttext.h"
 #include "support/loopbackanswers.h"
 #include "support/tempfolder.h"
@@ -32,6 +33,25 @@ struct ImportCase {
 };
 
 const char* const Form = "Content-Type: application/x-www-form-urlencoded\r\n";
+
+// Request text as lines, each ended by CR LF.
+std::string CrLf(std::initializer_list<std::string> lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text.append(line).append("\r\n");
+    }
+    return text;
+}
+
+const std::string Boundary = "korvane-form-Q7x2Rk9Wm4Tz";
+const std::string Next = "--" + Boundary;
+const std::string Last = "--" + Boundary + "--";
+const std::string MultipartType = "Content-Type: multipart/form-data; boundary=" + Boundary;
+const std::string ReadsFiles = "# Pasted from curl: the body reads files named by \"< path\" lines";
+
+std::string Disposition(const std::string& name) {
+    return "Content-Disposition: form-data; name=\"" + name + "\"";
+}
 
 std::vector<ImportCase> ImportCases() {
     return {
@@ -64,6 +84,12 @@ std::vector<ImportCase> ImportCases() {
         {"GetPutsDataInTheQuery",
          "curl -G -d q=1 -d 'r=2' 'https://e.example/s?p=0#top'",
          "GET https://e.example/s?p=0&q=1&r=2#top\r\n",
+         {}},
+        {"GetEncodesWhatAQueryCannotHold",
+         "curl -G -d 'b=two words' -d 'c=%41%zz\"#<>\xc3\xa9' -d \"d=a/b?c:d@e!\\$'()*+,;=\" "
+         "--data-urlencode 'e=x y' https://e.example/s",
+         "GET https://e.example/s?b=two%20words&c=%41%25zz%22%23%3C%3E%C3%A9&"
+         "d=a/b?c:d@e!$'()*+,;=&e=x+y\r\n",
          {}},
         {"GetStartsTheQuery",
          "curl --get --data x https://e.example/s",
@@ -98,10 +124,10 @@ std::vector<ImportCase> ImportCases() {
          "GET https://e.example\r\n",
          {}},
         {"OtherOptionsAndWordsAreListed",
-         "curl -o out.json --retry 3 -f --http2 -F 'a=b' -u justuser -b cookies.txt -H 'no colon' "
+         "curl -o out.json --retry 3 -f --http2 -u justuser -b cookies.txt -H 'no colon' "
          "-fo x https://e.example extra.example | jq .",
          "GET https://e.example\r\n",
-         {"-o out.json", "--retry 3", "-f", "--http2", "-F a=b", "-u justuser", "-b cookies.txt",
+         {"-o out.json", "--retry 3", "-f", "--http2", "-u justuser", "-b cookies.txt",
           "-H no colon", "-f", "-o x", "extra.example", "| jq ."}},
         {"HeaderRemovedAndHeaderWithEmptyValue",
          "curl -H 'X-Empty;' -H 'Content-Type:' -d x https://e.example",
@@ -135,6 +161,59 @@ std::vector<ImportCase> ImportCases() {
          "curl -d '' https://e.example # the rest -d x",
          "POST https://e.example\r\n" + std::string(Form) + "\r\n\r\n",
          {}},
+        {"FormValueAndFile",
+         "curl -F name=value -F file=@photo.png https://e.example/up",
+         CrLf({ReadsFiles, "POST https://e.example/up", MultipartType, "", Next,
+               Disposition("name"), "", "value", Next,
+               Disposition("file") + "; filename=\"photo.png\"", "Content-Type: image/png", "",
+               "< photo.png", Last}),
+         {}},
+        {"FileTypesAndNames",
+         "curl -F 'a=@dir/report.bin;type=application/x-report;filename=\"q;\\\"1\\\".txt\"' "
+         "-F 'b=@data.bin;filename=shot.JPG' -F 'c=@\"odd,name\"' https://e.example",
+         CrLf({ReadsFiles, "POST https://e.example", MultipartType, ""}) +
+             CrLf({Next, Disposition("a") + "; filename=\"q;%221%22.txt\"",
+                   "Content-Type: application/x-report", "", "< dir/report.bin"}) +
+             CrLf({Next, Disposition("b") + "; filename=\"shot.JPG\"", "Content-Type: image/jpeg",
+                   "", "< data.bin"}) +
+             CrLf({Next, Disposition("c") + "; filename=\"odd,name\"",
+                   "Content-Type: application/octet-stream", "", "< odd,name", Last}),
+         {}},
+        {"TextFieldFromFile",
+         "curl -F 'story=<essay.txt' -F 'notes=< notes.md ;type=text/markdown' https://e.example",
+         CrLf({ReadsFiles, "POST https://e.example", MultipartType, "", Next, Disposition("story"),
+               "", "< essay.txt", Next, Disposition("notes"), "Content-Type: text/markdown", "",
+               "< notes.md", Last}),
+         {}},
+        {"TextValues",
+         "curl --form-string 'handle=@me;type=x' -F 'colors=\"red; green\";type=text/plain; "
+         "charset=utf-8' -F 'empty=;headers=\"X-Note: a;b\"' -F $'lines=a\\nb' https://e.example",
+         CrLf({"POST https://e.example", MultipartType, ""}) +
+             CrLf({Next, Disposition("handle"), "", "@me;type=x"}) +
+             CrLf({Next, Disposition("colors"), "Content-Type: text/plain; charset=utf-8", "",
+                   "red; green"}) +
+             CrLf({Next, Disposition("empty"), "X-Note: a;b", "", ""}) +
+             CrLf({Next, Disposition("lines"), "", "a", "b", Last}),
+         {}},
+        {"FormWithOtherMethodIgnoresGet",
+         "curl -X PUT -G -F a=1 https://e.example",
+         CrLf({"PUT https://e.example", MultipartType, "", Next, Disposition("a"), "", "1", Last}),
+         {}},
+        {"ContentTypeOfTheCommandGetsTheBoundary",
+         "curl -H 'Content-Type: multipart/mixed' -F a=1 https://e.example",
+         CrLf({"POST https://e.example", "Content-Type: multipart/mixed; boundary=" + Boundary, "",
+               Next, Disposition("a"), "", "1", Last}),
+         {}},
+        {"BoundaryOfTheCommandIsKept",
+         "curl -H 'content-type: multipart/form-data; boundary=\"xyz\"' -F a=1 https://e.example",
+         CrLf({"POST https://e.example", "content-type: multipart/form-data; boundary=\"xyz\"", "",
+               "--xyz", Disposition("a"), "", "1", "--xyz--"}),
+         {}},
+        {"BoundaryHeldByAValueChanges",
+         "curl -F a=" + Boundary + " https://e.example",
+         CrLf({"POST https://e.example", MultipartType + "-1", "", Next + "-1", Disposition("a"),
+               "", Boundary, Next + "-1--"}),
+         {}},
         {"BodyLinesEndWithCrLf",
          "curl --json $'{\\n  \"a\": 1\\r\\n}' https://e.example",
          "POST https://e.example\r\nContent-Type: application/json\r\nAccept: "
@@ -155,6 +234,38 @@ TEST_P(CurlImportTest, GivesRequestTextAndListsWhatItLeftOut) {
 
 INSTANTIATE_TEST_SUITE_P(Curl, CurlImportTest, testing::ValuesIn(ImportCases()),
                          CaseName<ImportCase>);
+
+std::string ImportedText(const std::string& command) {
+    const auto result = RequestTextFromCurl(command);
+    if (const auto* error = std::get_if<CurlImportError>(&result)) {
+        ADD_FAILURE() << error->Text;
+        return {};
+    }
+    return std::get<CurlImport>(result).RequestText;
+}
+
+// A request file reads the "< path" lines of a pasted form as files only by the .http rules; the
+// body they send, files put in, is the form curl sends.
+TEST(CurlImportFormTest, FilePartsAreFilesOfTheBodyWhenPastedIntoARestFile) {
+    const std::string text =
+        ImportedText("curl -F a=1 -F b=@img/photo.png -F 'c=<essay.txt' https://e.example");
+    ASSERT_TRUE(ReadsAsHttpFile("pasted.rest", text));
+    const HttpFile file = ParseHttpFile(text);
+    ASSERT_EQ(file.Requests.size(), 1u);
+    const HttpFileRequest& request = file.Requests[0];
+    EXPECT_EQ(request.Problem, "");
+    ASSERT_EQ(request.BodyFiles.size(), 2u);
+    EXPECT_EQ(request.BodyFiles[0].Path, "img/photo.png");
+    EXPECT_EQ(request.BodyFiles[1].Path, "essay.txt");
+    ASSERT_EQ(request.BodyTexts.size(), 3u);
+    EXPECT_EQ(
+        request.BodyTexts[0] + "PNG" + request.BodyTexts[1] + "ESSAY" + request.BodyTexts[2],
+        CrLf({Next, Disposition("a"), "", "1", Next, Disposition("b") + "; filename=\"photo.png\"",
+              "Content-Type: image/png", "", "PNG", Next, Disposition("c"), "", "ESSAY"}) +
+            Last);
+
+    EXPECT_FALSE(ReadsAsHttpFile("pasted.rest", ImportedText("curl -F a=1 https://e.example")));
+}
 
 struct ImportErrorCase {
     const char* Name;
@@ -191,6 +302,19 @@ std::vector<ImportErrorCase> ImportErrorCases() {
          "Error: The header A holds a line break, which request text cannot hold: \"1\\x0AB: 2\""},
         {"BlankInMethod", "curl -X 'GET X' https://e.example",
          "Error: The method \"GET X\" must not contain blanks"},
+        {"FormWithData", "curl --json '{}' -F a=1 -d b=2 https://e.example",
+         "Error: You can only select one HTTP request method: --json and -F cannot be mixed"},
+        {"FormFieldWithoutName", "curl -F value https://e.example",
+         "Error: The form field has no \"=\" between its name and its content (-F value)"},
+        {"SeveralFilesInOneField", "curl --form 'f=@a.png,b.png' https://e.example",
+         "Error: The form field \"f\" names several files (--form f=@a.png,b.png); request text "
+         "sends one file a part"},
+        {"FormFieldWithEncoder", "curl -F 'f=@a.txt;encoder=base64' https://e.example",
+         "Error: The form field \"f\" sets an encoder (-F f=@a.txt;encoder=base64), which request "
+         "text cannot apply"},
+        {"FormFileFromStandardInput", "curl -F 'f=<-' https://e.example",
+         "Error: The form field \"f\" would be read from standard input (-F f=<-); put the "
+         "content in the request instead"},
     };
 }
 

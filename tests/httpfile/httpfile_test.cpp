@@ -15,7 +15,8 @@ struct Expected {
     int RequestLine;
     int LastLine;
     std::string RequestText;
-    std::optional<std::string> BodyFile = std::nullopt;
+    // The paths of the body's "< path" lines.
+    std::vector<std::string> BodyFiles = {};
     std::string Problem = {};
 };
 
@@ -40,7 +41,11 @@ TEST_P(ParseHttpFileTest, FindsEachRequest) {
         EXPECT_EQ(got.RequestLine, want.RequestLine);
         EXPECT_EQ(got.LastLine, want.LastLine);
         EXPECT_EQ(got.RequestText, want.RequestText);
-        EXPECT_EQ(got.BodyFile, want.BodyFile);
+        std::vector<std::string> bodyFiles;
+        for (const BodyFileLine& line : got.BodyFiles) {
+            bodyFiles.push_back(line.Path);
+        }
+        EXPECT_EQ(bodyFiles, want.BodyFiles);
         EXPECT_EQ(got.Problem, want.Problem);
     }
 }
@@ -53,15 +58,15 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"OneRequestWithoutSeparator",
                   "GET http://h/a\nAccept: */*\n",
                   {{"", "", 1, 1, 2, "GET http://h/a\r\nAccept: */*\r\n"}}},
-        ParseCase{"SeparatorsAndTitles",
+        ParseCase{"SeparatorsAndTitlesAOneWordTitleNamesTheRequest",
                   "### First one\nGET http://h/1\n\n###\nGET http://h/2\n###   Third  \r\n"
                   "GET http://h/3",
                   {{"First one", "", 1, 2, 3, "GET http://h/1\r\n"},
                    {"", "", 4, 5, 5, "GET http://h/2\r\n"},
-                   {"Third", "", 6, 7, 7, "GET http://h/3\r\n"}}},
+                   {"Third", "Third", 6, 7, 7, "GET http://h/3\r\n"}}},
         ParseCase{"EmptyBlocksAreNoRequests",
                   "###\n###\n\n### x\nGET http://h/\n###\n",
-                  {{"x", "", 4, 5, 5, "GET http://h/\r\n"}}},
+                  {{"x", "x", 4, 5, 5, "GET http://h/\r\n"}}},
         ParseCase{"CommentsAndNames",
                   "# a comment\n// @name first\nGET http://h/1\n### t\n# @name  login  \n"
                   "# @names not\n#@name=other\nPOST http://h/2\n###\n# @name\nGET http://h/3\n",
@@ -87,29 +92,59 @@ INSTANTIATE_TEST_SUITE_P(
             "POST http://h/\nContent-Type: text/plain\n\none\n\ntwo\n\n\n### next\nGET "
             "http://h/\n",
             {{"", "", 1, 1, 8, "POST http://h/\r\nContent-Type: text/plain\r\n\r\none\r\n\r\ntwo"},
-             {"next", "", 9, 10, 10, "GET http://h/\r\n"}}},
+             {"next", "next", 9, 10, 10, "GET http://h/\r\n"}}},
         ParseCase{"OnlyBlankLinesAfterTheHeadersIsNoBody",
                   "POST http://h/\nX: 1\n\n\n\n",
                   {{"", "", 1, 1, 5, "POST http://h/\r\nX: 1\r\n"}}},
         ParseCase{"BodyFile",
                   "POST http://h/\nContent-Type: application/json\n\n< ./data/item.json\n\n",
-                  {{"", "", 1, 1, 5, "POST http://h/\r\nContent-Type: application/json\r\n",
-                    "./data/item.json"}}},
-        ParseCase{"ALessThanSignInALongerBodyIsText",
-                  "POST http://h/\n\n< a.json\nmore\n###\nPOST http://h/\n\n<root/>",
-                  {{"", "", 1, 1, 4, "POST http://h/\r\n\r\n< a.json\r\nmore"},
-                   {"", "", 5, 6, 8, "POST http://h/\r\n\r\n<root/>"}}},
+                  {{"",
+                    "",
+                    1,
+                    1,
+                    5,
+                    "POST http://h/\r\nContent-Type: application/json\r\n\r\n< ./data/item.json",
+                    {"./data/item.json"}}}},
+        ParseCase{
+            "BodyFilesAnywhereInTheBodyNotMarkup",
+            "POST http://h/\n\n< a.json\nmore\n<@latin1 b.txt\n###\nPOST http://h/\n\n<root/>",
+            {{"",
+              "",
+              1,
+              1,
+              5,
+              "POST http://h/\r\n\r\n< a.json\r\nmore\r\n<@latin1 b.txt",
+              {"a.json", "b.txt"}},
+             {"", "", 6, 7, 9, "POST http://h/\r\n\r\n<root/>"}}},
         ParseCase{"UnterminatedPlaceholderNamesItsLine",
                   "GET http://h/\nX-A: {{token\n###\nGET {{base}}/x\n\n{{{{a}}\n### \nGET "
                   "http://{{host/\n",
-                  {{"", "", 1, 1, 2, "GET http://h/\r\nX-A: {{token\r\n", std::nullopt,
+                  {{"",
+                    "",
+                    1,
+                    1,
+                    2,
+                    "GET http://h/\r\nX-A: {{token\r\n",
+                    {},
                     "Line 2: a placeholder opened with {{ is not closed with }}"},
                    {"", "", 3, 4, 6, "GET {{base}}/x\r\n\r\n{{{{a}}"},
-                   {"", "", 7, 8, 8, "GET http://{{host/\r\n", std::nullopt,
+                   {"",
+                    "",
+                    7,
+                    8,
+                    8,
+                    "GET http://{{host/\r\n",
+                    {},
                     "Line 8: a placeholder opened with {{ is not closed with }}"}}},
         ParseCase{"VariableWithoutEqualsSign",
                   "@host\nGET http://h/\n",
-                  {{"", "", 1, 2, 2, "GET http://h/\r\n", std::nullopt,
+                  {{"",
+                    "",
+                    1,
+                    2,
+                    2,
+                    "GET http://h/\r\n",
+                    {},
                     "Line 1: a file variable is written \"@name = value\""}}}),
     [](const testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.Name); });
 
@@ -131,8 +166,9 @@ TEST(ParseHttpFile, EachLineOfTheRequestTextKeepsItsLineInTheFile) {
     const HttpFile file = ParseHttpFile("### a\n# c\nPOST http://h/\n// c\nX: 1\n\n\nbody\n\n"
                                         "more\n\n###\nPOST http://h/\n\n< f.json\n");
     ASSERT_EQ(file.Requests.size(), 2u);
-    EXPECT_EQ(file.Requests[0].TextLines, (std::vector<int>{3, 5, 6, 7, 8, 9, 10}));
-    EXPECT_EQ(file.Requests[1].TextLines, (std::vector<int>{13}));
+    EXPECT_EQ(file.Requests[0].TextLines, (std::vector<int>{3, 5, 6, 8, 9, 10}))
+        << "blank lines before the body are no part of it";
+    EXPECT_EQ(file.Requests[1].TextLines, (std::vector<int>{13, 14, 15}));
 }
 
 TEST(ParseHttpFile, ChainedPlaceholdersAreNotedWithTheirLineAndPlace) {

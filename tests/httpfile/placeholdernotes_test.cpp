@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
               "or response.headers.NAME"},
              {9, "{{login.response.body.$[x]}}", false,
               "JSONPath \"$[x]\" is not understood (use $, .name, ['name'] and [index])"}}},
-        NoteCase{"LinesThatAreNotSentAreLeftOut",
+        NoteCase{"LinesThatAreNotSentAreLeftOutABodyFilesPathIsSent",
                  "# {{a}}\n// {{b}}\nGET http://h/{{c}}\n# {{d}}\nX: 1\n\n# {{e}}\n###\n"
                  "POST http://h/\n\n< ./{{f}}.json\n###\n@unused = {{g}}\n",
                  true,
@@ -136,7 +136,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {{3, "{{c}}", false,
                    "{{c}} is not defined: choose an environment (or define @c in the file)"},
                   {7, "{{e}}", false,
-                   "{{e}} is not defined: choose an environment (or define @e in the file)"}}}),
+                   "{{e}} is not defined: choose an environment (or define @e in the file)"},
+                  {11, "{{f}}", false,
+                   "{{f}} is not defined: choose an environment (or define @f in the file)"}}}),
     [](const testing::TestParamInfo<NoteCase>& info) { return info.param.Name; });
 
 } // namespace

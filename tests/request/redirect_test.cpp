@@ -1,5 +1,8 @@
-// Following redirects: counting, methods and bodies, cookies, and what another server gets.
+// Following redirects: counting, methods and bodies, cookies, and what another server gets;
+// and not following them when the options say so.
 
+#include "request/connectionpool.h"
+#include "support/keepaliveserver.h"
 #include "support/loopbackanswers.h"
 
 #include <gtest/gtest.h>
@@ -184,6 +187,49 @@ TEST(RedirectTest, ControlBytesOfALocationAreShownEscaped) {
     const RequestOutcome outcome = ExecuteRequest(WithHost("GET http://{host}/", server));
     EXPECT_EQ(outcome.ErrorText, "Error: URL must not contain blanks or control characters: "
                                  "\"http://host.example/\\x1B[2J\"");
+}
+
+TEST(RedirectTest, NotFollowedWhenTurnedOffTheRedirectIsTheAnswer) {
+    LoopbackServer target({OkAnswer("target")});
+    const std::string location = target.Url("/there");
+    LoopbackServer server({"HTTP/1.1 301 Moved Permanently\r\nLocation: " + location +
+                           "\r\nContent-Length: 5\r\n\r\nmoved"});
+    const RequestOutcome outcome =
+        ExecuteRequest(WithHost("GET http://{host}/here", server), {.FollowRedirects = false});
+    EXPECT_EQ(outcome.ErrorText, "");
+    EXPECT_EQ(
+        outcome.ResultText,
+        ResultText("HTTP 301\r\n\r\nLocation: " + location + "\r\nContent-Length: 5\r\n", "moved"));
+    EXPECT_EQ(outcome.StatusText, WithHost("HTTP 301  |  GET http://{host}/here", server));
+    ASSERT_EQ(outcome.Hops.size(), 1u);
+    EXPECT_EQ(outcome.Hops[0].StatusLine, "HTTP/1.1 301 Moved Permanently");
+    EXPECT_EQ(server.StopAndCountConnections(), 1u);
+    EXPECT_EQ(target.StopAndCountConnections(), 0u) << "the target is never asked";
+}
+
+// The redirect's body is read to its end like any answer's, so that its connection can carry
+// the run's next request.
+TEST(RedirectTest, NotFollowedTheRedirectsConnectionServesTheNextRequest) {
+    KeepAliveServer server({"HTTP/1.1 307 Temporary Redirect\r\nLocation: /elsewhere\r\n"
+                            "Transfer-Encoding: chunked\r\n\r\n4\r\nmove\r\n0\r\n\r\n",
+                            OkAnswer("next")});
+    ConnectionPool pool;
+    const RequestOutcome first = ExecuteRequest("POST " + server.Url("/form") + "\n\ndata",
+                                                {.FollowRedirects = false, .Pool = &pool});
+    const RequestOutcome second =
+        ExecuteRequest("GET " + server.Url("/next"), {.FollowRedirects = false, .Pool = &pool});
+
+    EXPECT_EQ(first.ErrorText, "");
+    EXPECT_EQ(first.ResultText, ResultText("HTTP 307\r\n\r\nLocation: /elsewhere\r\n"
+                                           "Transfer-Encoding: chunked\r\n",
+                                           "move"));
+    EXPECT_EQ(second.ResultText, ResultText("HTTP 200\r\n\r\nContent-Length: 4\r\n", "next"));
+    EXPECT_TRUE(second.Hops.at(0).ReusedConnection);
+    EXPECT_EQ(server.Connections(), 1u);
+    const std::vector<ServedRequest> served = server.Requests();
+    ASSERT_EQ(served.size(), 2u);
+    EXPECT_TRUE(served[0].Bytes.starts_with("POST /form HTTP/1.1\r\n"));
+    EXPECT_TRUE(served[1].Bytes.starts_with("GET /next HTTP/1.1\r\n")) << "not /elsewhere";
 }
 
 } // namespace

@@ -46,6 +46,41 @@ TEST_F(HttpFileWindowTest, F5SendsTheRequestUnderTheCaretWithItsChainedLogin) {
         << "the answer shown is laid out";
 }
 
+// A .rest file that starts with a comment was written for another tool: it reads as a file of
+// several requests, its prompts are asked for, and the status bar says what was not run.
+TEST_F(HttpFileWindowTest, ARequestFileOfAnotherToolAsksItsPromptsBeforeSending) {
+    KeepAliveServer server({"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"});
+    Project.Write("other.rest", "# from another tool\r\n# @prompt id Item number\r\n"
+                                "# @prompt apiToken\r\nGET " +
+                                    server.Url("/items/{{id}}") +
+                                    "\r\nAuthorization: Bearer {{apiToken}}\r\n\r\n"
+                                    "?? status == 200\r\n");
+    OpenProject();
+    Select(Node({"other"}));
+    Editor()->setCursorPosition(3, 0);
+    Answer("7");
+    Dialogs.PasswordAnswers.push_back(QStringLiteral("s3cret"));
+
+    Action("request_send")->trigger();
+    WaitForAnswer(Requests());
+
+    ASSERT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(server.Requests().at(0).Bytes.rfind("GET /items/7 HTTP/1.1\r\n", 0), 0u);
+    EXPECT_NE(server.Requests().at(0).Bytes.find("Authorization: Bearer s3cret\r\n"),
+              std::string::npos);
+    EXPECT_EQ(Dialogs.Texts(ScriptedDialogs::Kind::Input), std::vector<QString>{"Item number:"});
+    EXPECT_EQ(Dialogs.Texts(ScriptedDialogs::Kind::Password), std::vector<QString>{"apiToken:"})
+        << "a token is typed unseen";
+    EXPECT_TRUE(StatusText().endsWith("Line 7: the check \"status == 200\" was not run: checks "
+                                      "in request files are not run yet"))
+        << StatusText().toStdString();
+
+    Answer(std::nullopt);
+    Action("request_send")->trigger();
+    EXPECT_EQ(StatusText(), "Not sent: a value the request asks for was not given");
+    EXPECT_FALSE(Requests().IsSending());
+}
+
 TEST_F(HttpFileWindowTest, HttpFilesAreListedCreatedAndRenamedWithTheirExtension) {
     Project.Write("a.rest", "GET http://127.0.0.1/\r\n");
     Project.Write("b.HTTP", "GET http://127.0.0.1/\r\n");

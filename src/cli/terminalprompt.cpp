@@ -1,4 +1,4 @@
-#include "cli/passphraseprompt.h"
+#include "cli/terminalprompt.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -40,26 +40,30 @@ std::optional<std::string> ReadLine(int descriptor) {
 
 } // namespace
 
-std::optional<std::string> AskPassphraseOnTerminal(const std::string& keyFile) {
+std::optional<std::string> AskOnTerminal(const std::string& question, bool hideTyping) {
     const int terminal = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
     if (terminal < 0) {
         return std::nullopt;
     }
     termios original{};
-    const bool canHide = tcgetattr(terminal, &original) == 0;
-    if (canHide) {
+    const bool hides = hideTyping && tcgetattr(terminal, &original) == 0;
+    if (hides) {
         termios hidden = original;
         hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO);
         tcsetattr(terminal, TCSAFLUSH, &hidden);
     }
-    std::optional<std::string> passphrase;
-    if (WriteText(terminal, "Passphrase for " + keyFile + ": ")) {
-        passphrase = ReadLine(terminal);
+    std::optional<std::string> answer;
+    if (WriteText(terminal, question)) {
+        answer = ReadLine(terminal);
     }
-    if (canHide) {
+    if (hides) {
         tcsetattr(terminal, TCSAFLUSH, &original);
+        WriteText(terminal, "\n");
     }
-    WriteText(terminal, "\n");
     close(terminal);
-    return passphrase;
+    return answer;
+}
+
+std::optional<std::string> AskPassphraseOnTerminal(const std::string& keyFile) {
+    return AskOnTerminal("Passphrase for " + keyFile + ": ", true);
 }
