@@ -67,15 +67,14 @@ class Block {
 public:
     Block(int firstLine, std::string_view title) : FirstLine(firstLine), Title(title) {}
 
-    // Takes the block's next line; a file variable before the request line changes
-    // `variables` for this request and those below it.
-    void Take(int number, std::string_view line,
+    // Takes the block's next line and the same without its blanks around it; a file variable
+    // before the request line changes `variables` for this request and those below it.
+    void Take(int number, std::string_view line, std::string_view trimmed,
               std::shared_ptr<const std::vector<FileVariable>>& variables) {
         if (OpenScript != nullptr) {
             ContinueScript(line);
             return;
         }
-        const std::string_view trimmed = TrimControls(line);
         switch (Part) {
         case Section::Preamble:
             TakePreamble(number, trimmed, variables);
@@ -121,18 +120,23 @@ public:
         while (!Body.empty() && TrimControls(Body.back().second).empty()) {
             Body.pop_back();
         }
+        HttpFileRequest request;
         if (!Body.empty()) {
             RequestText.append("\r\n");
             TextLines.push_back(SeparatorLine);
+            request.BodyStart = RequestText.size();
+            std::size_t file = 0;
             for (std::size_t i = 0; i < Body.size(); ++i) {
                 TextLines.push_back(Body[i].first);
+                const std::size_t start = RequestText.size();
                 RequestText.append(Body[i].second).append(i + 1 < Body.size() ? "\r\n" : "");
+                if (file < BodyFiles.size() && BodyFiles[file].Line == Body[i].first) {
+                    BodyFiles[file].Start = start;
+                    BodyFiles[file].End = start + Body[i].second.size();
+                    ++file;
+                }
                 Scan(Body[i].first, Body[i].second, ChainPlace::Body, References);
             }
-        }
-        HttpFileRequest request;
-        if (!BodyFiles.empty()) {
-            request.BodyTexts = SplitBodyAtFiles();
         }
         request.Title = std::move(Title);
         request.Name = !Name.empty() || request.Title.find_first_of(" \t") != std::string::npos
@@ -219,10 +223,12 @@ private:
     void TakeBody(int number, std::string_view line, std::string_view trimmed) {
         // In a body, only a ">" line that plainly starts a handler ends it: text may start
         // with ">" too.
-        const bool handler = trimmed.starts_with(">{%") || trimmed.starts_with("> {%") ||
-                             (StartsWithWord(trimmed, ">") && trimmed.ends_with(".js")) ||
-                             StartsWithWord(trimmed, ">>") || StartsWithWord(trimmed, ">>!") ||
-                             StartsWithWord(trimmed, "<>");
+        const bool marked = trimmed.starts_with('>') || trimmed.starts_with('<');
+        const bool handler =
+            marked && (trimmed.starts_with(">{%") || trimmed.starts_with("> {%") ||
+                       (StartsWithWord(trimmed, ">") && trimmed.ends_with(".js")) ||
+                       StartsWithWord(trimmed, ">>") || StartsWithWord(trimmed, ">>!") ||
+                       StartsWithWord(trimmed, "<>"));
         if (handler && TakeAnswerLine(number, trimmed)) {
             Part = Section::AfterBody;
             return;
@@ -234,7 +240,8 @@ private:
         if (Body.empty() && trimmed.empty()) {
             return;
         }
-        if (std::optional<BodyFileLine> file = BodyFileOf(number, trimmed)) {
+        if (std::optional<BodyFileLine> file =
+                marked ? BodyFileOf(number, trimmed) : std::nullopt) {
             BodyFiles.push_back(std::move(*file));
         }
         Body.emplace_back(number, line);
@@ -306,24 +313,6 @@ private:
         OpenScript = nullptr;
     }
 
-    // The body's text around its file lines, as BodyTexts holds it.
-    std::vector<std::string> SplitBodyAtFiles() const {
-        std::vector<std::string> texts(1);
-        std::size_t file = 0;
-        for (std::size_t i = 0; i < Body.size(); ++i) {
-            if (file < BodyFiles.size() && BodyFiles[file].Line == Body[i].first) {
-                texts.emplace_back();
-                ++file;
-            } else {
-                texts.back().append(Body[i].second);
-            }
-            if (i + 1 < Body.size()) {
-                texts.back().append("\r\n");
-            }
-        }
-        return texts;
-    }
-
     void Report(int line, std::string_view what) {
         if (Problem.empty()) {
             Problem = LinePrefix(line) + std::string(what);
@@ -351,6 +340,9 @@ private:
     // Notes the chained placeholders of a line in `into` and reports one left open.
     void Scan(int number, std::string_view line, ChainPlace place,
               std::vector<ChainReference>& into) {
+        if (line.find('{') == std::string_view::npos) {
+            return;
+        }
         for (const PlaceholderSpan& span : FindPlaceholders(line)) {
             const std::string_view inside = line.substr(span.Start + 2, span.Length - 4);
             if (const std::optional<ChainTarget> target = ChainTargetOf(inside)) {
@@ -412,10 +404,22 @@ HttpFile ParseHttpFile(std::string_view text) {
             block = Block(number, TrimControls(trimmed.substr(3)));
             continue;
         }
-        block.Take(number, lines[i], variables);
+        block.Take(number, lines[i], trimmed, variables);
     }
     finish(static_cast<int>(lines.size()));
     return file;
+}
+
+std::vector<std::string_view> BodyTextsAround(const HttpFileRequest& request) {
+    const std::string_view text = request.RequestText;
+    std::vector<std::string_view> texts;
+    std::size_t from = request.BodyStart;
+    for (const BodyFileLine& file : request.BodyFiles) {
+        texts.push_back(text.substr(from, file.Start - from));
+        from = file.End;
+    }
+    texts.push_back(text.substr(from));
+    return texts;
 }
 
 std::optional<std::size_t> RequestAtLine(const HttpFile& file, int line) {

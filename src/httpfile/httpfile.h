@@ -81,6 +81,9 @@ struct BodyFileLine {
     bool WithVariables = false;
     std::string Encoding;
     int Line = 0;
+    // Where the line stands in the request's RequestText, its line end left out.
+    std::size_t Start = 0;
+    std::size_t End = 0;
 
     bool operator==(const BodyFileLine&) const = default;
 };
@@ -130,11 +133,11 @@ struct HttpFileRequest {
     std::vector<int> TextLines;
     // The lines that continue the URL of the request line.
     std::vector<int> UrlLines;
-    // The body's "< path" lines: when there is one, the body goes out as BodyTexts[0], the
-    // first file, BodyTexts[1], ..., the last file, BodyTexts.back(): the body's lines joined
-    // with CR LF, each of these lines replaced by its file.
+    // The body's "< path" lines: when there is one, the body goes out as its lines joined with
+    // CR LF, each of these lines replaced by its file (see BodyTextsAround).
     std::vector<BodyFileLine> BodyFiles;
-    std::vector<std::string> BodyTexts;
+    // Where the body starts in RequestText.
+    std::size_t BodyStart = 0;
     // "GRAPHQL url" or the header "X-REQUEST-TYPE: GraphQL": the body is a GraphQL query,
     // optionally followed by a blank line and its variables as JSON.
     bool GraphQl = false;
@@ -153,6 +156,11 @@ struct HttpFile {
 };
 
 HttpFile ParseHttpFile(std::string_view text);
+
+// The texts of a request's body around its file lines: before the first, between each two and
+// after the last, each file line and none of the line ends around it left out. Views into
+// request.RequestText.
+std::vector<std::string_view> BodyTextsAround(const HttpFileRequest& request);
 
 // The index of the request whose lines include `line`; none between requests.
 std::optional<std::size_t> RequestAtLine(const HttpFile& file, int line);

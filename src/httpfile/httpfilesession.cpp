@@ -271,8 +271,9 @@ private:
     std::optional<std::string> BodyWithFiles(const HttpFileRequest& request, Filling& filling,
                                              std::string& body) {
         body.clear();
+        const std::vector<std::string_view> texts = BodyTextsAround(request);
         for (std::size_t i = 0; i < request.BodyFiles.size(); ++i) {
-            AppendText(request.BodyTexts[i], filling, body);
+            AppendText(texts[i], filling, body);
             const BodyFileLine& line = request.BodyFiles[i];
             const std::string path = ResolveVariables(Fill(line.Path, filling.Answers),
                                                       filling.Variables, VariablePlace::Header);
@@ -306,7 +307,7 @@ private:
                 return LinePrefix(line.Line) + "in \"" + path + "\": " + error.what();
             }
         }
-        AppendText(request.BodyTexts.back(), filling, body);
+        AppendText(texts.back(), filling, body);
         return std::nullopt;
     }
 

@@ -42,20 +42,23 @@ std::string ToUpperAscii(std::string_view text) {
 
 std::vector<std::string_view> SplitLines(std::string_view text) {
     std::vector<std::string_view> lines;
+    // Most texts end their lines with LF or CR LF: counting LFs sizes the list once.
+    lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     std::size_t start = 0;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const char c = text[pos];
-        if (c != '\r' && c != '\n') {
-            ++pos;
+    std::size_t feed = std::min(text.find('\n'), text.size());
+    while (start < text.size()) {
+        // Kept while CRs end the lines before it, so that a text without LFs is read once.
+        if (feed < start) {
+            feed = std::min(text.find('\n', start), text.size());
+        }
+        const std::size_t ret = text.substr(start, feed - start).find('\r');
+        if (ret == std::string_view::npos) {
+            lines.push_back(text.substr(start, feed - start));
+            start = feed + 1;
             continue;
         }
-        lines.push_back(text.substr(start, pos - start));
-        pos += (c == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n') ? 2 : 1;
-        start = pos;
-    }
-    if (start < text.size()) {
-        lines.push_back(text.substr(start));
+        lines.push_back(text.substr(start, ret));
+        start += ret + (start + ret + 1 == feed ? 2 : 1);
     }
     return lines;
 }

@@ -257,9 +257,10 @@ TEST(CurlImportFormTest, FilePartsAreFilesOfTheBodyWhenPastedIntoARestFile) {
     ASSERT_EQ(request.BodyFiles.size(), 2u);
     EXPECT_EQ(request.BodyFiles[0].Path, "img/photo.png");
     EXPECT_EQ(request.BodyFiles[1].Path, "essay.txt");
-    ASSERT_EQ(request.BodyTexts.size(), 3u);
+    const std::vector<std::string_view> texts = BodyTextsAround(request);
+    ASSERT_EQ(texts.size(), 3u);
     EXPECT_EQ(
-        request.BodyTexts[0] + "PNG" + request.BodyTexts[1] + "ESSAY" + request.BodyTexts[2],
+        std::string(texts[0]) + "PNG" + std::string(texts[1]) + "ESSAY" + std::string(texts[2]),
         CrLf({Next, Disposition("a"), "", "1", Next, Disposition("b") + "; filename=\"photo.png\"",
               "Content-Type: image/png", "", "PNG", Next, Disposition("c"), "", "ESSAY"}) +
             Last);

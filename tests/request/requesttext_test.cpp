@@ -1,5 +1,7 @@
 #include "request/requesttext.h"
 
+#include "text/asciitext.h"
+
 #include <gtest/gtest.h>
 #include <string>
 #include <variant>
@@ -215,6 +217,28 @@ TEST(ParseRequestTextTest, HugeHeaderLineIsKeptWhole) {
     const auto parsed = ParseRequestText("GET u\nX-Big: " + value + "\n");
     ASSERT_TRUE(std::holds_alternative<ParsedRequest>(parsed));
     EXPECT_EQ(std::get<ParsedRequest>(parsed).Headers, (HeaderList{"X-Big: " + value}));
+}
+
+TEST(ParseRequestTextTest, AByteOrderMarkIsNoPartOfTheMethod) {
+    const auto parsed = ParseRequestText("\xEF\xBB\xBFGET http://h/\n");
+    ASSERT_TRUE(std::holds_alternative<ParsedRequest>(parsed));
+    EXPECT_EQ(std::get<ParsedRequest>(parsed).Method, "GET");
+}
+
+TEST(SplitLinesTest, EveryLineEndEndsALine) {
+    const std::pair<std::string_view, std::vector<std::string_view>> cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\n", {"a"}},
+        {"a\nb\r\nc\rd", {"a", "b", "c", "d"}},
+        {"\n\r\n\r", {"", "", ""}},
+        {"a\r\r\nb", {"a", "", "b"}},
+        {"only\rcarriage\rreturns\r", {"only", "carriage", "returns"}},
+        {"x\r\n\r\ny", {"x", "", "y"}},
+    };
+    for (const auto& [text, lines] : cases) {
+        EXPECT_EQ(SplitLines(text), lines) << EscapeControlBytes(text);
+    }
 }
 
 } // namespace
