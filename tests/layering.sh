@@ -4,7 +4,7 @@
 # the editor and the window use Qt Widgets.
 set -euo pipefail
 src=${1:?usage: layering.sh SRC_FOLDER}
-layers=(text format environment request curl echo httpfile editor workspace settings window cli)
+layers=(text format environment request curl echo httpfile script editor workspace settings window cli)
 
 failed=0
 for ((own = 0; own < ${#layers[@]}; own++)); do
@@ -16,10 +16,15 @@ for ((own = 0; own < ${#layers[@]}; own++)); do
         fi
     done
     # The plain layers use no Qt; the request engine only in the thread that runs it for the window.
-    if [[ $folder != window && $folder != editor ]] &&
+    if [[ $folder != window && $folder != editor && $folder != script ]] &&
         grep -rn --include='*.h' --include='*.cpp' --exclude='requestjob.*' '#include <Q' "$src/$folder"; then
         echo "src/$folder must not use Qt" >&2
         failed=1
     fi
 done
+# The script engine runs in korvane-send, without a display: Qt Core and Qml only.
+if grep -rnE 'Qt6::(Gui|Widgets)|#include <(QtGui/|QtWidgets/|QGuiApplication|QApplication|QWidget)' "$src/script"; then
+    echo "src/script must not use Qt GUI or Widgets" >&2
+    failed=1
+fi
 exit $failed

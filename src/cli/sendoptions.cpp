@@ -1,13 +1,20 @@
 #include "cli/sendoptions.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 namespace {
 
 // A time limit of a billion seconds is as good as none and still fits every timer.
 constexpr double MaxSeconds = 1e9;
+// More threads than this only wait on each other.
+constexpr unsigned MostJobs = 256;
+// Beyond these, a count is a typing error.
+constexpr unsigned MostRepeats = 1000000;
+constexpr unsigned MostShards = 1000000;
 
 // A positive number of seconds written in decimal ("3", "0.5"), as curl takes them.
 std::optional<double> ParseSeconds(const std::string& text) {
@@ -19,6 +26,31 @@ std::optional<double> ParseSeconds(const std::string& text) {
         return std::nullopt;
     }
     return seconds;
+}
+
+// A whole number from 1 to `most`, written in decimal.
+std::optional<unsigned> ParseCount(std::string_view text, unsigned most) {
+    unsigned count = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, count);
+    if (text.empty() || error != std::errc() || stop != end || count < 1 || count > most) {
+        return std::nullopt;
+    }
+    return count;
+}
+
+// "K/N" with 1 <= K <= N.
+std::optional<SendOptions::Shard> ParseShard(std::string_view text) {
+    const std::size_t slash = text.find('/');
+    if (slash == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::optional<unsigned> index = ParseCount(text.substr(0, slash), MostShards);
+    const std::optional<unsigned> count = ParseCount(text.substr(slash + 1), MostShards);
+    if (!index || !count || *index > *count) {
+        return std::nullopt;
+    }
+    return SendOptions::Shard{*index, *count};
 }
 
 std::chrono::milliseconds Milliseconds(double seconds) {
@@ -42,7 +74,6 @@ SendOptions UsageError(std::string problem) {
 
 SendOptions ParseSendOptions(const std::vector<std::string>& arguments) {
     SendOptions options;
-    bool inputGiven = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (argument == "--help") {
@@ -53,7 +84,8 @@ SendOptions ParseSendOptions(const std::vector<std::string>& arguments) {
             options.Todo = SendOptions::Action::Version;
             return options;
         }
-        if (argument == "--max-time" || argument == "--connect-timeout") {
+        if (argument == "--max-time" || argument == "--connect-timeout" ||
+            argument == "--script-timeout") {
             const std::optional<double> seconds =
                 i + 1 < arguments.size() ? ParseSeconds(arguments[i + 1]) : std::nullopt;
             if (!seconds) {
@@ -64,8 +96,49 @@ SendOptions ParseSendOptions(const std::vector<std::string>& arguments) {
                 options.MaxTime = Milliseconds(*seconds);
                 options.MaxTimeText = SecondsText(*seconds);
             } else {
-                options.ConnectTimeout = Milliseconds(*seconds);
+                (argument == "--connect-timeout" ? options.ConnectTimeout : options.ScriptTimeout) =
+                    Milliseconds(*seconds);
             }
+            continue;
+        }
+        if (argument == "--jobs" || argument == "--repeat") {
+            const unsigned most = argument == "--jobs" ? MostJobs : MostRepeats;
+            const std::optional<unsigned> count =
+                i + 1 < arguments.size() ? ParseCount(arguments[i + 1], most) : std::nullopt;
+            if (!count) {
+                return UsageError(argument + " needs a number from 1 to " + std::to_string(most));
+            }
+            ++i;
+            (argument == "--jobs" ? options.Jobs : options.Repeat) = *count;
+            continue;
+        }
+        if (argument == "--shard") {
+            const std::optional<SendOptions::Shard> shard =
+                i + 1 < arguments.size() ? ParseShard(arguments[i + 1]) : std::nullopt;
+            if (!shard) {
+                return UsageError("--shard needs K/N, two numbers with K from 1 to N");
+            }
+            ++i;
+            options.Slice = *shard;
+            continue;
+        }
+        if (argument == "--quiet") {
+            options.Quiet = true;
+            continue;
+        }
+        if (argument == "--bail") {
+            options.Bail = true;
+            continue;
+        }
+        if (argument == "--report-junit" || argument == "--report-json" ||
+            argument == "--report-html") {
+            if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
+                return UsageError(argument + " needs a file");
+            }
+            ++i;
+            (argument == "--report-junit"  ? options.JunitReport
+             : argument == "--report-json" ? options.JsonReport
+                                           : options.HtmlReport) = arguments[i];
             continue;
         }
         if (argument == "-v" || argument == "--verbose") {
@@ -134,11 +207,13 @@ SendOptions ParseSendOptions(const std::vector<std::string>& arguments) {
         if (argument.starts_with("-") && argument != "-") {
             return UsageError("unknown option '" + argument + "'");
         }
-        if (inputGiven) {
-            return UsageError("only one request file can be sent at a time");
+        if (argument == "-" && std::ranges::find(options.Inputs, "-") != options.Inputs.end()) {
+            return UsageError("standard input can be read only once");
         }
-        options.Input = argument;
-        inputGiven = true;
+        options.Inputs.push_back(argument);
+    }
+    if (options.RequestName && options.Inputs.size() > 1) {
+        return UsageError("--name needs a single .http file");
     }
     return options;
 }

@@ -10,8 +10,9 @@
 struct SendOptions {
     enum class Action { Send, Help, Version, UsageError };
     Action Todo = Action::Send;
-    // The request file; "-" for standard input.
-    std::string Input = "-";
+    // The request files ("-" for standard input) and folders, in the order given; none
+    // reads standard input.
+    std::vector<std::string> Inputs;
     // --max-time: the whole exchange, redirects included; none by default.
     std::optional<std::chrono::milliseconds> MaxTime;
     // The seconds of --max-time as the error message names them.
@@ -42,6 +43,27 @@ struct SendOptions {
     // --cookie-jar: the cookie file read before the first request and written after the
     // last; none keeps the cookies of this run only.
     std::optional<std::string> CookieJarFile;
+    // --quiet: no answers on standard output and no status lines, only the test lines.
+    bool Quiet = false;
+    // --report-junit, --report-json, --report-html: the report files written after the run.
+    std::optional<std::string> JunitReport;
+    std::optional<std::string> JsonReport;
+    std::optional<std::string> HtmlReport;
+    // --bail: stop at the first failed test or request.
+    bool Bail = false;
+    // --jobs: how many files are sent at once.
+    unsigned Jobs = 1;
+    // --repeat: how many times the whole set of files runs.
+    unsigned Repeat = 1;
+    // --shard K/N: of the files sorted by path, those whose place (from 0) modulo Count is
+    // Index - 1. None runs every file in the order given.
+    struct Shard {
+        unsigned Index = 1;
+        unsigned Count = 1;
+    };
+    std::optional<Shard> Slice;
+    // --script-timeout: how long one script of a .http file may run.
+    std::chrono::milliseconds ScriptTimeout{5000};
     // For UsageError: the one-line message.
     std::string Problem;
 };

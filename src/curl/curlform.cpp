@@ -274,7 +274,7 @@ std::string FormBoundary(const std::vector<FormPart>& parts) {
 
 std::vector<std::string> FormBodyLines(const std::vector<FormPart>& parts,
                                        std::string_view boundary) {
-    const std::string separator = "--" + std::string(boundary);
+    const std::string separator = std::string("--").append(boundary);
     std::vector<std::string> lines;
     for (const FormPart& part : parts) {
         lines.push_back(separator);

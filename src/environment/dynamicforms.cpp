@@ -177,7 +177,7 @@ std::optional<std::string> ReadOffset(const std::vector<std::string_view>& argum
 ParsedForm ParseRestForm(std::string_view inside) {
     const std::vector<std::string_view> words = SplitWords(inside, " ");
     DynamicForm form;
-    form.Written = "{{" + std::string(TrimBlanks(inside)) + "}}";
+    form.Written = std::string("{{").append(TrimBlanks(inside)) + "}}";
     const std::string_view name = words.empty() ? std::string_view() : words[0];
     if ((name == "$uuid" || name == "$timestamp" || name == "$isoTimestamp") && words.size() == 1) {
         form.What = name == "$uuid"        ? Kind::Uuid
@@ -282,8 +282,9 @@ std::optional<std::string> ReadDateForm(const Call& call, DynamicForm& form) {
     }
     form.What = Kind::Date;
     form.Local = call.Name == "$localDatetime";
-    const std::string usage = "needs a format and an optional offset: " + std::string(call.Name) +
-                              " rfc1123|iso8601|\"format\"|'format' " + OffsetUsage;
+    const std::string usage =
+        std::string("needs a format and an optional offset: ").append(call.Name) +
+        " rfc1123|iso8601|\"format\"|'format' " + OffsetUsage;
     const std::string_view style = plain && !arguments.empty() ? arguments[0] : "";
     if (style == "rfc1123") {
         form.Style = DynamicForm::DateStyle::Rfc1123;
@@ -314,7 +315,7 @@ std::optional<std::string> ReadLookupForm(const Call& call, DynamicForm& form) {
     form.Indirect = target.starts_with('%');
     form.Name = std::string(target.substr(form.Indirect ? 1 : 0));
     if (form.Name.empty()) {
-        return "needs one variable name: " + std::string(call.Name) + " [%]NAME";
+        return std::string("needs one variable name: ").append(call.Name) + " [%]NAME";
     }
     return std::nullopt;
 }
@@ -344,7 +345,7 @@ std::optional<std::string> ReadHttpForm(const Call& call, DynamicForm& form) {
 
 ParsedForm ParseHttpForm(std::string_view text) {
     DynamicForm form;
-    form.Written = "{{" + std::string(text) + "}}";
+    form.Written = std::string("{{").append(text) + "}}";
     if (const std::optional<std::string> why = ReadHttpForm(ReadCall(text), form)) {
         return {std::nullopt, form.Written + " " + *why};
     }

@@ -74,7 +74,7 @@ CommentDirective ReadCommentDirective(std::string_view comment, int line,
         }
         return {std::string(value), {}};
     }
-    const std::string written = "\"@" + std::string(word) + "\"";
+    const std::string written = std::string("\"@").append(word) + "\"";
     if (word == "no-redirect") {
         settings.NoRedirect = true;
     } else if (word == "no-cookie-jar") {

@@ -34,7 +34,7 @@ void CompleteUrl(ParsedRequest& request) {
                           "); write the whole URL or add a Host header");
         }
         const bool tlsPort = host.ends_with(":443");
-        request.Url = (tlsPort ? "https://" : "http://") + std::string(host) + request.Url;
+        request.Url = std::string(tlsPort ? "https://" : "http://").append(host) + request.Url;
         // The exchange writes the Host header of the URL.
         request.Headers.Remove("Host");
     } else if (request.Url.find("://") == std::string::npos) {

@@ -1,6 +1,7 @@
 #include "httpfile/httpfilesession.h"
 
 #include "environment/variables.h"
+#include "httpfile/answerchecks.h"
 #include "httpfile/bodyfiles.h"
 #include "httpfile/dialectrequest.h"
 #include "httpfile/filevariables.h"
@@ -62,15 +63,20 @@ std::set<std::string, std::less<>> UsedVariables(const std::vector<FileVariable>
     return used;
 }
 
-// The answer a chained placeholder reads, taken from the result head the engine lays out:
-// "HTTP 200", a blank line, the header lines, a blank line.
-HttpFileAnswer AnswerOf(const RequestOutcomeParts& outcome, int statusCode) {
-    HttpFileAnswer answer{statusCode, {}, std::string(outcome.ResultBody.View())};
+// The header lines of an answer, taken from the result head the engine lays out: "HTTP 200",
+// a blank line, the header lines, a blank line.
+std::vector<std::string> AnswerHeaderLines(const RequestOutcomeParts& outcome) {
+    std::vector<std::string> headerLines;
     const std::vector<std::string_view> lines = SplitLines(outcome.ResultHead);
     for (std::size_t i = 2; i < lines.size() && !lines[i].empty(); ++i) {
-        answer.HeaderLines.emplace_back(lines[i]);
+        headerLines.emplace_back(lines[i]);
     }
-    return answer;
+    return headerLines;
+}
+
+// The answer a chained placeholder reads.
+HttpFileAnswer AnswerOf(const RequestOutcomeParts& outcome, int statusCode) {
+    return {statusCode, AnswerHeaderLines(outcome), std::string(outcome.ResultBody.View())};
 }
 
 // The chained placeholders a text read from a file holds, all going into the body.
@@ -86,7 +92,7 @@ std::vector<ChainReference> ChainReferencesIn(std::string_view text, int line) {
     return references;
 }
 
-// What the user reads about the scripts and checks of a request, which are not run.
+// What the user reads about the scripts of a request sent without a script runner.
 std::vector<std::string> NotRunNotes(const HttpFileRequest& request) {
     std::vector<std::string> notes;
     for (const RequestScript& script : request.Scripts) {
@@ -94,13 +100,19 @@ std::vector<std::string> NotRunNotes(const HttpFileRequest& request) {
                         (script.Runs == RequestScript::Moment::BeforeSending
                              ? "the pre-request script was not run"
                              : "the response handler was not run") +
-                        ": scripts in request files are not run yet");
-    }
-    for (const AnswerCheck& check : request.Checks) {
-        notes.push_back(LinePrefix(check.Line) + "the check \"" + check.Text +
-                        "\" was not run: checks in request files are not run yet");
+                        ": scripts are not run here");
     }
     return notes;
+}
+
+// The request as written, for a pre-request script: placeholders not filled in yet.
+ScriptRequest ScriptRequestOf(std::string_view requestText) {
+    std::variant<ParsedRequest, RequestTextError> parsed = ParseRequestText(requestText);
+    const ParsedRequest* request = std::get_if<ParsedRequest>(&parsed);
+    if (request == nullptr) {
+        return {};
+    }
+    return {request->Method, request->Url, request->Headers.Entries(), request->Body};
 }
 
 // The URL the status line shows: as written, unless only the sending made it a whole URL.
@@ -118,7 +130,7 @@ public:
 
     HttpFileOutcome Send(std::size_t index) {
         Chain.push_back(index);
-        HttpFileOutcome outcome{RequestLabel(File, index), 0, {}, {}};
+        HttpFileOutcome outcome{RequestLabel(File, index), 0, {}, {}, {}, {}};
         try {
             if (std::optional<std::string> problem = SendInChain(index, outcome)) {
                 outcome.StatusCode = 0;
@@ -157,9 +169,18 @@ private:
                        "}}, which the request asks for (@prompt)";
             }
         }
+        // What the run fixes wins over the file's variables: the values given, then those the
+        // request's pre-request scripts set, then the run's globals.
+        VariableSet fixed = Context.Scripts != nullptr ? Context.Scripts->Globals() : VariableSet{};
+        if (std::optional<std::string> problem = RunPreRequestScripts(request, fixed, outcome)) {
+            return problem;
+        }
+        for (const auto& [name, value] : given) {
+            fixed[name] = value;
+        }
         Filling filling;
         filling.Named = Context.Environment ? *Context.Environment : VariableSet{};
-        for (const auto& [name, value] : given) {
+        for (const auto& [name, value] : fixed) {
             filling.Named[name] = value;
         }
         filling.Variables = {&filling.Named, Context.EnvironmentName, Context.ProjectFolder};
@@ -167,7 +188,7 @@ private:
         const auto fillAnswers = [&filling](std::string_view text) {
             return Fill(text, filling.Answers);
         };
-        filling.FileVariables.emplace(*request.Variables, given, filling.Variables, filling.Named,
+        filling.FileVariables.emplace(*request.Variables, fixed, filling.Variables, filling.Named,
                                       fillAnswers);
         std::vector<const ChainReference*> references;
         for (const ChainReference& reference : request.References) {
@@ -212,15 +233,80 @@ private:
         } catch (const Failure& error) {
             return error.what();
         }
-        outcome.Notes = NotRunNotes(request);
+        if (Context.Scripts == nullptr) {
+            outcome.Notes = NotRunNotes(request);
+        }
         outcome.Parts = ExchangeParsedRequest(sent, ShownUrl(written, sent), OptionsFor(request));
         if (outcome.Parts.ErrorText.empty()) {
             outcome.StatusCode = OutcomeStatusCode(outcome.Parts);
+            TestTheAnswer(request, sent, outcome);
             if (!request.Name.empty()) {
                 Session.Keep(request.Name, AnswerOf(outcome.Parts, outcome.StatusCode));
             }
         }
         return std::nullopt;
+    }
+
+    // Runs the request's pre-request scripts on the request as written; the values they set
+    // go into `variables`. The problem, naming its line, when one fails.
+    std::optional<std::string> RunPreRequestScripts(const HttpFileRequest& request,
+                                                    VariableSet& variables,
+                                                    HttpFileOutcome& outcome) {
+        if (Context.Scripts == nullptr) {
+            return std::nullopt;
+        }
+        std::optional<ScriptRequest> written;
+        for (const RequestScript& script : request.Scripts) {
+            if (script.Runs != RequestScript::Moment::BeforeSending) {
+                continue;
+            }
+            if (!written) {
+                written = ScriptRequestOf(request.RequestText);
+            }
+            ScriptOutcome ran =
+                Context.Scripts->BeforeSending(script, Context.FileFolder, *written, variables);
+            outcome.Log.insert(outcome.Log.end(), ran.Log.begin(), ran.Log.end());
+            outcome.Tests.insert(outcome.Tests.end(), ran.Tests.begin(), ran.Tests.end());
+            if (!ran.Error.empty()) {
+                return ran.Error;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // Runs the response handlers and checks of the request on its answer, their tests in the
+    // order of their lines.
+    void TestTheAnswer(const HttpFileRequest& request, const ParsedRequest& sent,
+                       HttpFileOutcome& outcome) {
+        if (request.Scripts.empty() && request.Checks.empty()) {
+            return;
+        }
+        const std::vector<std::string> headerLines = AnswerHeaderLines(outcome.Parts);
+        const std::string_view body = outcome.Parts.ResultBody.View();
+        if (Context.Scripts != nullptr) {
+            const ScriptRequest asSent{sent.Method, sent.Url, sent.Headers.Entries(), sent.Body};
+            const ScriptAnswer asAnswered{outcome.StatusCode, headerLines, body};
+            for (const RequestScript& script : request.Scripts) {
+                if (script.Runs != RequestScript::Moment::OnAnswer) {
+                    continue;
+                }
+                ScriptOutcome ran =
+                    Context.Scripts->OnAnswer(script, Context.FileFolder, asSent, asAnswered);
+                outcome.Log.insert(outcome.Log.end(), ran.Log.begin(), ran.Log.end());
+                outcome.Tests.insert(outcome.Tests.end(), ran.Tests.begin(), ran.Tests.end());
+                if (!ran.Error.empty()) {
+                    outcome.Tests.push_back(
+                        {"response handler", false, ran.Error, script.Line, {}});
+                }
+            }
+        }
+        const CheckedAnswer checked{
+            outcome.StatusCode, headerLines, body,
+            std::chrono::duration_cast<std::chrono::milliseconds>(outcome.Parts.Total)};
+        for (const AnswerCheck& check : request.Checks) {
+            outcome.Tests.push_back(EvaluateCheck(check, checked));
+        }
+        std::ranges::stable_sort(outcome.Tests, {}, &TestResult::Line);
     }
 
     RequestOptions OptionsFor(const HttpFileRequest& request) const {

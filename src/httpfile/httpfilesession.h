@@ -2,6 +2,7 @@
 
 #include "environment/environments.h"
 #include "httpfile/httpfile.h"
+#include "httpfile/requestscripts.h"
 #include "request/requestoptions.h"
 #include "request/requestworker.h"
 
@@ -44,6 +45,9 @@ struct HttpFileSendContext {
     // Values given for the run (on the command line, or answers to "# @prompt"): they win over
     // the file's variables and the environment's. Null for none.
     const VariableSet* Given = nullptr;
+    // Runs the requests' scripts, with the globals of the run; null leaves them unrun (a note
+    // says so). Its globals fill {{name}} over the file's variables.
+    RequestScriptRunner* Scripts = nullptr;
     // How every request is sent: its cancel signal, connect timeout, and the environment's TLS
     // settings and proxy. The request's own settings ("# @timeout", ...) change them for it.
     RequestOptions Options;
@@ -56,8 +60,13 @@ struct HttpFileOutcome {
     int StatusCode = 0;
     RequestOutcomeParts Parts;
     // What the user should know besides the result, each naming its line: the request's
-    // scripts and checks that were not run.
+    // scripts that were not run.
     std::vector<std::string> Notes;
+    // The tests of the request's response handlers and its "??" checks, in the order written;
+    // empty when it has none or failed before an answer came.
+    std::vector<TestResult> Tests;
+    // What its scripts wrote with client.log.
+    std::vector<std::string> Log;
 };
 
 // Sends request `index` of `file`. A request whose chained placeholders name a request

@@ -11,6 +11,8 @@
 #include "window/guard.h"
 #include "window/nodepaths.h"
 #include "window/preparedresult.h"
+#include "window/runreport.h"
+#include "window/testsview.h"
 #include "workspace/requestfile.h"
 
 #include <QClipboard>
@@ -51,11 +53,13 @@ AnswerPane::AnswerPane(DialogSeam& dialogs, QWidget* parent)
     Exchange = new CodeEditor;
     Exchange->setObjectName(QStringLiteral("exchange_view"));
     Exchange->setReadOnly(true);
+    TestList = new TestsView;
     Tabs = new QTabWidget;
     Tabs->setObjectName(QStringLiteral("answer_tabs"));
     Tabs->setDocumentMode(true);
     Tabs->addTab(Result, QStringLiteral("Result"));
     Tabs->addTab(Exchange, QStringLiteral("Exchange"));
+    Tabs->addTab(TestList, QStringLiteral("Tests"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(Tabs);
@@ -128,6 +132,11 @@ void AnswerPane::ClearExchange() {
     LastTotal = {};
     LastFailureReason.clear();
     ShowExchange();
+    TestList->Clear();
+}
+
+void AnswerPane::ShowTests(const RunReport& report) {
+    TestList->Show(report, RelativePath(ProjectFolder, report.File));
 }
 
 void AnswerPane::Clear() {

@@ -25,11 +25,13 @@ class QAction;
 class QElapsedTimer;
 class QTabWidget;
 class RequestHighlighter;
+class TestsView;
+struct RunReport;
 
 // The answers: the result of the file's last request and, beside it, every hop of the last
-// exchange as it went over the wire. It keeps the last answer of each file for the session,
-// makes a running request's result into a document on the request's own thread, and saves
-// or copies what it shows.
+// exchange as it went over the wire and the tests of the last send of a .http file. It keeps the
+// last answer of each file for the session, makes a running request's result into a document on the
+// request's own thread, and saves or copies what it shows.
 class AnswerPane : public QWidget {
     Q_OBJECT
 public:
@@ -46,6 +48,7 @@ public:
     const Commands& Actions() const { return Command; }
     CodeEditor* ResultView() const { return Result; }
     CodeEditor* ExchangeView() const { return Exchange; }
+    TestsView* Tests() const { return TestList; }
 
     // Paths in messages are shown relative to the project folder.
     void SetProjectFolder(const QString& folder);
@@ -53,8 +56,10 @@ public:
     void ShowAnswerOf(const QString& file);
     // Shows nothing, as for a request of no file.
     void Clear();
-    // Forgets the last exchange too, as for another project.
+    // Forgets the last exchange and the last tests too, as for another project.
     void ClearExchange();
+    // Shows how the requests of the last send or Run All of a .http file went.
+    void ShowTests(const RunReport& report);
     // Gives the keyboard to the result, or to the exchange, showing it.
     void FocusView(bool exchange);
     // Before a request starts: its result is made into a document of the result view on the
@@ -104,6 +109,7 @@ private:
     QTabWidget* Tabs = nullptr;
     CodeEditor* Result = nullptr;
     CodeEditor* Exchange = nullptr;
+    TestsView* TestList = nullptr;
     std::unique_ptr<RequestHighlighter> Highlighter;
     HighlighterLexer* Lexer = nullptr;
     QString ProjectFolder;

@@ -1,13 +1,23 @@
 #include "window/httpfilejob.h"
 
 #include "httpfile/httpfilesession.h"
+#include "script/jsscriptrunner.h"
 #include "window/dialogseam.h"
+
+#include <algorithm>
+#include <set>
 
 namespace {
 
-// The status bar names the request of the file that answered, and what was not run.
-std::string StatusWithNotes(const HttpFileOutcome& outcome) {
+// The status bar names the request of the file that answered, how its tests went and what was
+// not run.
+std::string StatusOf(const HttpFileOutcome& outcome) {
     std::string status = outcome.Label + "  |  " + outcome.Parts.StatusText;
+    if (!outcome.Tests.empty()) {
+        const auto passed = std::ranges::count_if(outcome.Tests, &TestResult::Passed);
+        status.append("  |  Tests: " + std::to_string(passed) + " passed, " +
+                      std::to_string(std::ssize(outcome.Tests) - passed) + " failed");
+    }
     if (!outcome.Notes.empty()) {
         status.append("  |  ").append(outcome.Notes.front());
         if (outcome.Notes.size() > 1) {
@@ -15,6 +25,13 @@ std::string StatusWithNotes(const HttpFileOutcome& outcome) {
         }
     }
     return status;
+}
+
+RequestRun RunOf(const HttpFile& file, std::size_t index, HttpFileOutcome& outcome) {
+    return {outcome.Label,         file.Requests[index].RequestLine,
+            outcome.StatusCode,    outcome.Parts.ErrorText,
+            outcome.Parts.Total,   std::move(outcome.Tests),
+            std::move(outcome.Log)};
 }
 
 } // namespace
@@ -38,34 +55,64 @@ std::optional<VariableSet> AskPromptValues(const std::vector<PromptVariable>& pr
     return given;
 }
 
-RequestJob* MakeHttpFileJob(std::string text, std::shared_ptr<const HttpFile> file,
-                            std::size_t index, std::shared_ptr<HttpFileSession> session,
-                            const std::filesystem::path& fileFolder,
-                            const VariableContext& variables, VariableSet given,
-                            const ConnectionSettings& connection,
-                            std::shared_ptr<CookieJar> cookies,
-                            std::shared_ptr<ConnectionPool> connections) {
+std::vector<PromptVariable> PromptsOfRun(const HttpFile& file,
+                                         const std::vector<std::size_t>& requests,
+                                         const HttpFileSession& session) {
+    std::vector<PromptVariable> prompts;
+    std::set<std::string> asked;
+    for (const std::size_t index : requests) {
+        for (PromptVariable& prompt : PromptsFor(file, index, session)) {
+            if (asked.insert(prompt.Name).second) {
+                prompts.push_back(std::move(prompt));
+            }
+        }
+    }
+    return prompts;
+}
+
+HttpFileJob::HttpFileJob(std::string text, Job job, std::shared_ptr<const RunReport> report,
+                         std::shared_ptr<VariableSet> keptGlobals)
+    : RequestJob(std::move(text), std::move(job)), Filled(std::move(report)),
+      Globals(std::move(keptGlobals)) {}
+
+HttpFileJob* MakeHttpFileJob(HttpFileJobSetup setup, std::shared_ptr<RunReport> report) {
+    const VariableContext& variables = setup.Variables;
     auto named =
         variables.Named != nullptr ? std::make_shared<VariableSet>(*variables.Named) : nullptr;
-    auto answers = std::make_shared<const VariableSet>(std::move(given));
-    const HttpFileSendContext context{fileFolder,
-                                      nullptr,
-                                      variables.EnvironmentName,
-                                      variables.ProjectFolder,
-                                      nullptr,
-                                      {.Connection = connection}};
-    return new RequestJob(std::move(text), [file, index, session, named, answers, context, cookies,
-                                            connections](const CancelSignal& cancel) {
+    auto answers = std::make_shared<const VariableSet>(std::move(setup.Given));
+    auto globals = std::make_shared<const VariableSet>(*setup.Globals);
+    const HttpFileSendContext context{
+        setup.FileFolder, nullptr, variables.EnvironmentName,       variables.ProjectFolder,
+        nullptr,          nullptr, {.Connection = setup.Connection}};
+    report->Planned = setup.Requests.size();
+    auto run = [file = setup.File, requests = setup.Requests, session = setup.Session, named,
+                answers, globals, context, cookies = setup.Cookies, connections = setup.Connections,
+                report](const CancelSignal& cancel) {
+        // A script engine is used on the thread that made it: the job's.
+        const std::unique_ptr<RequestScriptRunner> scripts = MakeScriptRunner();
+        scripts->SetGlobals(*globals);
         HttpFileSendContext sending = context;
         sending.Environment = named.get();
         sending.Given = answers.get();
+        sending.Scripts = scripts.get();
         sending.Options.Cancel = &cancel;
         sending.Options.Cookies = cookies.get();
         sending.Options.Pool = connections.get();
-        HttpFileOutcome outcome = SendHttpFileRequest(*file, index, *session, sending);
-        if (outcome.Parts.ErrorText.empty()) {
-            outcome.Parts.StatusText = StatusWithNotes(outcome);
+        RequestOutcomeParts last;
+        for (const std::size_t index : requests) {
+            HttpFileOutcome outcome = SendHttpFileRequest(*file, index, *session, sending);
+            if (outcome.Parts.ErrorText.empty()) {
+                outcome.Parts.StatusText = StatusOf(outcome);
+            }
+            report->Requests.push_back(RunOf(*file, index, outcome));
+            last = std::move(outcome.Parts);
+            if (!cancel.Message().empty()) {
+                break;
+            }
         }
-        return std::move(outcome.Parts);
-    });
+        report->Globals = scripts->Globals();
+        return last;
+    };
+    return new HttpFileJob(std::move(setup.Text), std::move(run), std::move(report),
+                           std::move(setup.Globals));
 }

@@ -22,6 +22,7 @@
 #include "window/recentfoldersmenu.h"
 #include "window/requestpane.h"
 #include "window/statusarea.h"
+#include "window/testsview.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -204,15 +205,16 @@ void MainWindow::BuildMenus() {
     view->addAction(project.Refresh);
     view->addSeparator();
     view->addActions({answer.ShowExchange, answer.RevealSecrets});
-    view->addActions(
-        {Request->Session()->Actions().ListCookies, Request->Session()->Actions().ClearCookies});
+    const ProjectSession::Commands& session = Request->Session()->Actions();
+    view->addActions({session.ListCookies, session.ClearCookies, session.ShowScriptGlobals});
     view->addSeparator();
     view->addActions({Command->Find, Command->FindNext, Command->FindPrevious});
     view->addSeparator();
     view->addActions({request.EditEnvironments, request.EditPrivateEnvironments});
 
     QMenu* requestMenu = menuBar()->addMenu(QStringLiteral("&Request"));
-    requestMenu->addActions({request.Send, request.Cancel, answer.CopyResult, answer.SaveAnswer});
+    requestMenu->addActions(
+        {request.Send, request.RunAll, request.Cancel, answer.CopyResult, answer.SaveAnswer});
     requestMenu->addSeparator();
     requestMenu->addActions({request.CopyAsCurl, request.PasteCurl});
 
@@ -288,6 +290,10 @@ void MainWindow::ConnectPanes() {
                 hinted.ErrorText += hint;
                 Answer->TakeAnswer(hinted, file);
             }));
+    connect(Request, &RequestPane::RunReported, this,
+            guarded([this](const RunReport& report) { Answer->ShowTests(report); }));
+    connect(Answer->Tests(), &TestsView::LineChosen, this,
+            guarded([this](const QString& file, int line) { Request->ShowLine(file, line); }));
     connect(Request, &RequestPane::FileBound, this,
             guarded([this](const QString& path) { Answer->ShowAnswerOf(path); }));
     connect(Request, &RequestPane::FileUnbound, this, guarded([this] { Answer->Clear(); }));

@@ -5,6 +5,7 @@
 #include "window/commandaction.h"
 #include "window/dialogseam.h"
 #include "window/guard.h"
+#include "window/scriptglobalsdialog.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -13,16 +14,21 @@
 
 ProjectSession::ProjectSession(DialogSeam& dialogs, QWidget* owner)
     : QObject(owner), Dialogs(dialogs), Jar(std::make_shared<CookieJar>()),
-      Pool(std::make_shared<ConnectionPool>()) {
+      Pool(std::make_shared<ConnectionPool>()), Globals(std::make_shared<VariableSet>()),
+      Owner(owner) {
     Command.ListCookies = MakeCommand(
         owner, {"view_cookies", "Coo&kies...", "List the cookies servers set in this project"});
     Command.ClearCookies = MakeCommand(owner, {"view_clear_cookies", "Clear Cookie&s",
                                                "Forget the cookies servers set in this project"});
+    Command.ShowScriptGlobals =
+        MakeCommand(owner, {"view_script_globals", "Script &Globals...",
+                            "Show the globals the request scripts of this project set"});
     OnTriggered(Command.ListCookies, Dialogs, [this] { ListCookies(); });
     OnTriggered(Command.ClearCookies, Dialogs, [this] {
         Jar->Clear();
         emit StatusMessage(QStringLiteral("Cookies cleared"));
     });
+    OnTriggered(Command.ShowScriptGlobals, Dialogs, [this] { ShowScriptGlobals(); });
     // Connections left open wait for a request of the project no longer than the idle limit.
     IdleCheck = new QTimer(this);
     IdleCheck->setInterval(DefaultIdleLimit);
@@ -35,6 +41,39 @@ ProjectSession::~ProjectSession() = default;
 void ProjectSession::StartAfresh() {
     Jar = std::make_shared<CookieJar>();
     Pool = std::make_shared<ConnectionPool>();
+    Globals = std::make_shared<VariableSet>();
+    emit ScriptGlobalsChanged();
+}
+
+void ProjectSession::KeepScriptGlobals(const std::shared_ptr<VariableSet>& into,
+                                       VariableSet globals) {
+    *into = std::move(globals);
+    if (into == Globals) {
+        emit ScriptGlobalsChanged();
+    }
+}
+
+void ProjectSession::ClearScriptGlobals() {
+    Globals->clear();
+    emit ScriptGlobalsChanged();
+    emit StatusMessage(QStringLiteral("Script globals cleared"));
+}
+
+VariableSet ProjectSession::WithScriptGlobals(const VariableSet* named) const {
+    VariableSet variables = named != nullptr ? *named : VariableSet{};
+    for (const auto& [name, value] : *Globals) {
+        variables[name] = value;
+    }
+    return variables;
+}
+
+void ProjectSession::ShowScriptGlobals() {
+    if (GlobalsDialog == nullptr) {
+        GlobalsDialog = new ScriptGlobalsDialog(*this, Owner);
+    }
+    GlobalsDialog->show();
+    GlobalsDialog->raise();
+    GlobalsDialog->activateWindow();
 }
 
 void ProjectSession::ListCookies() {

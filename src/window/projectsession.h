@@ -1,6 +1,9 @@
 #pragma once
 
+#include "environment/environments.h"
+
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <memory>
 
@@ -10,12 +13,14 @@ class DialogSeam;
 class QAction;
 class QTimer;
 class QWidget;
+class ScriptGlobalsDialog;
 
 // What the requests of one project keep between them while the user works in it: the cookies
-// servers set, which every request sends back, and the connections the requests of .http files
-// leave open for the next. Both go when the user opens another project; the cookies also when
+// servers set, which every request sends back, the connections the requests of .http files
+// leave open for the next, and the globals their scripts set, which fill {{name}} in later
+// requests. All go when the user opens another project; the cookies and the globals also when
 // the user clears them, and a connection once it has waited 30 s. The View menu lists the
-// cookies (values masked) and clears them.
+// cookies (values masked) and clears them, and shows the globals.
 class ProjectSession : public QObject {
     Q_OBJECT
 public:
@@ -25,24 +30,40 @@ public:
     struct Commands {
         QAction* ListCookies;
         QAction* ClearCookies;
+        QAction* ShowScriptGlobals;
     };
     const Commands& Actions() const { return Command; }
 
     // What requests send with; a running request keeps the ones it started with.
     std::shared_ptr<CookieJar> Cookies() const { return Jar; }
     std::shared_ptr<ConnectionPool> Connections() const { return Pool; }
-    // Another project starts with no cookies and no open connection.
+    // What client.global.set left; a run starts with a copy and hands back what it leaves.
+    std::shared_ptr<VariableSet> ScriptGlobals() const { return Globals; }
+    // Writes what a run left into the globals it started with; a project opened since keeps
+    // its own.
+    void KeepScriptGlobals(const std::shared_ptr<VariableSet>& into, VariableSet globals);
+    void ClearScriptGlobals();
+    // The variables a request fills {{name}} from: `named` (none for none) with the globals over
+    // them.
+    VariableSet WithScriptGlobals(const VariableSet* named) const;
+    // Another project starts with no cookies, no open connection and no globals.
     void StartAfresh();
 
 signals:
     void StatusMessage(const QString& text);
+    void ScriptGlobalsChanged();
 
 private:
     void ListCookies();
+    void ShowScriptGlobals();
 
     DialogSeam& Dialogs;
     Commands Command{};
     std::shared_ptr<CookieJar> Jar;
     std::shared_ptr<ConnectionPool> Pool;
+    std::shared_ptr<VariableSet> Globals;
     QTimer* IdleCheck = nullptr;
+    QWidget* Owner;
+    // The globals' dialog while it is open.
+    QPointer<ScriptGlobalsDialog> GlobalsDialog;
 };

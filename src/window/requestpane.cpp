@@ -6,7 +6,6 @@
 #include "editor/requesthighlighter.h"
 #include "environment/environments.h"
 #include "httpfile/httpfile.h"
-#include "httpfile/httpfilesession.h"
 #include "request/requestjob.h"
 #include "request/requesttext.h"
 #include "request/requestworker.h"
@@ -18,15 +17,16 @@
 #include "window/eventhook.h"
 #include "window/guard.h"
 #include "window/httpfilejob.h"
+#include "window/httpfileruns.h"
 #include "window/nodepaths.h"
 #include "window/placeholdermarks.h"
 #include "window/projectsession.h"
+#include "window/sendmarkers.h"
 
 #include <QClipboard>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QTimer>
 #include <QVBoxLayout>
 
 RequestPane::RequestPane(DialogSeam& dialogs, AppSettings& settings, QWidget* parent)
@@ -38,6 +38,9 @@ RequestPane::RequestPane(DialogSeam& dialogs, AppSettings& settings, QWidget* pa
     layout->addWidget(RequestEditor);
     Selector = new EnvironmentSelector(dialogs, settings, this);
     KeptSession = new ProjectSession(dialogs, this);
+    Runs = new HttpFileRuns(dialogs, *KeptSession, this);
+    connect(Runs, &HttpFileRuns::StatusMessage, this, &RequestPane::StatusMessage);
+    connect(Runs, &HttpFileRuns::RunReported, this, &RequestPane::RunReported);
     BuildCommands();
     BuildEditor();
 }
@@ -53,6 +56,10 @@ void RequestPane::Guarded(const std::function<void()>& handler) {
 void RequestPane::BuildCommands() {
     Command.Send = MakeCommand(
         this, {"request_send", "&Send", "Send request", QKeySequence(Qt::Key_F5), "send", false});
+    Command.RunAll =
+        MakeCommand(this, {"request_run_all", "Run A&ll",
+                           "Send every request of the file in order and run their tests",
+                           QKeySequence(QStringLiteral("Ctrl+Shift+F5")), nullptr, false});
     Command.Cancel = MakeCommand(this, {"request_cancel", "&Cancel", "Cancel the running request",
                                         QKeySequence(Qt::Key_Escape), "cancel", false});
     Command.CopyAsCurl = MakeCommand(
@@ -66,7 +73,8 @@ void RequestPane::BuildCommands() {
         MakeCommand(this, {"environments_edit_private", "Edit &Private Environments",
                            "Open the private environment file, kept out of version control"});
 
-    OnTriggered(Command.Send, Dialogs, [this] { Send(); });
+    OnTriggered(Command.Send, Dialogs, [this] { Send(false); });
+    OnTriggered(Command.RunAll, Dialogs, [this] { Send(true); });
     OnTriggered(Command.Cancel, Dialogs, [this] { Cancel(); });
     OnTriggered(Command.CopyAsCurl, Dialogs, [this] { CopyAsCurl(); });
     OnTriggered(Command.PasteCurl, Dialogs,
@@ -82,22 +90,16 @@ void RequestPane::BuildEditor() {
     Lexer->setEditorFont(RequestEditor->font());
     RequestEditor->setLexer(Lexer);
 
-    RequestEditor->setMarginType(SendMargin, QsciScintilla::SymbolMargin);
-    RequestEditor->setMarginMarkerMask(SendMargin, 1 << SendMarker);
-    RequestEditor->setMarginSensitivity(SendMargin, true);
-    RequestEditor->markerDefine(QsciScintilla::RightTriangle, SendMarker);
-    RequestEditor->setMarkerBackgroundColor(QColor(49, 106, 197), SendMarker);
-    connect(RequestEditor, &QsciScintilla::marginClicked, this,
-            [this](int margin, int line, Qt::KeyboardModifiers) {
-                Guarded([this, margin, line] { SendMarkerClicked(margin, line); });
-            });
-    // The markers follow edits once typing pauses.
-    SendMarkerTimer = new QTimer(this);
-    SendMarkerTimer->setSingleShot(true);
-    SendMarkerTimer->setInterval(300);
-    connect(SendMarkerTimer, &QTimer::timeout, this, [this] { UpdateSendMarkers(); });
-    connect(RequestEditor, &QsciScintilla::textChanged, SendMarkerTimer,
-            qOverload<>(&QTimer::start));
+    Markers = new SendMarkers(*RequestEditor);
+    connect(Markers, &SendMarkers::SendClicked, this, [this](int line) {
+        Guarded([this, line] {
+            RequestEditor->setCursorPosition(line, 0);
+            Send(false);
+        });
+    });
+    connect(Markers, &SendMarkers::Updated, this, [this](bool severalRequests) {
+        Command.RunAll->setEnabled(severalRequests && Job == nullptr);
+    });
 
     // Pasting a curl command into an empty request editor turns it into request text.
     new EventHook(RequestEditor, [this](QEvent* event) {
@@ -133,7 +135,18 @@ void RequestPane::ShowExample(const QString& text) {
     Command.Send->setEnabled(true);
 }
 
-void RequestPane::Send() {
+void RequestPane::ShowLine(const QString& file, int line) {
+    if (file != CurrentFile) {
+        Open(file);
+    }
+    if (file == CurrentFile) {
+        RequestEditor->setCursorPosition(line - 1, 0);
+        RequestEditor->ensureLineVisible(line - 1);
+        RequestEditor->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void RequestPane::Send(bool allRequests) {
     if (Job != nullptr) {
         return;
     }
@@ -157,10 +170,20 @@ void RequestPane::Send() {
     }
     // The job gets its own copy: edits made while it runs do not reach it.
     std::string text = RequestEditor->LinesWithCrLf();
-    RequestJob* job = ReadsAsHttpFile(CurrentFile.toStdString(), text)
-                          ? HttpFileJob(std::move(text), sending.Variables(), *connection)
-                          : new RequestJob(std::move(text), sending.Variables(), *connection,
-                                           KeptSession->Cookies());
+    RequestJob* job = nullptr;
+    if (ReadsAsHttpFile(CurrentFile.toStdString(), text)) {
+        int line = 0;
+        int index = 0;
+        RequestEditor->getCursorPosition(&line, &index);
+        job = Runs->MakeJob(CurrentFile, std::move(text),
+                            allRequests ? std::nullopt : std::optional<int>(line),
+                            sending.Variables(), *connection);
+    } else if (!allRequests) {
+        const VariableSet named = KeptSession->WithScriptGlobals(sending.Variables().Named);
+        VariableContext variables = sending.Variables();
+        variables.Named = &named;
+        job = new RequestJob(std::move(text), variables, *connection, KeptSession->Cookies());
+    }
     if (job != nullptr) {
         Start(job);
     }
@@ -177,34 +200,9 @@ void RequestPane::Start(RequestJob* job) {
     job->start();
 }
 
-RequestJob* RequestPane::HttpFileJob(std::string text, const VariableContext& variables,
-                                     const ConnectionSettings& connection) {
-    int line = 0;
-    int index = 0;
-    RequestEditor->getCursorPosition(&line, &index);
-    auto file = std::make_shared<const HttpFile>(ParseHttpFile(text));
-    const std::optional<std::size_t> request = RequestAtLine(*file, line + 1);
-    if (!request) {
-        emit StatusMessage(QStringLiteral("No request under the caret"));
-        return nullptr;
-    }
-    std::shared_ptr<HttpFileSession>& session = HttpSessions[CurrentFile];
-    if (!session) {
-        session = std::make_shared<HttpFileSession>();
-    }
-    std::optional<VariableSet> given =
-        AskPromptValues(PromptsFor(*file, *request, *session), Dialogs);
-    if (!given) {
-        emit StatusMessage(QStringLiteral("Not sent: a value the request asks for was not given"));
-        return nullptr;
-    }
-    return MakeHttpFileJob(std::move(text), std::move(file), *request, session,
-                           ToPath(CurrentFile).parent_path(), variables, std::move(*given),
-                           connection, KeptSession->Cookies(), KeptSession->Connections());
-}
-
 void RequestPane::SetBusy(bool busy) {
     Command.Send->setEnabled(!busy);
+    Command.RunAll->setEnabled(!busy && Markers->SeveralRequests());
     Command.Cancel->setEnabled(busy);
     emit BusyChanged(busy);
 }
@@ -215,6 +213,10 @@ void RequestPane::Finished(RequestJob* job) {
     const RequestOutcome& outcome = job->Result();
     ForgetRefusedPassphrase(outcome);
     emit SendFinished(outcome, SendingFile);
+    if (const auto* run = qobject_cast<const HttpFileJob*>(job)) {
+        Runs->Finish(*run);
+        Markers->ShowOutcomes(run->Report(), run->RequestText());
+    }
     job->deleteLater();
 }
 
@@ -271,27 +273,6 @@ void RequestPane::ForgetRefusedPassphrase(const RequestOutcome& outcome) {
     });
 }
 
-void RequestPane::UpdateSendMarkers() {
-    RequestEditor->markerDeleteAll(SendMarker);
-    const std::string_view text = RequestEditor->TextBytes();
-    if (!ReadsAsHttpFile(CurrentFile.toStdString(), text)) {
-        RequestEditor->setMarginWidth(SendMargin, 0);
-        return;
-    }
-    RequestEditor->setMarginWidth(SendMargin, 14);
-    for (const HttpFileRequest& request : ParseHttpFile(text).Requests) {
-        RequestEditor->markerAdd(request.RequestLine - 1, SendMarker);
-    }
-}
-
-void RequestPane::SendMarkerClicked(int margin, int line) {
-    if (margin != SendMargin || (RequestEditor->markersAtLine(line) & (1 << SendMarker)) == 0) {
-        return;
-    }
-    RequestEditor->setCursorPosition(line, 0);
-    Send();
-}
-
 void RequestPane::Open(const QString& path) {
     if (!RequestFileExists(path.toStdString())) {
         return;
@@ -310,8 +291,8 @@ void RequestPane::BindEditor(const QString& path, const std::string& bytes) {
     Lexer->setSeveralRequests(ReadsAsHttpFile(path.toStdString(), bytes));
     ShowFileBytes(bytes);
     Marks->SetFile(path);
+    Markers->SetFile(path);
     emit FileBound(path);
-    UpdateSendMarkers();
 }
 
 void RequestPane::ShowFileBytes(const std::string& bytes) {
@@ -429,12 +410,14 @@ void RequestPane::Unbind() {
     Lexer->setSeveralRequests(false);
     RequestEditor->SetTextBytes({});
     Marks->SetFile({});
+    Markers->SetFile({});
     emit FileUnbound();
 }
 
 void RequestPane::Moved(const QString& from, const QString& to) {
     CurrentFile = MovedPath(CurrentFile, from, to);
     SendingFile = MovedPath(SendingFile, from, to);
+    Markers->SetFile(CurrentFile);
 }
 
 void RequestPane::Deleted(const QString& path) {

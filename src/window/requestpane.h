@@ -3,6 +3,7 @@
 #include "environment/connectionsettings.h"
 #include "request/requestjob.h"
 #include "window/openrequestfile.h"
+#include "window/runreport.h"
 #include "workspace/requestfile.h"
 
 #include <QString>
@@ -18,17 +19,18 @@ class CodeEditor;
 class DialogSeam;
 class EnvironmentSelector;
 class HighlighterLexer;
-class HttpFileSession;
+class HttpFileRuns;
 class PlaceholderMarks;
 class ProjectSession;
 class QAction;
-class QTimer;
 class RequestHighlighter;
+class SendMarkers;
 
 // The request editor and what it sends: the open request file (read, saved only as the user
 // edits it, never over a change made outside without asking), the environment its
-// {{variables}} come from, the markers that send one request of a file of several, curl
-// commands in and out, and the running request. The answer goes out by signal.
+// {{variables}} come from, the markers that send one request of a file of several, Run All,
+// curl commands in and out, and the running request. The answer and the report of the tests
+// of a .http file go out by signal.
 class RequestPane : public QWidget, public OpenRequestFile {
     Q_OBJECT
 public:
@@ -38,6 +40,7 @@ public:
     // The commands this pane brings, for the window's menus and tool bar.
     struct Commands {
         QAction* Send;
+        QAction* RunAll;
         QAction* Cancel;
         QAction* CopyAsCurl;
         QAction* PasteCurl;
@@ -70,14 +73,12 @@ public:
     void ReloadEnvironments();
     // Shows a request of no file, ready to be sent.
     void ShowExample(const QString& text);
+    // Opens the file, unless it is open, and puts the caret on `line` (counted from 1).
+    void ShowLine(const QString& file, int line);
 
     bool IsSending() const { return Job != nullptr; }
     // Cancels a running request whose answer nobody waits for any more.
     void StopRunningRequest();
-
-    // The margin of the markers that send one request of a file of several, and the marker.
-    static constexpr int SendMargin = 2;
-    static constexpr int SendMarker = 2;
 
 signals:
     void StatusMessage(const QString& text);
@@ -86,6 +87,8 @@ signals:
     void SendStarting(RequestJob& job);
     // A request has finished; its answer belongs to `file`, wherever the editor is now.
     void SendFinished(const RequestOutcome& outcome, const QString& file);
+    // After SendFinished for a .http file: how its requests and their tests went.
+    void RunReported(const RunReport& report);
     // The editor shows a file, shows none, or had its unsaved text discarded.
     void FileBound(const QString& path);
     void FileUnbound();
@@ -99,15 +102,10 @@ private:
     void BuildEditor();
     void Guarded(const std::function<void()>& handler);
 
-    // Sending.
-    void Send();
+    // Sending: the editor's request, or in a file of several requests the one under the caret
+    // or, with `allRequests`, every one.
+    void Send(bool allRequests);
     void Cancel();
-    // The job for the request under the caret of a file of several requests; none when the
-    // caret is on no request.
-    // The job for the request under the caret of a file of several requests, its prompts
-    // answered; null, the reason in the status bar, when it is not sent.
-    RequestJob* HttpFileJob(std::string text, const VariableContext& variables,
-                            const ConnectionSettings& connection);
     // Starts a job; its answer goes to the open file.
     void Start(RequestJob* job);
     void Finished(RequestJob* job);
@@ -116,10 +114,6 @@ private:
     std::optional<ConnectionSettings> SendConnection(ConnectionSettings settings);
     // A passphrase the key refused is asked for again on the next send.
     void ForgetRefusedPassphrase(const RequestOutcome& outcome);
-    // In a file of several requests, a marker beside each request line sends that request.
-    void UpdateSendMarkers();
-    void SendMarkerClicked(int margin, int line);
-
     // The open file.
     void BindEditor(const QString& path, const std::string& bytes);
     // Shows the bytes of the open file, just read.
@@ -142,9 +136,10 @@ private:
     EnvironmentSelector* Selector = nullptr;
     std::unique_ptr<RequestHighlighter> Highlighter;
     HighlighterLexer* Lexer = nullptr;
-    QTimer* SendMarkerTimer = nullptr;
+    SendMarkers* Markers = nullptr;
     PlaceholderMarks* Marks = nullptr;
     ProjectSession* KeptSession = nullptr;
+    HttpFileRuns* Runs = nullptr;
     QString ProjectFolder;
     QString CurrentFile;
     // What CurrentFile held when it was last read or written; none while no file is bound.
@@ -156,8 +151,6 @@ private:
     // The file whose request is running; its answer goes to it even when another is open.
     QString SendingFile;
     RequestJob* Job = nullptr;
-    // The named answers of each file of several requests, for requests chained to them.
-    std::map<QString, std::shared_ptr<HttpFileSession>> HttpSessions;
     // The passphrases the user gave this session, by key file; kept in memory only.
     std::map<std::string, std::string> KeyPassphrases;
     bool DiscardOfferPending = false;

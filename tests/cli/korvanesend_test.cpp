@@ -8,10 +8,13 @@
 #include "support/testcertificates.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <regex>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -160,7 +163,9 @@ INSTANTIATE_TEST_SUITE_P(
             "MissingFile",
             {"/nonexistent/request.rest"},
             "korvane-send: cannot read '/nonexistent/request.rest': No such file or directory\n"},
-        UsageCase{"Folder", {"{folder}"}, "korvane-send: cannot read '{folder}': Is a directory\n"},
+        UsageCase{"FolderWithoutHttpFiles",
+                  {"{folder}"},
+                  "korvane-send: '{folder}' holds no .http file\n"},
         UsageCase{"MaxTimeWithoutSeconds",
                   {"--max-time"},
                   "korvane-send: --max-time needs a positive number of seconds (try --help)\n"},
@@ -192,9 +197,41 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"KeyWithoutFile", {"--key"}, "korvane-send: --key needs a file (try --help)\n"},
         UsageCase{
             "ProxyWithoutUrl", {"--proxy"}, "korvane-send: --proxy needs a URL (try --help)\n"},
-        UsageCase{"TwoFiles",
-                  {"a.rest", "b.rest"},
-                  "korvane-send: only one request file can be sent at a time (try --help)\n"}),
+        UsageCase{"StandardInputTwice",
+                  {"-", "a.http", "-"},
+                  "korvane-send: standard input can be read only once (try --help)\n"},
+        UsageCase{"NameWithTwoFiles",
+                  {"--name", "login", "a.http", "b.http"},
+                  "korvane-send: --name needs a single .http file (try --help)\n"},
+        UsageCase{"JobsZero",
+                  {"--jobs", "0"},
+                  "korvane-send: --jobs needs a number from 1 to 256 "
+                  "(try --help)\n"},
+        UsageCase{"JobsTooMany",
+                  {"--jobs", "257"},
+                  "korvane-send: --jobs needs a number from 1 "
+                  "to 256 (try --help)\n"},
+        UsageCase{"RepeatNotANumber",
+                  {"--repeat", "2x"},
+                  "korvane-send: --repeat needs a number "
+                  "from 1 to 1000000 (try --help)\n"},
+        UsageCase{"ShardBeyondItsCount",
+                  {"--shard", "3/2"},
+                  "korvane-send: --shard needs K/N, "
+                  "two numbers with K from 1 to N (try "
+                  "--help)\n"},
+        UsageCase{"ShardWithoutCount",
+                  {"--shard", "1"},
+                  "korvane-send: --shard needs K/N, two "
+                  "numbers with K from 1 to N (try "
+                  "--help)\n"},
+        UsageCase{"ScriptTimeoutZero",
+                  {"--script-timeout", "0"},
+                  "korvane-send: --script-timeout needs a positive number of seconds (try "
+                  "--help)\n"},
+        UsageCase{"ReportWithoutFile",
+                  {"--report-junit"},
+                  "korvane-send: --report-junit needs a file (try --help)\n"}),
     [](const testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(KorvaneSendTest, ACookieJarFileCarriesALoginFromOneRunToTheNext) {
@@ -220,19 +257,31 @@ TEST_F(KorvaneSendTest, Version) {
 TEST_F(KorvaneSendTest, Help) {
     const Finished finished = Run({"--help"});
     EXPECT_EQ(finished.ExitStatus, 0);
-    EXPECT_TRUE(finished.Out.starts_with("Usage: korvane-send [OPTIONS] [FILE|-]\n"));
-    EXPECT_NE(finished.Out.find("\n  --env NAME "), std::string::npos);
-    EXPECT_NE(finished.Out.find("\n  -v, --verbose "), std::string::npos);
-    EXPECT_NE(finished.Out.find("\n  --env-file PATH "), std::string::npos);
-    EXPECT_NE(finished.Out.find("\n  --max-time SECONDS "), std::string::npos);
-    EXPECT_NE(finished.Out.find("\n  --connect-timeout SECONDS "), std::string::npos);
-    EXPECT_NE(finished.Out.find("\n  --name NAME "), std::string::npos);
-    EXPECT_NE(finished.Out.find("\n  --fail "), std::string::npos);
-    EXPECT_NE(finished.Out.find("\n  --cacert FILE "), std::string::npos);
-    EXPECT_NE(finished.Out.find("\n  -k, --insecure "), std::string::npos);
-    EXPECT_NE(finished.Out.find("\n  --cert FILE "), std::string::npos);
-    EXPECT_NE(finished.Out.find("\n  --key FILE "), std::string::npos);
-    EXPECT_NE(finished.Out.find("\n  --proxy URL "), std::string::npos);
+    EXPECT_TRUE(finished.Out.starts_with("Usage: korvane-send [OPTIONS] [FILE|FOLDER|-]...\n"));
+    for (const char* option : {"--env NAME",
+                               "-v, --verbose",
+                               "--env-file PATH",
+                               "--max-time SECONDS",
+                               "--connect-timeout SECONDS",
+                               "--name NAME",
+                               "--fail",
+                               "--cacert FILE",
+                               "-k, --insecure",
+                               "--cert FILE",
+                               "--key FILE",
+                               "--proxy URL",
+                               "--quiet",
+                               "--report-junit FILE",
+                               "--report-json FILE",
+                               "--report-html FILE",
+                               "--bail",
+                               "--jobs N",
+                               "--repeat N",
+                               "--shard K/N",
+                               "--script-timeout SECONDS"}) {
+        EXPECT_NE(finished.Out.find("\n  " + std::string(option) + " "), std::string::npos)
+            << option;
+    }
     EXPECT_EQ(finished.Err, "");
 }
 
@@ -489,7 +538,7 @@ TEST_F(KorvaneSendTest, NameNeedsAFileOfSeveralRequests) {
     EXPECT_EQ(finished.Err, "korvane-send: --name needs a .http file (try --help)\n");
 }
 
-TEST_F(KorvaneSendTest, AFileWrittenForAnotherToolTakesVarsAndSaysWhatItDidNotRun) {
+TEST_F(KorvaneSendTest, AFileWrittenForAnotherToolTakesVarsAndRunsItsScripts) {
     LoopbackServer server({OkAnswer("a"), OkAnswer("b")});
     const std::string file =
         WriteFile("other.rest", WithHost("// written for another tool\n# @prompt id\n"
@@ -504,10 +553,7 @@ TEST_F(KorvaneSendTest, AFileWrittenForAnotherToolTakesVarsAndSaysWhatItDidNotRu
 
     EXPECT_EQ(given.ExitStatus, 0) << given.Out;
     EXPECT_TRUE(server.Request(0).starts_with("GET /7/k HTTP/1.1\r\n")) << server.Request(0);
-    EXPECT_NE(given.Err.find("korvane-send: Line 4: the response handler was not run: scripts in "
-                             "request files are not run yet\n"),
-              std::string::npos)
-        << given.Err;
+    EXPECT_TRUE(given.Err.ends_with("LOG   " + file + ":3  Request 1: 200\n")) << given.Err;
     EXPECT_EQ(notGiven.ExitStatus, 1);
     EXPECT_EQ(notGiven.Out, "### Request 1\r\nError: Line 2: {{id}} is asked for (@prompt) and "
                             "there is no terminal to ask on: give it with --var id=VALUE\r\n");
@@ -672,6 +718,266 @@ TEST_F(KorvaneSendTest, ProxySendsPlainRequestsThroughTheProxyAndVerboseMasksIts
     EXPECT_EQ(finished.Err.find("secret"), std::string::npos);
     EXPECT_EQ(Run({"--proxy", "ftp://127.0.0.1:21"}, "GET " + server.Url("/")).Out,
               "Error: Proxy URL must start with http:// (got \"ftp://127.0.0.1:21\")\r\n");
+}
+
+// "(12 ms)" as "(N ms)": how long a test took is not the test's to check.
+std::string WithoutTimes(const std::string& text) {
+    return std::regex_replace(text, std::regex(R"(\(\d+ ms\))"), "(N ms)");
+}
+
+// The text without the status lines of the answers.
+std::string WithoutStatusLines(const std::string& text) {
+    return std::regex_replace(text, std::regex("HTTP \\d+  \\|  [^\r]*\r\n"), "");
+}
+
+// The "#### PATH" lines of standard output, the files a run sent in the order sent.
+std::vector<std::string> FileLines(const std::string& out) {
+    std::vector<std::string> files;
+    const std::regex header("(^|\n)#### ([^\r]*)\r\n");
+    for (auto match = std::sregex_iterator(out.begin(), out.end(), header);
+         match != std::sregex_iterator(); ++match) {
+        files.push_back((*match)[2]);
+    }
+    return files;
+}
+
+// A request whose handler logs and passes a test, with a check that passes.
+const char* const PassingFile = "### Read\n"
+                                "GET {base}/a\n"
+                                "\n"
+                                "> {%\n"
+                                "client.log(\"id \" + response.body.id);\n"
+                                "client.test(\"id is 7\", function () {\n"
+                                "    client.assert(response.body.id === 7, \"id is \" + "
+                                "response.body.id);\n"
+                                "});\n"
+                                "%}\n"
+                                "?? status == 200\n";
+
+// A request whose handler test and check fail, naming the values found, and a second request
+// whose check passes.
+const char* const FailingFile = "### Check\n"
+                                "GET {base}/b\n"
+                                "\n"
+                                "> {%\n"
+                                "client.test(\"id is 8\", function () {\n"
+                                "    client.assert(response.body.id === 8, \"id <\" + "
+                                "response.body.id + \"> & more\");\n"
+                                "});\n"
+                                "%}\n"
+                                "?? status == 201\n"
+                                "\n"
+                                "###\n"
+                                "GET {base}/c\n"
+                                "\n"
+                                "?? body $.id == 7\n";
+
+const char* const NestedFile = "GET {base}/d\n\n?? header content-type includes json\n";
+
+// A folder of .http files with tests (sorted: a_pass, b_fail, nested/c_pass), sent against a
+// server that answers every request with {"id":7}, side by side when asked.
+class KorvaneSendTestRunTest : public KorvaneSendTest {
+protected:
+    void SetUp() override {
+        Passing = SuiteFile("suite/a_pass.http", PassingFile);
+        Failing = SuiteFile("suite/b_fail.http", FailingFile);
+        Nested = SuiteFile("suite/nested/c_pass.http", NestedFile);
+    }
+
+    std::string SuiteFile(const std::string& relative, std::string text) {
+        for (std::size_t at; (at = text.find("{base}")) != std::string::npos;) {
+            text.replace(at, 6, Server.Url(""));
+        }
+        return WriteFile(relative, text).string();
+    }
+
+    std::string Suite() const { return (Temp.Path() / "suite").string(); }
+    std::string Status(const char* path) const {
+        return "HTTP 200  |  GET " + Server.Url(path) + "\r\n";
+    }
+
+    const std::string Answer =
+        ResultText("HTTP 200\r\n\r\nContent-Type: application/json\r\nContent-Length: 8\r\n",
+                   "{\r\n  \"id\" : 7\r\n}");
+    KeepAliveServer Server{{OkAnswer(R"({"id":7})", "Content-Type: application/json\r\n")}};
+    std::string Passing;
+    std::string Failing;
+    std::string Nested;
+};
+
+TEST_F(KorvaneSendTestRunTest, AFolderRunsEveryFileWithATestLineEachAndFailsWithFour) {
+    const Finished finished = Run({Suite()});
+
+    EXPECT_EQ(finished.ExitStatus, 4);
+    EXPECT_EQ(finished.Out, "#### " + Passing + "\r\n### Read\r\n" + Answer + "#### " + Failing +
+                                "\r\n### Check\r\n" + Answer + "### Request 2\r\n" + Answer +
+                                "#### " + Nested + "\r\n### Request 1\r\n" + Answer);
+    EXPECT_EQ(WithoutTimes(finished.Err),
+              Status("/a") + "LOG   " + Passing + ":2  Read: id 7\n" + "PASS  " + Passing +
+                  ":6  Read > id is 7  (N ms)\n" + "PASS  " + Passing +
+                  ":10  Read > status == 200  (N ms)\n" + Status("/b") + "FAIL  " + Failing +
+                  ":5  Check > id is 8  (N ms): id <7> & more\n" + "FAIL  " + Failing +
+                  ":9  Check > status == 201  (N ms): status is 200, expected == 201\n" +
+                  Status("/c") + "PASS  " + Failing + ":14  Request 2 > body $.id == 7  (N ms)\n" +
+                  Status("/d") + "PASS  " + Nested +
+                  ":3  Request 1 > header content-type includes json  (N ms)\n" +
+                  "4 passed, 2 failed\n");
+}
+
+TEST_F(KorvaneSendTestRunTest, AFailedRequestWinsOverFailedTestsWithOne) {
+    const std::string port = std::to_string(ClosedPort());
+    const std::string down =
+        WriteFile("down.http", "GET http://127.0.0.1:" + port + "/\n\n?? status == 200\n").string();
+
+    const Finished finished = Run({"--quiet", Suite(), down});
+
+    EXPECT_EQ(finished.ExitStatus, 1);
+    EXPECT_TRUE(finished.Err.ends_with("ERROR " + down +
+                                       ":1  Request 1: Error: Connect to 127.0.0.1:" + port +
+                                       " failed.\n4 passed, 2 failed, 1 request failed\n"))
+        << finished.Err;
+}
+
+TEST_F(KorvaneSendTestRunTest, QuietKeepsOnlyTheTestLines) {
+    const Finished all = Run({Suite()});
+    const Finished quiet = Run({"--quiet", Suite()});
+
+    EXPECT_EQ(quiet.ExitStatus, 4);
+    EXPECT_EQ(quiet.Out, "");
+    EXPECT_EQ(WithoutTimes(quiet.Err), WithoutTimes(WithoutStatusLines(all.Err)));
+    EXPECT_NE(quiet.Err.find("FAIL  "), std::string::npos);
+}
+
+TEST_F(KorvaneSendTestRunTest, FilesSentSideBySideWriteAsOneAfterAnother) {
+    for (int i = 0; i < 4; ++i) {
+        SuiteFile("suite/more/" + std::to_string(i) + ".http", FailingFile);
+    }
+    const Finished oneThread = Run({"--jobs", "1", Suite()});
+    const Finished twoThreads = Run({"--jobs", "2", Suite()});
+
+    EXPECT_EQ(twoThreads.ExitStatus, 4);
+    EXPECT_EQ(twoThreads.Out, oneThread.Out);
+    EXPECT_EQ(WithoutTimes(twoThreads.Err), WithoutTimes(oneThread.Err));
+    EXPECT_EQ(FileLines(twoThreads.Out).size(), 7u);
+}
+
+TEST_F(KorvaneSendTestRunTest, ShardsShareOutTheFilesSortedByPath) {
+    for (const std::vector<std::string>& files :
+         {std::vector<std::string>{Suite()}, {Nested, Failing, Passing}}) {
+        std::vector<std::string> first{"--shard", "1/2"};
+        std::vector<std::string> second{"--shard", "2/2"};
+        first.insert(first.end(), files.begin(), files.end());
+        second.insert(second.end(), files.begin(), files.end());
+
+        const Finished firstShard = Run(first);
+        const Finished secondShard = Run(second);
+
+        EXPECT_EQ(FileLines(firstShard.Out), (std::vector<std::string>{Passing, Nested}));
+        EXPECT_EQ(FileLines(secondShard.Out), (std::vector<std::string>{Failing}));
+        EXPECT_EQ(firstShard.ExitStatus, 0);
+        EXPECT_EQ(secondShard.ExitStatus, 4);
+    }
+}
+
+TEST_F(KorvaneSendTestRunTest, ReportsTellTheRunWithTheValuesFound) {
+    const std::string junit = (Temp.Path() / "report.xml").string();
+    const std::string json = (Temp.Path() / "report.json").string();
+    const std::string html = (Temp.Path() / "report.html").string();
+
+    const Finished finished = Run({"--quiet", "--report-junit", junit, "--report-json", json,
+                                   "--report-html", html, Suite()});
+
+    EXPECT_EQ(finished.ExitStatus, 4);
+    const std::string xml = ReadBytes(junit);
+    if (std::system("command -v xmllint >/dev/null") == 0) {
+        EXPECT_EQ(std::system(("xmllint --noout '" + junit + "'").c_str()), 0) << xml;
+    }
+    EXPECT_NE(xml.find("<testcase classname=\"" + Failing +
+                       " &gt; Check\" name=\"status == 201\" time=\""),
+              std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find("<failure message=\"status is 200, expected == 201\">"), std::string::npos);
+    EXPECT_NE(xml.find("<failure message=\"id &lt;7&gt; &amp; more\">"), std::string::npos);
+
+    const nlohmann::json report = nlohmann::json::parse(ReadBytes(json));
+    EXPECT_EQ(report["summary"]["passed"], 4);
+    EXPECT_EQ(report["summary"]["failed"], 2);
+    EXPECT_EQ(report["files"].size(), 3u);
+    const nlohmann::json& check = report["files"][1]["requests"][0];
+    EXPECT_EQ(check["label"], "Check");
+    EXPECT_EQ(check["status"], "failed");
+    EXPECT_EQ(check["tests"][1]["message"], "status is 200, expected == 201");
+    EXPECT_EQ(report["files"][0]["requests"][0]["log"], nlohmann::json::array({"id 7"}));
+
+    const std::string page = ReadBytes(html);
+    EXPECT_NE(page.find("id &lt;7&gt; &amp; more"), std::string::npos);
+    EXPECT_EQ(page.find("id <7>"), std::string::npos);
+}
+
+TEST_F(KorvaneSendTestRunTest, AReportThatCannotBeWrittenWinsWithTwo) {
+    const Finished finished =
+        Run({"--quiet", "--report-json", (Temp.Path() / "missing/report.json").string(), Suite()});
+
+    EXPECT_EQ(finished.ExitStatus, 2);
+    EXPECT_TRUE(finished.Err.ends_with("4 passed, 2 failed\nkorvane-send: cannot write report '" +
+                                       (Temp.Path() / "missing/report.json").string() +
+                                       "': No such file or directory\n"))
+        << finished.Err;
+}
+
+TEST_F(KorvaneSendTestRunTest, BailStopsAtTheFirstFailure) {
+    const std::string json = (Temp.Path() / "report.json").string();
+
+    const Finished finished = Run({"--bail", "--report-json", json, Suite()});
+
+    EXPECT_EQ(finished.ExitStatus, 4);
+    EXPECT_EQ(FileLines(finished.Out), (std::vector<std::string>{Passing, Failing}));
+    EXPECT_TRUE(WithoutTimes(finished.Err)
+                    .ends_with(":9  Check > status == 201  (N ms): status "
+                               "is 200, expected == 201\n"
+                               "2 passed, 2 failed\n"))
+        << finished.Err;
+    EXPECT_EQ(Server.Requests().size(), 2u);
+    EXPECT_EQ(nlohmann::json::parse(ReadBytes(json))["files"].size(), 2u);
+}
+
+TEST_F(KorvaneSendTestRunTest, RepeatRunsTheSetAgainWithFreshGlobals) {
+    const std::string counting =
+        SuiteFile("counting.http", "GET {base}/a\n"
+                                   "\n"
+                                   "> {%\n"
+                                   "client.global.set(\"seen\", (client.global.get(\"seen\") || "
+                                   "\"\") + \"x\");\n"
+                                   "client.test(\"first in its run\", function () {\n"
+                                   "    client.assert(client.global.get(\"seen\") === \"x\", "
+                                   "client.global.get(\"seen\"));\n"
+                                   "});\n"
+                                   "%}\n");
+
+    const Finished finished = Run({"--repeat", "2", counting});
+
+    EXPECT_EQ(finished.ExitStatus, 0) << finished.Err;
+    EXPECT_EQ(FileLines(finished.Out),
+              (std::vector<std::string>{counting + " (run 1)", counting + " (run 2)"}));
+    EXPECT_EQ(WithoutTimes(WithoutStatusLines(finished.Err)),
+              "PASS  " + counting + ":5  Request 1 > first in its run (run 1)  (N ms)\n" +
+                  "PASS  " + counting + ":5  Request 1 > first in its run (run 2)  (N ms)\n" +
+                  "2 passed, 0 failed\n");
+    EXPECT_EQ(Server.Requests().size(), 2u);
+}
+
+TEST_F(KorvaneSendTestRunTest, AScriptThatRunsTooLongIsStopped) {
+    const std::string endless =
+        SuiteFile("endless.http", "GET {base}/a\n\n> {%\nwhile (true) {}\n%}\n?? status == 200\n");
+
+    const Finished finished = Run({"--quiet", "--script-timeout", "0.2", endless});
+
+    EXPECT_EQ(finished.ExitStatus, 4);
+    EXPECT_TRUE(finished.Err.starts_with("FAIL  " + endless + ":3  Request 1 > ")) << finished.Err;
+    EXPECT_TRUE(WithoutTimes(finished.Err)
+                    .ends_with("PASS  " + endless +
+                               ":6  Request 1 > status == 200  (N ms)\n1 passed, 1 failed\n"))
+        << finished.Err;
 }
 
 } // namespace

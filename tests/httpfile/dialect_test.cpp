@@ -21,7 +21,7 @@ struct DialectCase {
     std::map<std::string, std::string> Files = {};
     // What the run gives: --var values, answers to "# @prompt".
     VariableSet Given = {};
-    // How many notes say what was not run.
+    // How many notes say which scripts were not run.
     std::size_t NotRun = 0;
 };
 
@@ -41,7 +41,8 @@ TEST_P(DialectOnTheWireTest, ServerReceivesWhatTheFileMeans) {
     const HttpFile file = ParseHttpFile(WithHost(test.FileText, server));
     ASSERT_EQ(file.Requests.size(), 1u);
     HttpFileSession session;
-    const HttpFileSendContext context{folder.Path(), nullptr, {}, folder.Path(), &test.Given, {}};
+    const HttpFileSendContext context{folder.Path(), nullptr, {}, folder.Path(),
+                                      &test.Given,   nullptr, {}};
 
     const HttpFileOutcome outcome = SendHttpFileRequest(file, 0, session, context);
 
@@ -59,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Head("GET /a", "Connection: close\r\n\r\n"),
                     {},
                     {},
-                    2},
+                    1},
         DialectCase{"HandlerFileRightAfterTheHeaders",
                     "GET http://{host}/a\nAccept: x\n> ./check.js\n",
                     Head("GET /a", "Accept: x\r\nConnection: close\r\n\r\n"),
@@ -165,7 +166,8 @@ TEST_P(DialectStopsTest, NothingIsSentAndTheLineIsNamed) {
     const HttpFile file = ParseHttpFile(WithHost(GetParam().FileText, server));
     ASSERT_EQ(file.Requests.size(), 1u);
     HttpFileSession session;
-    const HttpFileSendContext context{folder.Path(), nullptr, {}, folder.Path(), nullptr, {}};
+    const HttpFileSendContext context{folder.Path(), nullptr, {}, folder.Path(),
+                                      nullptr,       nullptr, {}};
 
     const HttpFileOutcome outcome = SendHttpFileRequest(file, 0, session, context);
 
@@ -228,7 +230,8 @@ TEST(DialectSettings, NoRedirectMakesTheRedirectTheResult) {
     TempFolder folder;
     const HttpFile file = ParseHttpFile(WithHost("# @no-redirect\nGET http://{host}/a\n", server));
     HttpFileSession session;
-    const HttpFileSendContext context{folder.Path(), nullptr, {}, folder.Path(), nullptr, {}};
+    const HttpFileSendContext context{folder.Path(), nullptr, {}, folder.Path(),
+                                      nullptr,       nullptr, {}};
 
     const HttpFileOutcome outcome = SendHttpFileRequest(file, 0, session, context);
 
@@ -244,7 +247,8 @@ TEST(DialectSettings, TimeoutLimitsTheWaitForTheAnswer) {
     ASSERT_EQ(file.Requests.size(), 1u);
     EXPECT_EQ(file.Requests[0].Settings.ConnectTimeout, std::chrono::milliseconds(5000));
     HttpFileSession session;
-    const HttpFileSendContext context{folder.Path(), nullptr, {}, folder.Path(), nullptr, {}};
+    const HttpFileSendContext context{folder.Path(), nullptr, {}, folder.Path(),
+                                      nullptr,       nullptr, {}};
 
     const HttpFileOutcome outcome = SendHttpFileRequest(file, 0, session, context);
 
@@ -259,12 +263,31 @@ TEST(DialectSettings, AOneWordTitleNamesTheRequestForChaining) {
                  "{{login.response.body.$.id}}\n",
                  server));
     HttpFileSession session;
-    const HttpFileSendContext context{folder.Path(), nullptr, {}, folder.Path(), nullptr, {}};
+    const HttpFileSendContext context{folder.Path(), nullptr, {}, folder.Path(),
+                                      nullptr,       nullptr, {}};
 
     const HttpFileOutcome outcome = SendHttpFileRequest(file, 1, session, context);
 
     EXPECT_EQ(outcome.Parts.ErrorText, "");
     EXPECT_TRUE(server.Request(1).starts_with("GET /items/5 HTTP/1.1\r\n")) << server.Request(1);
+}
+
+TEST(DialectChecks, ChecksRunOnTheAnswerInTheOrderWritten) {
+    LoopbackServer server({OkAnswer("{\"id\": 8}", "Content-Type: application/json\r\n")});
+    TempFolder folder;
+    const HttpFile file = ParseHttpFile(
+        WithHost("GET http://{host}/a\n\n?? status == 200\n?? body $.id == 7\n", server));
+    HttpFileSession session;
+    const HttpFileSendContext context{folder.Path(), nullptr, {}, folder.Path(),
+                                      nullptr,       nullptr, {}};
+
+    const HttpFileOutcome outcome = SendHttpFileRequest(file, 0, session, context);
+
+    ASSERT_EQ(outcome.Tests.size(), 2u);
+    EXPECT_TRUE(outcome.Tests[0].Passed);
+    EXPECT_EQ(outcome.Tests[0].Line, 3);
+    EXPECT_FALSE(outcome.Tests[1].Passed);
+    EXPECT_NE(outcome.Tests[1].Message.find('8'), std::string::npos) << outcome.Tests[1].Message;
 }
 
 } // namespace

@@ -27,7 +27,7 @@ protected:
     TempFolder Temp;
     HttpFile File;
     HttpFileSession Session;
-    HttpFileSendContext Context{Temp.Path(), nullptr, {}, Temp.Path(), nullptr, {}};
+    HttpFileSendContext Context{Temp.Path(), nullptr, {}, Temp.Path(), nullptr, nullptr, {}};
 };
 
 TEST_F(HttpFileSessionTest, ALoginAnswersTokenGoesIntoTheNextRequestsHeader) {

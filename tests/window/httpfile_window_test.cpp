@@ -4,6 +4,7 @@
 #include "support/keepaliveserver.h"
 #include "support/loopbackanswers.h"
 #include "window/commandwindow.h"
+#include "window/sendmarkers.h"
 
 #include <QDeadlineTimer>
 
@@ -47,14 +48,16 @@ TEST_F(HttpFileWindowTest, F5SendsTheRequestUnderTheCaretWithItsChainedLogin) {
 }
 
 // A .rest file that starts with a comment was written for another tool: it reads as a file of
-// several requests, its prompts are asked for, and the status bar says what was not run.
+// several requests, its prompts are asked for, and its response handler file runs on the answer.
 TEST_F(HttpFileWindowTest, ARequestFileOfAnotherToolAsksItsPromptsBeforeSending) {
     KeepAliveServer server({"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"});
     Project.Write("other.rest", "# from another tool\r\n# @prompt id Item number\r\n"
                                 "# @prompt apiToken\r\nGET " +
                                     server.Url("/items/{{id}}") +
                                     "\r\nAuthorization: Bearer {{apiToken}}\r\n\r\n"
-                                    "?? status == 200\r\n");
+                                    "> ./check.js\r\n");
+    Project.Write("check.js", "client.test('answered', () => client.assert(response.status === "
+                              "200));\n");
     OpenProject();
     Select(Node({"other"}));
     Editor()->setCursorPosition(3, 0);
@@ -71,8 +74,7 @@ TEST_F(HttpFileWindowTest, ARequestFileOfAnotherToolAsksItsPromptsBeforeSending)
     EXPECT_EQ(Dialogs.Texts(ScriptedDialogs::Kind::Input), std::vector<QString>{"Item number:"});
     EXPECT_EQ(Dialogs.Texts(ScriptedDialogs::Kind::Password), std::vector<QString>{"apiToken:"})
         << "a token is typed unseen";
-    EXPECT_TRUE(StatusText().endsWith("Line 7: the check \"status == 200\" was not run: checks "
-                                      "in request files are not run yet"))
+    EXPECT_TRUE(StatusText().endsWith("  |  Tests: 1 passed, 0 failed"))
         << StatusText().toStdString();
 
     Answer(std::nullopt);
@@ -117,7 +119,7 @@ TEST_F(HttpFileWindowTest, AMarkerBesideEachRequestLineSendsThatRequest) {
     OpenProject();
     Select(Node({"service.http"}));
     const auto marked = [this](int line) {
-        return (Editor()->markersAtLine(line) & (1 << RequestPane::SendMarker)) != 0;
+        return (Editor()->markersAtLine(line) & (1 << SendMarkers::PlainMarker)) != 0;
     };
     EXPECT_TRUE(marked(1));
     EXPECT_FALSE(marked(4));
@@ -129,7 +131,7 @@ TEST_F(HttpFileWindowTest, AMarkerBesideEachRequestLineSendsThatRequest) {
               HighlighterLexer::SeparatorStyle)
         << "the .http colours";
 
-    emit Editor()->marginClicked(RequestPane::SendMargin, 5, Qt::NoModifier);
+    emit Editor()->marginClicked(SendMarkers::Margin, 5, Qt::NoModifier);
     WaitForAnswer(Requests());
     EXPECT_EQ(server.Requests().at(0).Bytes.rfind("GET /second HTTP/1.1\r\n", 0), 0u);
 
