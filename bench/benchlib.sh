@@ -48,6 +48,22 @@ median() {
     sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
+# Runs the commands (or functions) FIRST and SECOND $runs times each, interleaved, and sets
+# first_ms and second_ms to their median wall times in milliseconds with DECIMALS places, and
+# ratio to second_ms / first_ms. Keeps its timings in $work.
+time_interleaved() {
+    local decimals=$1 first=$2 second=$3 i
+    : > "$work/first.times"
+    : > "$work/second.times"
+    for ((i = 0; i < runs; i++)); do
+        elapsed "$first" >> "$work/first.times"
+        elapsed "$second" >> "$work/second.times"
+    done
+    first_ms=$(median < "$work/first.times" | awk -v d="$decimals" '{ printf "%." d "f", $1 / 1e6 }')
+    second_ms=$(median < "$work/second.times" | awk -v d="$decimals" '{ printf "%." d "f", $1 / 1e6 }')
+    ratio=$(awk -v a="$second_ms" -v b="$first_ms" 'BEGIN { printf "%.2f", a / b }')
+}
+
 # Processes stop_benchmark ends.
 stop_pids=()
 

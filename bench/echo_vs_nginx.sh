@@ -58,17 +58,11 @@ compare() {
     request "$work/echo.rest" "$method" "http://127.0.0.1:$echo_port$echo_path"
     check "$work/nginx.rest"
     check "$work/echo.rest"
-    : > "$work/nginx.times"
-    : > "$work/echo.times"
-    for ((i = 0; i < runs; i++)); do
-        elapsed "$send" "$work/nginx.rest" >> "$work/nginx.times"
-        elapsed "$send" "$work/echo.rest" >> "$work/echo.times"
-    done
-    local nginx_ms echo_ms
-    nginx_ms=$(median < "$work/nginx.times" | awk '{ printf "%.2f", $1 / 1e6 }')
-    echo_ms=$(median < "$work/echo.times" | awk '{ printf "%.2f", $1 / 1e6 }')
+    send_to_nginx() { "$send" "$work/nginx.rest"; }
+    send_to_echo() { "$send" "$work/echo.rest"; }
+    time_interleaved 2 send_to_nginx send_to_echo
     printf '%-14s %3d runs  nginx %6s ms  korvane-echo %6s ms  ratio %s\n' "$label" "$runs" \
-        "$nginx_ms" "$echo_ms" "$(awk -v a="$echo_ms" -v b="$nginx_ms" 'BEGIN { printf "%.2f", a / b }')"
+        "$first_ms" "$second_ms" "$ratio"
 }
 
 echo "korvane-send $send to nginx and to korvane-echo (median wall time of interleaved runs)"

@@ -48,17 +48,11 @@ compare() {
         echo "korvane-send got $answers of $count answers for $label" >&2
         exit 1
     fi
-    : > "$work/curl.times"
-    : > "$work/send.times"
-    for ((i = 0; i < runs; i++)); do
-        elapsed curl -s --cacert "$work/ca.pem" -K "$work/$name.curl" >> "$work/curl.times"
-        elapsed "$send" "$work/$name.http" >> "$work/send.times"
-    done
-    local curl_ms send_ms
-    curl_ms=$(median < "$work/curl.times" | awk '{ printf "%.1f", $1 / 1e6 }')
-    send_ms=$(median < "$work/send.times" | awk '{ printf "%.1f", $1 / 1e6 }')
+    run_curl() { curl -s --cacert "$work/ca.pem" -K "$work/$name.curl"; }
+    run_send() { "$send" "$work/$name.http"; }
+    time_interleaved 1 run_curl run_send
     printf '%-22s %3d runs  curl %8s ms  korvane-send %8s ms  ratio %s\n' "$label" "$runs" \
-        "$curl_ms" "$send_ms" "$(awk -v a="$send_ms" -v b="$curl_ms" 'BEGIN { printf "%.2f", a / b }')"
+        "$first_ms" "$second_ms" "$ratio"
 }
 
 write_run https "https://127.0.0.1:$https_port/1kb.bin" 200

@@ -55,15 +55,9 @@ if ! "$send" --quiet "$work/tests.http" 2> "$work/tests.log"; then
 fi
 tail -1 "$work/tests.log"
 
-: > "$work/curl.times"
-: > "$work/send.times"
-for ((i = 0; i < runs; i++)); do
-    elapsed curl -s -K "$work/tests.curl" >> "$work/curl.times"
-    elapsed "$send" --quiet "$work/tests.http" >> "$work/send.times"
-done
-curl_ms=$(median < "$work/curl.times" | awk '{ printf "%.1f", $1 / 1e6 }')
-send_ms=$(median < "$work/send.times" | awk '{ printf "%.1f", $1 / 1e6 }')
+run_curl() { curl -s -K "$work/tests.curl"; }
+run_tests() { "$send" --quiet "$work/tests.http"; }
+time_interleaved 1 run_curl run_tests
 echo "korvane-send: $send (median wall time of interleaved runs)"
 printf '%-30s %3d runs  curl %8s ms  korvane-send %8s ms  ratio %s\n' \
-    "1,000 GETs, 3,000 tests" "$runs" "$curl_ms" "$send_ms" \
-    "$(awk -v a="$send_ms" -v b="$curl_ms" 'BEGIN { printf "%.2f", a / b }')"
+    "1,000 GETs, 3,000 tests" "$runs" "$first_ms" "$second_ms" "$ratio"

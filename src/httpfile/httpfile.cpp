@@ -343,13 +343,7 @@ private:
         if (line.find('{') == std::string_view::npos) {
             return;
         }
-        for (const PlaceholderSpan& span : FindPlaceholders(line)) {
-            const std::string_view inside = line.substr(span.Start + 2, span.Length - 4);
-            if (const std::optional<ChainTarget> target = ChainTargetOf(inside)) {
-                into.push_back({std::string(inside), std::string(target->Request),
-                                std::string(target->Path), number, place});
-            }
-        }
+        AddChainReferences(line, number, place, into);
         // A "{{" with no "}}" after it is left open; when any is, the last one is.
         if (const std::size_t open = line.rfind("{{");
             open != std::string_view::npos && line.find("}}", open + 2) == std::string_view::npos) {
@@ -462,6 +456,17 @@ std::optional<ChainTarget> ChainTargetOf(std::string_view inside) {
         return std::nullopt;
     }
     return ChainTarget{trimmed.substr(0, response), trimmed.substr(response + ResponsePart.size())};
+}
+
+void AddChainReferences(std::string_view text, int line, ChainPlace place,
+                        std::vector<ChainReference>& into) {
+    for (const PlaceholderSpan& span : FindPlaceholders(text)) {
+        const std::string_view inside = text.substr(span.Start + 2, span.Length - 4);
+        if (const std::optional<ChainTarget> target = ChainTargetOf(inside)) {
+            into.push_back({std::string(inside), std::string(target->Request),
+                            std::string(target->Path), line, place});
+        }
+    }
 }
 
 bool IsHttpFileName(std::string_view name) {

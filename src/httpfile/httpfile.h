@@ -39,6 +39,10 @@ struct ChainTarget {
 // None when the inside reads no answer: no ".response." after a name without blanks or "$".
 std::optional<ChainTarget> ChainTargetOf(std::string_view inside);
 
+// Appends the chained placeholders of `text`, which stands on `line` at `place`, to `into`.
+void AddChainReferences(std::string_view text, int line, ChainPlace place,
+                        std::vector<ChainReference>& into);
+
 // "@name = value" written outside any request; the value may hold placeholders itself.
 struct FileVariable {
     std::string Name;

@@ -79,19 +79,6 @@ HttpFileAnswer AnswerOf(const RequestOutcomeParts& outcome, int statusCode) {
     return {statusCode, AnswerHeaderLines(outcome), std::string(outcome.ResultBody.View())};
 }
 
-// The chained placeholders a text read from a file holds, all going into the body.
-std::vector<ChainReference> ChainReferencesIn(std::string_view text, int line) {
-    std::vector<ChainReference> references;
-    for (const PlaceholderSpan& span : FindPlaceholders(text)) {
-        const std::string_view inside = text.substr(span.Start + 2, span.Length - 4);
-        if (const std::optional<ChainTarget> target = ChainTargetOf(inside)) {
-            references.push_back({std::string(inside), std::string(target->Request),
-                                  std::string(target->Path), line, ChainPlace::Body});
-        }
-    }
-    return references;
-}
-
 // What the user reads about the scripts of a request sent without a script runner.
 std::vector<std::string> NotRunNotes(const HttpFileRequest& request) {
     std::vector<std::string> notes;
@@ -377,7 +364,8 @@ private:
                        "\" is not text in the character set \"" +
                        (line.Encoding.empty() ? std::string("UTF-8") : line.Encoding) + "\"";
             }
-            std::vector<ChainReference> references = ChainReferencesIn(*text, line.Line);
+            std::vector<ChainReference> references;
+            AddChainReferences(*text, line.Line, ChainPlace::Body, references);
             std::vector<const ChainReference*> pointers;
             for (const ChainReference& reference : references) {
                 pointers.push_back(&reference);

@@ -12,6 +12,8 @@
 #include "window/statusarea.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QTreeWidgetItem>
@@ -55,6 +57,14 @@ protected:
     ProjectPane& Projects() const { return *Window->findChild<ProjectPane*>(); }
     RequestPane& Requests() const { return *Window->findChild<RequestPane*>(); }
     AnswerPane& Answers() const { return *Window->findChild<AnswerPane*>(); }
+    // Runs the event loop until the running request has been completed.
+    void WaitForAnswer() const {
+        QDeadlineTimer deadline(60000);
+        while (Requests().IsSending() && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        }
+        ASSERT_FALSE(Requests().IsSending()) << "the request did not complete";
+    }
     ProjectTree* Tree() const { return Find<ProjectTree>("project_tree"); }
     CodeEditor* Editor() const { return Requests().Editor(); }
     CodeEditor* ResultView() const { return Answers().ResultView(); }

@@ -6,21 +6,11 @@
 #include "window/commandwindow.h"
 #include "window/sendmarkers.h"
 
-#include <QDeadlineTimer>
-
 namespace fs = std::filesystem;
 
 namespace {
 
 using HttpFileWindowTest = CommandWindowTest;
-
-void WaitForAnswer(const RequestPane& requests) {
-    QDeadlineTimer deadline(60000);
-    while (requests.IsSending() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-    }
-    ASSERT_FALSE(requests.IsSending()) << "the request did not complete";
-}
 
 // The requests of a project's .http files keep their connections open for the next: a server
 // that serves several requests on one connection stands for the servers they meet.
@@ -36,7 +26,7 @@ TEST_F(HttpFileWindowTest, F5SendsTheRequestUnderTheCaretWithItsChainedLogin) {
     Editor()->setCursorPosition(5, 3);
 
     Action("request_send")->trigger();
-    WaitForAnswer(Requests());
+    WaitForAnswer();
 
     EXPECT_EQ(server.Requests().at(0).Bytes.rfind("POST /login HTTP/1.1\r\n", 0), 0u)
         << "login first";
@@ -65,7 +55,7 @@ TEST_F(HttpFileWindowTest, ARequestFileOfAnotherToolAsksItsPromptsBeforeSending)
     Dialogs.PasswordAnswers.push_back(QStringLiteral("s3cret"));
 
     Action("request_send")->trigger();
-    WaitForAnswer(Requests());
+    WaitForAnswer();
 
     ASSERT_EQ(server.Requests().size(), 1u);
     EXPECT_EQ(server.Requests().at(0).Bytes.rfind("GET /items/7 HTTP/1.1\r\n", 0), 0u);
@@ -132,7 +122,7 @@ TEST_F(HttpFileWindowTest, AMarkerBesideEachRequestLineSendsThatRequest) {
         << "the .http colours";
 
     emit Editor()->marginClicked(SendMarkers::Margin, 5, Qt::NoModifier);
-    WaitForAnswer(Requests());
+    WaitForAnswer();
     EXPECT_EQ(server.Requests().at(0).Bytes.rfind("GET /second HTTP/1.1\r\n", 0), 0u);
 
     Select(Node({"plain"}));
@@ -149,7 +139,7 @@ TEST_F(HttpFileWindowTest, TheRequestsOfAProjectsHttpFilesShareTheirConnections)
         Select(Node({caption}));
         Editor()->setCursorPosition(line, 0);
         Action("request_send")->trigger();
-        WaitForAnswer(Requests());
+        WaitForAnswer();
     };
     send("run.http", 0);
     send("run.http", 3);
@@ -165,7 +155,7 @@ TEST_F(HttpFileWindowTest, TheRequestsOfAProjectsHttpFilesShareTheirConnections)
     Window->OpenFolder(QString::fromStdString(other.Path().string()));
     Select(Node({"run.http"}));
     Action("request_send")->trigger();
-    WaitForAnswer(Requests());
+    WaitForAnswer();
     EXPECT_EQ(server.Connections(), 3u) << "another project opens its own";
 }
 

@@ -6,7 +6,6 @@
 #include "window/statusarea.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QStatusBar>
@@ -27,14 +26,6 @@ protected:
         const auto before = fs::last_write_time(path);
         Project.Write(relative, bytes);
         fs::last_write_time(path, before + std::chrono::seconds(2));
-    }
-
-    void WaitForAnswer() {
-        QDeadlineTimer deadline(60000);
-        while (Requests().IsSending() && !deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-        }
-        ASSERT_FALSE(Requests().IsSending()) << "the request did not complete";
     }
 
     std::string ResultText() const { return std::string(ResultView()->TextBytes()); }

@@ -25,14 +25,6 @@ const std::string JsonType = "Content-Type: application/json\r\n";
 
 class RequestTestsWindowTest : public CommandWindowTest {
 protected:
-    void WaitForAnswer() {
-        QDeadlineTimer deadline(60000);
-        while (Requests().IsSending() && !deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-        }
-        ASSERT_FALSE(Requests().IsSending()) << "the request did not complete";
-    }
-
     // Sends the request at `line` (counted from 0) of the open file, as F5 does.
     void SendAt(int line) {
         Editor()->setCursorPosition(line, 0);

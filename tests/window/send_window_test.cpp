@@ -2,7 +2,6 @@
 #include "support/windowfixture.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTabWidget>
@@ -13,13 +12,10 @@ namespace {
 
 class SendCommand : public WindowTest {
 protected:
-    // Runs the event loop until the running request has been completed.
+    // Runs the event loop until the running request has been completed and the job it ran has been
+    // deleted.
     void WaitForCompletion() {
-        QDeadlineTimer deadline(60000);
-        while (Requests().IsSending() && !deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-        }
-        ASSERT_FALSE(Requests().IsSending()) << "the request did not complete";
+        WaitForAnswer();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     std::string ResultText() const { return std::string(ResultView()->TextBytes()); }
