@@ -4,6 +4,8 @@
 # without running a 10 ms heartbeat meanwhile, its peak memory, and korvane-send fetching and
 # formatting the 100 MB against `curl | jq .`. Prints each figure beside its goal. nginx serves
 # the JSON on 127.0.0.1 from a temporary folder. Figures are medians of RUNS runs (default 5).
+# Folding: the same 100 MB, too many lines to fold, and a 100 MB answer of long lines, few
+# enough to fold, each folded and unfolded block by block once the window has its levels.
 #
 #   bench/answer_window.sh [BUILD_DIR]   (default build/bench: a Release build is made there)
 set -euo pipefail
@@ -28,6 +30,11 @@ make_work_folder
 head -c 1100 "$work/www/100mb.json" | sed 's/,{"id":[^{]*$//; s/,{[^{]*$//' > "$work/www/1kb.json"
 printf ']' >> "$work/www/1kb.json"
 jq -e . "$work/www/1kb.json" > /dev/null
+# About 100 MB of records with a 16 KB string each: some 26 000 lines once laid out.
+awk 'BEGIN { s = "x"; while (length(s) < 16000) s = s s; s = substr(s, 1, 16000); printf "[";
+             for (i = 0; i < 6400; i++) printf "%s{\"id\":%d,\"text\":\"%s\"}", (i ? "," : ""), i, s;
+             printf "]" }' > "$work/www/100mb-long-lines.json"
+jq -e 'length == 6400' "$work/www/100mb-long-lines.json" > /dev/null
 body_bytes=$(stat -c %s "$work/www/100mb.json")
 
 port=$(free_port)
@@ -71,10 +78,46 @@ report_window() {
         printf "%-10s peak memory, 100 MB     %7.0f MB = %.2fx the body   goal <= 4x\n", l, kb / 1024, kb * 1024 / b }'
 }
 
+# Runs the probe with --fold $runs times on one URL; prints the medians of its fold_blocks,
+# fold_ready_ms, longest_fold_ms and longest_gap_ms, and the largest longest_fold_ms and
+# longest_gap_ms.
+fold_runs() {
+    local wrapper=$1 file=$2
+    : > "$work/fold.out"
+    for ((i = 0; i < runs; i++)); do
+        $wrapper "$probe" --fold "$url/$file" 2> /dev/null >> "$work/fold.out"
+    done
+    if [ "$(grep -c '^shown_ms.*longest_fold_ms' "$work/fold.out")" -ne "$runs" ]; then
+        echo "the window probe failed to fold $file" >&2
+        exit 1
+    fi
+    local column
+    for column in 12 10 14 4; do
+        awk -v c=$column '{ print $c }' "$work/fold.out" | median
+    done | tr '\n' ' '
+    for column in 14 4; do
+        awk -v c=$column '{ print $c }' "$work/fold.out" | sort -n | tail -1
+    done | tr '\n' ' '
+    echo
+}
+
+report_folding() {
+    local label=$1 wrapper=$2 file blocks ready fold gap fold_worst gap_worst
+    for file in 100mb.json 100mb-long-lines.json; do
+        read -r blocks ready fold gap fold_worst gap_worst < <(fold_runs "$wrapper" "$file")
+        printf '%-10s fold %-21s %4s blocks folded and unfolded, ready %5s ms after shown\n' \
+            "$label" "$file" "$blocks" "$ready"
+        printf '%-10s      longest toggle %s / %s ms, longest stall (median / worst) %s / %s ms   goal <= 50 ms\n' \
+            "$label" "$fold" "$fold_worst" "$gap" "$gap_worst"
+    done
+}
+
 echo "Answer window benchmark: $runs runs each, medians; body $((body_bytes / 1048576)) MB of generated JSON"
 report_window offscreen "env QT_QPA_PLATFORM=offscreen"
+report_folding offscreen "env QT_QPA_PLATFORM=offscreen"
 if command -v xvfb-run > /dev/null; then
     report_window Xvfb under_xvfb
+    report_folding Xvfb under_xvfb
 else
     echo "Xvfb        skipped: apt-get install xvfb"
 fi

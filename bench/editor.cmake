@@ -1,5 +1,5 @@
-# The highlighter over a large result text, its lexer styling one screen of it, and typing into
-# the find bar over a 100 MB answer.
+# The highlighter over a large result text, its lexer styling one screen of it, the editor
+# component folding texts of many lines, and typing into the find bar over a 100 MB answer.
 if(KORVANE_GUI)
   add_executable(editor_highlighter_bench
     ${CMAKE_CURRENT_LIST_DIR}/requesthighlighter_bench.cpp

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -77,8 +78,84 @@ void BM_LexerStylesWholeText(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * editor.Length());
 }
 
+// A laid-out JSON array of records of 18 lines, `lines` lines in all, shown without styles and
+// with its fold levels set, as a large answer is once its levels are in.
+class FoldedEditor {
+public:
+    explicit FoldedEditor(long lines) {
+        std::string text = "[\r\n";
+        std::vector<int> levels{Sci::SC_FOLDLEVELBASE | Sci::SC_FOLDLEVELHEADERFLAG};
+        while (static_cast<long>(levels.size()) + 18 < lines) {
+            text += "  {\r\n";
+            levels.push_back((Sci::SC_FOLDLEVELBASE + 1) | Sci::SC_FOLDLEVELHEADERFLAG);
+            for (int member = 0; member < 16; ++member) {
+                text += "    \"name\" : \"Item 12345\",\r\n";
+                levels.push_back(Sci::SC_FOLDLEVELBASE + 2);
+            }
+            text += "  },\r\n";
+            levels.push_back(Sci::SC_FOLDLEVELBASE + 2);
+        }
+        text += "]\r\n";
+        Editor.SendScintilla(Sci::SCI_SETTEXT, text.c_str());
+        Document = Editor.SendScintillaPtrResult(Sci::SCI_GETDOCPOINTER);
+        Editor.SendScintilla(Sci::SCI_ADDREFDOCUMENT, 0UL, Document);
+        for (std::size_t line = 0; line < levels.size(); ++line)
+            Editor.SendScintilla(Sci::SCI_SETFOLDLEVEL, line, static_cast<long>(levels[line]));
+    }
+    ~FoldedEditor() { Editor.SendScintilla(Sci::SCI_RELEASEDOCUMENT, 0UL, Document); }
+
+    // Shows another document and this one again, as the result view does going from one
+    // answer to another and back: nothing is folded.
+    void ShowAgain() {
+        Editor.SendScintilla(Sci::SCI_SETDOCPOINTER, 0UL, static_cast<void*>(nullptr));
+        Editor.SendScintilla(Sci::SCI_SETDOCPOINTER, 0UL, Document);
+    }
+    void Toggle(long line) {
+        Editor.SendScintilla(Sci::SCI_TOGGLEFOLD, static_cast<unsigned long>(line));
+    }
+
+private:
+    QsciScintilla Editor;
+    void* Document = nullptr;
+};
+
+// The first fold after a document is shown: the editor component sets up what it keeps per line
+// for folding, for every line of the document.
+void BM_FirstFoldOfAShownDocument(benchmark::State& state) {
+    FoldedEditor editor(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        editor.ShowAgain();
+        state.ResumeTiming();
+        editor.Toggle(1);
+    }
+}
+
+// Folding and unfolding the block that holds every line but two, once folding is set up.
+void BM_FoldAndUnfoldTheTopBlock(benchmark::State& state) {
+    FoldedEditor editor(state.range(0));
+    editor.Toggle(1);
+    editor.Toggle(1);
+    for (auto _ : state) {
+        editor.Toggle(0);
+        editor.Toggle(0);
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_FirstFoldOfAShownDocument)
+    ->Arg(50000)
+    ->Arg(400000)
+    ->Arg(4000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_FoldAndUnfoldTheTopBlock)
+    ->Arg(50000)
+    ->Arg(400000)
+    ->Arg(4000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(BM_LexerStylesFirstScreen)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LexerStylesMiddleScreen)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LexerStylesWholeText)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -23,5 +23,6 @@ public:
     std::optional<QString> ChooseFolder(const QString&) override { return std::nullopt; }
     bool AskAbortAfterError(const QString&, const QString&) override { return false; }
     bool OpenInDesktop(const QUrl&) override { return false; }
+    bool MoveToTrash(const QString&) override { return false; }
     void KillProgram() override {}
 };

@@ -25,7 +25,8 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${KORVANE_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The window draws its SVG icons through Qt's SVG plugins, which no program links against.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS libqt6svg6)
+# The window draws its SVG icons and shows pictures in answers through Qt's image plugins (SVG,
+# WebP), which no program links against.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, qt6-image-formats-plugins")
 
 include(CPack)

@@ -2,7 +2,9 @@
 
 #include "editor/editoraccessible.h"
 #include "editor/editorlines.h"
+#include "editor/foldlevelsetter.h"
 #include "editor/highlighterlexer.h"
+#include "editor/linefoldlevels.h"
 
 #include <QAccessible>
 #include <QFontDatabase>
@@ -36,6 +38,8 @@ CodeEditor::CodeEditor(QWidget* parent) : QsciScintilla(parent) {
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
     }
     ApplyFixedSettings();
+    FoldLevels = new FoldLevelSetter(*this, HighlighterLexer::FoldMargin, this);
+    connect(FoldLevels, &FoldLevelSetter::Finished, this, &CodeEditor::FoldingReady);
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
             [this](int position, int modificationType, const char*, int, int linesAdded, int, int,
                    int, int, int) { OnTextModified(position, modificationType, linesAdded); });
@@ -89,6 +93,9 @@ void CodeEditor::ApplyFixedSettings() {
     SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1L);
     // Caret and selection stay within the text of each line.
     SendScintilla(SCI_SETVIRTUALSPACEOPTIONS, 0L);
+    // The lines on screen keep their layout: unfolding a block or a repaint lays out only the
+    // lines that were not shown, which counts for long lines.
+    SendScintilla(SCI_SETLAYOUTCACHE, static_cast<long>(SC_CACHE_PAGE));
 }
 
 void CodeEditor::ApplyDocumentSettings(bool readOnly) {
@@ -99,21 +106,24 @@ void CodeEditor::ApplyDocumentSettings(bool readOnly) {
     setReadOnly(readOnly);
 }
 
-DocumentLoader CodeEditor::StartDocument(std::size_t expectedBytes, std::size_t styledUpTo) const {
+DocumentLoader CodeEditor::StartDocument(std::size_t expectedBytes, std::size_t styledUpTo,
+                                         DocumentText kind) const {
     // Two bytes more than the text: the document grows, copying everything, when a text
     // fills its free space exactly, and again when TextBytes asks for a terminating byte
     // with no free byte left.
-    auto* loader = reinterpret_cast<ILoader*>(SendScintilla(
-        SCI_CREATELOADER, static_cast<unsigned long>(expectedBytes + 2),
-        expectedBytes <= styledUpTo ? SC_DOCUMENTOPTION_DEFAULT : SC_DOCUMENTOPTION_STYLES_NONE));
+    const bool styled = expectedBytes <= styledUpTo;
+    auto* loader = reinterpret_cast<ILoader*>(
+        SendScintilla(SCI_CREATELOADER, static_cast<unsigned long>(expectedBytes + 2),
+                      styled ? SC_DOCUMENTOPTION_DEFAULT : SC_DOCUMENTOPTION_STYLES_NONE));
     if (loader == nullptr) {
         throw std::bad_alloc();
     }
-    return DocumentLoader(this, loader);
+    return DocumentLoader(this, loader, !styled && kind == DocumentText::Answer);
 }
 
-EditorDocument CodeEditor::MakeDocument(std::string_view text, std::size_t styledUpTo) const {
-    DocumentLoader loader = StartDocument(text.size(), styledUpTo);
+EditorDocument CodeEditor::MakeDocument(std::string_view text, std::size_t styledUpTo,
+                                        DocumentText kind) const {
+    DocumentLoader loader = StartDocument(text.size(), styledUpTo, kind);
     loader.Add(text);
     return loader.Finish();
 }
@@ -122,7 +132,12 @@ bool CodeEditor::Shows(const EditorDocument& document) const {
     return document.IsValid() && SendScintillaPtrResult(SCI_GETDOCPOINTER) == document.Document;
 }
 
+bool CodeEditor::FoldLevelsPending() const {
+    return FoldLevels->IsSetting();
+}
+
 void CodeEditor::DocumentSwitched() {
+    FoldLevels->Stop();
     if (auto* highlighter = dynamic_cast<HighlighterLexer*>(lexer())) {
         highlighter->ForgetColouredLines();
     }
@@ -135,6 +150,9 @@ void CodeEditor::ShowDocument(const EditorDocument& document) {
     ShowsSharedDocument = true;
     ApplyDocumentSettings(readOnly);
     ShowFromTheTop();
+    if (document.FoldLevels && !document.FoldLevels->AllSet()) {
+        FoldLevels->Start(document.FoldLevels);
+    }
 }
 
 void CodeEditor::SetTextBytes(std::string_view text) {

@@ -7,10 +7,12 @@
 #include <string>
 #include <string_view>
 
+class FoldLevelSetter;
+
 // The editor used for both the request and the result pane: fixed-width font, line
 // numbers, a change bar, bracket highlight, spaces for tabs, a right margin after
 // column 80. Text goes in and out as UTF-8 bytes so that large texts never pass
-// through per-line Qt strings.
+// through per-line Qt strings. With a lexer that shows answers, the body of an answer folds.
 class CodeEditor : public QsciScintilla {
     Q_OBJECT
 public:
@@ -24,17 +26,24 @@ public:
     // memory: its lexer colours only the lines on screen instead.
     // Safe to call from any thread: it makes and fills a new document of its own and touches
     // nothing of this editor. Throws std::bad_alloc when the text does not fit in memory.
+    // An answer's document without styles gets its fold levels found as it is filled, since
+    // its lexer, which gives a styled document its levels, never styles it.
     static constexpr std::size_t StyledTextLimit = std::size_t{16} << 20;
-    EditorDocument MakeDocument(std::string_view text,
-                                std::size_t styledUpTo = StyledTextLimit) const;
+    EditorDocument MakeDocument(std::string_view text, std::size_t styledUpTo = StyledTextLimit,
+                                DocumentText kind = DocumentText::Plain) const;
     // An empty document to be filled piece by piece and then shown, as MakeDocument's, sized
     // for a text of `expectedBytes` (a longer one costs the document a copy as it grows).
     DocumentLoader StartDocument(std::size_t expectedBytes,
-                                 std::size_t styledUpTo = StyledTextLimit) const;
+                                 std::size_t styledUpTo = StyledTextLimit,
+                                 DocumentText kind = DocumentText::Plain) const;
     // Shows the document in place of the current text, in one step whatever its size; the
     // caret goes to line 1, column 1. The editor keeps its own reference to it, and a later
-    // SetTextBytes changes a document of its own, never this one.
+    // SetTextBytes changes a document of its own, never this one. Fold levels found as the
+    // document was made are set into it over the next turns of the event loop.
     void ShowDocument(const EditorDocument& document);
+    // Whether the document shown still waits for fold levels; FoldingReady follows once it
+    // has them all.
+    bool FoldLevelsPending() const;
     // Whether the editor shows that document now.
     bool Shows(const EditorDocument& document) const;
     // The text as the editor holds it; valid until the next change.
@@ -53,6 +62,9 @@ public:
     static constexpr int ModifiedMarker = 0;
     static constexpr int SavedMarker = 1;
 
+signals:
+    void FoldingReady();
+
 private:
     void ApplyFixedSettings();
     // The settings the editor component keeps per document, applied to the one shown.
@@ -70,4 +82,5 @@ private:
     int CaretLine = 0;
     // Whether the document shown came from ShowDocument and may be held elsewhere too.
     bool ShowsSharedDocument = false;
+    FoldLevelSetter* FoldLevels = nullptr;
 };

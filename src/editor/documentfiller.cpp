@@ -15,8 +15,8 @@ constexpr std::size_t MaxUsedBuffers = 4;
 
 } // namespace
 
-DocumentFiller::DocumentFiller(const CodeEditor& maker)
-    : Maker(maker), Filling([this] { Fill(); }) {}
+DocumentFiller::DocumentFiller(const CodeEditor& maker, DocumentText kind)
+    : Maker(maker), Kind(kind), Filling([this] { Fill(); }) {}
 
 DocumentFiller::~DocumentFiller() {
     {
@@ -86,7 +86,7 @@ void DocumentFiller::Fill() {
         lock.unlock();
         try {
             if (!Loader.IsValid()) {
-                Loader = Maker.StartDocument(expected);
+                Loader = Maker.StartDocument(expected, CodeEditor::StyledTextLimit, Kind);
             }
             Loader.Add(piece);
         } catch (const std::bad_alloc&) {

@@ -19,7 +19,7 @@ class CodeEditor;
 // flight are bounded, and their buffers go back to the maker for the next pieces.
 class DocumentFiller {
 public:
-    explicit DocumentFiller(const CodeEditor& maker);
+    explicit DocumentFiller(const CodeEditor& maker, DocumentText kind = DocumentText::Plain);
     DocumentFiller(const DocumentFiller&) = delete;
     DocumentFiller& operator=(const DocumentFiller&) = delete;
     // Stops filling; a document not finished is dropped.
@@ -39,6 +39,7 @@ private:
     void Stop();
 
     const CodeEditor& Maker;
+    const DocumentText Kind;
     std::mutex Lock;
     std::condition_variable Changed;
     std::deque<std::string> Pieces;

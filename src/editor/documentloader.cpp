@@ -1,5 +1,7 @@
 #include "editor/documentloader.h"
 
+#include "editor/linefoldlevels.h"
+
 #include <Qsci/qsciscintillabase.h>
 
 #include <new>
@@ -18,9 +20,13 @@ protected:
     ~ILoader() = default;
 };
 
+DocumentLoader::DocumentLoader(const CodeEditor* maker, ILoader* loader, bool foldLevels)
+    : Maker(maker), Loader(loader),
+      FoldLevels(foldLevels ? std::make_unique<AnswerFoldLevels>() : nullptr) {}
+
 DocumentLoader::DocumentLoader(DocumentLoader&& other) noexcept
     : Maker(std::exchange(other.Maker, nullptr)), Loader(std::exchange(other.Loader, nullptr)),
-      Bytes(std::exchange(other.Bytes, 0)) {}
+      Bytes(std::exchange(other.Bytes, 0)), FoldLevels(std::move(other.FoldLevels)) {}
 
 DocumentLoader& DocumentLoader::operator=(DocumentLoader&& other) noexcept {
     if (this != &other) {
@@ -28,6 +34,7 @@ DocumentLoader& DocumentLoader::operator=(DocumentLoader&& other) noexcept {
         Maker = std::exchange(other.Maker, nullptr);
         Loader = std::exchange(other.Loader, nullptr);
         Bytes = std::exchange(other.Bytes, 0);
+        FoldLevels = std::move(other.FoldLevels);
     }
     return *this;
 }
@@ -42,10 +49,21 @@ void DocumentLoader::Add(std::string_view text) {
         throw std::bad_alloc();
     }
     Bytes += text.size();
+    if (FoldLevels) {
+        FoldLevels->Add(text);
+    }
 }
 
 EditorDocument DocumentLoader::Finish() {
-    EditorDocument document(Maker, Loader->ConvertToDocument(), Bytes);
+    std::shared_ptr<LineFoldLevels> foldLevels;
+    if (FoldLevels) {
+        std::vector<std::uint16_t> levels = FoldLevels->Finish();
+        if (!levels.empty()) {
+            foldLevels = std::make_shared<LineFoldLevels>(LineFoldLevels{std::move(levels)});
+        }
+        FoldLevels.reset();
+    }
+    EditorDocument document(Maker, Loader->ConvertToDocument(), Bytes, std::move(foldLevels));
     Maker = nullptr;
     Loader = nullptr;
     Bytes = 0;
@@ -57,4 +75,5 @@ void DocumentLoader::Release() {
         Loader->Release();
         Loader = nullptr;
     }
+    FoldLevels.reset();
 }

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
+#include <utility>
 
 class CodeEditor;
+struct LineFoldLevels;
 
 // A document of the editor component holding one text, made and filled on any thread
 // (CodeEditor::MakeDocument) and shown in one step (CodeEditor::ShowDocument), so that a large
@@ -25,11 +28,14 @@ public:
 private:
     friend class CodeEditor;
     friend class DocumentLoader;
-    EditorDocument(const CodeEditor* maker, void* document, std::size_t bytes)
-        : Maker(maker), Document(document), Bytes(bytes) {}
+    EditorDocument(const CodeEditor* maker, void* document, std::size_t bytes,
+                   std::shared_ptr<LineFoldLevels> foldLevels)
+        : Maker(maker), Document(document), Bytes(bytes), FoldLevels(std::move(foldLevels)) {}
     void Release();
 
     const CodeEditor* Maker = nullptr;
     void* Document = nullptr;
     std::size_t Bytes = 0;
+    // The fold levels still to be set into the document, shared with the editor setting them.
+    std::shared_ptr<LineFoldLevels> FoldLevels;
 };

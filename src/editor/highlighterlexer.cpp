@@ -1,5 +1,6 @@
 #include "editor/highlighterlexer.h"
 
+#include "editor/answerfoldlevels.h"
 #include "environment/variables.h"
 #include "text/asciitext.h"
 
@@ -25,6 +26,9 @@ std::string_view WithoutLineBreak(std::string_view line) {
 
 // The line between an answer's head and its body, as the result text writes it.
 constexpr std::string_view AnswerBodyLine = "--- Body ---";
+
+// A line's fold level keeps what its fold scanner hands on to the next line from this bit on.
+constexpr int FoldStateShift = 16;
 
 void FillStyle(std::string& styles, std::size_t offset, std::size_t length, int style) {
     std::fill_n(styles.begin() + static_cast<std::ptrdiff_t>(offset), length,
@@ -112,32 +116,67 @@ void HighlighterLexer::styleText(int start, int end) {
     RestoreStateBefore(firstLine);
     startStyling(static_cast<int>(rangeStart));
     std::string styles;
+    const bool folds = FoldsLines();
+    std::vector<std::string_view> lines;
     long lineStart = rangeStart;
     for (long line = firstLine; line <= lastLine; ++line) {
         const long nextLineStart = line < lastLine ? Send(QsciScintillaBase::SCI_POSITIONFROMLINE,
                                                           static_cast<unsigned long>(line + 1))
                                                    : rangeEnd;
-        const int endState =
-            AppendLineStyles(std::string_view(bytes + (lineStart - rangeStart),
-                                              static_cast<std::size_t>(nextLineStart - lineStart)),
-                             line, styles);
+        const std::string_view lineWithBreak(bytes + (lineStart - rangeStart),
+                                             static_cast<std::size_t>(nextLineStart - lineStart));
+        const int endState = AppendLineStyles(lineWithBreak, line, styles);
         Send(QsciScintillaBase::SCI_SETLINESTATE, static_cast<unsigned long>(line), endState);
+        if (folds)
+            lines.push_back(WithoutLineBreak(lineWithBreak));
         if (styles.size() >= StyleBlockSize)
             FlushStyles(styles);
         lineStart = nextLineStart;
     }
     FlushStyles(styles);
+    // Only now: a new fold header makes the editor component style the lines after it first,
+    // which must not happen while styles of this pass wait to be handed over.
+    if (folds)
+        SetFoldLevels(firstLine, lines);
 }
 
 void HighlighterLexer::setEditor(QsciScintilla* editor) {
     QsciLexerCustom::setEditor(editor);
     if (editor == nullptr)
         return;
+    ShowFoldMargin();
     for (int style = RequestHighlighter::KindDefault + 1; style <= LastStyle; ++style) {
         const auto indicator = static_cast<unsigned long>(FirstStyleIndicator + style);
         editor->SendScintilla(QsciScintillaBase::SCI_INDICSETSTYLE, indicator,
                               static_cast<long>(QsciScintillaBase::INDIC_TEXTFORE));
         editor->SendScintilla(QsciScintillaBase::SCI_INDICSETFORE, indicator, defaultColor(style));
+    }
+}
+
+// The fold margin is there for answers alone.
+void HighlighterLexer::ShowFoldMargin() {
+    editor()->setFolding(TextLayout == Layout::Answer ? QsciScintilla::BoxedTreeFoldStyle
+                                                      : QsciScintilla::NoFoldStyle,
+                         FoldMargin);
+}
+
+bool HighlighterLexer::FoldsLines() const {
+    return TextLayout == Layout::Answer && Send(QsciScintillaBase::SCI_GETLINECOUNT) <=
+                                               static_cast<long>(AnswerFoldLevels::MaxLines);
+}
+
+void HighlighterLexer::SetFoldLevels(long firstLine, const std::vector<std::string_view>& lines) {
+    AnswerFoldScanner scanner(
+        firstLine == 0 ? 0
+                       : static_cast<int>(Send(QsciScintillaBase::SCI_GETFOLDLEVEL,
+                                               static_cast<unsigned long>(firstLine - 1)) >>
+                                          FoldStateShift));
+    long line = firstLine;
+    for (std::string_view text : lines) {
+        scanner.Read(text);
+        const int level = scanner.EndLine();
+        Send(QsciScintillaBase::SCI_SETFOLDLEVEL, static_cast<unsigned long>(line++),
+             level | scanner.LineState() << FoldStateShift);
     }
 }
 
@@ -259,6 +298,8 @@ void HighlighterLexer::SetLayout(Layout layout, bool on) {
         TextLayout = layout;
     else if (TextLayout == layout)
         TextLayout = Layout::OneRequest;
+    if (editor())
+        ShowFoldMargin();
 }
 
 int HighlighterLexer::InitialState() const {

@@ -25,6 +25,12 @@
 // then costs one screen, not a pass over everything before it; kinds drawn bold are drawn plain
 // there.
 //
+// An answer's body folds: its editor gets a fold margin, and each line styled gets its fold level
+// (AnswerFoldScanner), with what the scanner hands on to the next line kept in the level's bits
+// above those the editor component reads. A document without styles, never styled here, gets its
+// levels as it is made (CodeEditor::MakeDocument); one of too many lines gets none
+// (AnswerFoldLevels::MaxLines).
+//
 // Only the lines the editor asks for are styled. When an edit changes the state at the end of
 // a line, the following lines need no extra pass here: Scintilla treats everything after the
 // edit as unstyled and asks for those lines again, with the new state, when they are shown.
@@ -60,6 +66,9 @@ public:
     static constexpr int LastStyle = FailureStyle;
     void setShowsAnswer(bool answer) { SetLayout(Layout::Answer, answer); }
 
+    // The margin that shows an answer's folds.
+    static constexpr int FoldMargin = 2;
+
     // Called when the editor shows another document: a new one may have the address of one
     // that is gone, so what was coloured cannot be told by the address alone.
     void ForgetColouredLines() { ColouredDocument = nullptr; }
@@ -85,6 +94,10 @@ private:
 
     // Turns a layout on, or off again when it is the current one.
     void SetLayout(Layout layout, bool on);
+    void ShowFoldMargin();
+    bool FoldsLines() const;
+    // Sets the fold levels of the lines from firstLine on, given without their line breaks.
+    void SetFoldLevels(long firstLine, const std::vector<std::string_view>& lines);
 
     bool IsKindStyle(int style) const;
     QFont StyleFont(QFont font, int style) const;

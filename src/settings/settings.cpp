@@ -15,6 +15,7 @@ constexpr char EnvironmentsSection[] = "Environments";
 constexpr char PlacesSection[] = "Projects";
 constexpr char WindowSection[] = "Window";
 constexpr char HelpSection[] = "Help";
+constexpr char HistorySection[] = "History";
 
 std::string FolderKey(std::size_t index) {
     return "Folder" + std::to_string(index);
@@ -102,6 +103,30 @@ void WriteProjectPlaces(IniFile& ini,
     }
 }
 
+// Sizes below one megabyte make no sense and are read as the default.
+int ReadMegabytes(const IniFile& ini, const char* key, int fallback) {
+    const int value = ini.ReadInteger(HistorySection, key, fallback);
+    return value >= 1 ? value : fallback;
+}
+
+AppSettings::HistorySettings ReadHistorySettings(const IniFile& ini) {
+    const AppSettings::HistorySettings defaults;
+    AppSettings::HistorySettings history;
+    history.Keep = ini.ReadInteger(HistorySection, "Keep", 1) != 0;
+    history.MaskSecrets = ini.ReadInteger(HistorySection, "MaskSecrets", 1) != 0;
+    history.MaxMegabytes = ReadMegabytes(ini, "MaxMegabytes", defaults.MaxMegabytes);
+    history.BodyLimitMegabytes =
+        ReadMegabytes(ini, "BodyLimitMegabytes", defaults.BodyLimitMegabytes);
+    return history;
+}
+
+void WriteHistorySettings(IniFile& ini, const AppSettings::HistorySettings& history) {
+    ini.WriteInteger(HistorySection, "Keep", history.Keep ? 1 : 0);
+    ini.WriteInteger(HistorySection, "MaskSecrets", history.MaskSecrets ? 1 : 0);
+    ini.WriteInteger(HistorySection, "MaxMegabytes", history.MaxMegabytes);
+    ini.WriteInteger(HistorySection, "BodyLimitMegabytes", history.BodyLimitMegabytes);
+}
+
 } // namespace
 
 std::filesystem::path AppSettings::SettingsFileName() {
@@ -124,6 +149,7 @@ void AppSettings::Load() {
     ProjectSplitter = ini.ReadString(WindowSection, "ProjectSplitter").value_or("");
     RequestSplitter = ini.ReadString(WindowSection, "RequestSplitter").value_or("");
     LocalEchoService = ini.ReadInteger(HelpSection, "LocalEchoService", 0) != 0;
+    History = ReadHistorySettings(ini);
 }
 
 void AppSettings::Save() const {
@@ -151,6 +177,9 @@ void AppSettings::Save() const {
     }
     if (LocalEchoService || ini.ReadString(HelpSection, "LocalEchoService")) {
         ini.WriteInteger(HelpSection, "LocalEchoService", LocalEchoService ? 1 : 0);
+    }
+    if (History != HistorySettings() || ini.ReadString(HistorySection, "Keep")) {
+        WriteHistorySettings(ini, History);
     }
     ini.Save(fileName);
 }

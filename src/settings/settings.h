@@ -36,6 +36,19 @@ public:
     // Whether the local echo service was on when the window closed; it starts again with it.
     bool LocalEchoService = false;
 
+    // The history of answers: whether answers are kept, whether credentials and the private
+    // environment's values are masked in it, the most its database may take and the largest
+    // body kept whole (a larger one keeps its first and last bytes).
+    struct HistorySettings {
+        bool Keep = true;
+        bool MaskSecrets = true;
+        int MaxMegabytes = 512;
+        int BodyLimitMegabytes = 10;
+
+        friend bool operator==(const HistorySettings&, const HistorySettings&) = default;
+    };
+    HistorySettings History;
+
     // Where the user left each project folder: the request file open in it and the folders
     // expanded in its tree, both relative to the project folder.
     struct ProjectPlace {

@@ -22,13 +22,14 @@ std::filesystem::path HomeFolder() {
     return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "/";
 }
 
-std::filesystem::path ConfigurationFolder() {
-    std::filesystem::path configHome = EnvironmentValue("XDG_CONFIG_HOME");
-    // A relative XDG_CONFIG_HOME is invalid and must be ignored.
-    if (configHome.is_absolute()) {
-        return configHome;
+// An XDG base folder from its variable, else its default below the home folder; a relative
+// value is invalid and must be ignored.
+std::filesystem::path BaseFolder(const char* variable, const std::filesystem::path& fallback) {
+    std::filesystem::path folder = EnvironmentValue(variable);
+    if (folder.is_absolute()) {
+        return folder;
     }
-    return HomeFolder() / ".config";
+    return HomeFolder() / fallback;
 }
 
 } // namespace
@@ -36,6 +37,14 @@ std::filesystem::path ConfigurationFolder() {
 std::filesystem::path UserFolder() {
     const std::string appData = EnvironmentValue("APPDATA");
     const std::filesystem::path base =
-        appData.empty() ? ConfigurationFolder() : std::filesystem::path(appData);
+        appData.empty() ? BaseFolder("XDG_CONFIG_HOME", ".config") : std::filesystem::path(appData);
     return base / "Korvane";
+}
+
+std::filesystem::path UserDataFolder() {
+    const std::string appData = EnvironmentValue("APPDATA");
+    if (!appData.empty()) {
+        return std::filesystem::path(appData) / "Korvane";
+    }
+    return BaseFolder("XDG_DATA_HOME", ".local/share") / "korvane";
 }

@@ -6,21 +6,29 @@
 #include "request/exchangetext.h"
 #include "request/requestjob.h"
 #include "request/requestworker.h"
+#include "window/capturedanswer.h"
 #include "window/commandaction.h"
 #include "window/dialogseam.h"
 #include "window/guard.h"
+#include "window/headerstable.h"
+#include "window/historyrecord.h"
+#include "window/keptanswer.h"
 #include "window/nodepaths.h"
 #include "window/preparedresult.h"
+#include "window/resultstack.h"
 #include "window/runreport.h"
 #include "window/testsview.h"
 #include "workspace/requestfile.h"
 
 #include <QClipboard>
 #include <QColor>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTabWidget>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -43,6 +51,15 @@ void AddTlsNote(const RequestOutcome& outcome, QString& text, QString& colour) {
     }
 }
 
+// The outcome field's colour for an answer of that status; 0 for none.
+QString StatusColour(int code) {
+    return code == 0    ? FailureColour
+           : code < 300 ? QStringLiteral("#2e7d32")
+           : code < 400 ? QStringLiteral("#1565c0")
+           : code < 500 ? WarningColour
+                        : FailureColour;
+}
+
 } // namespace
 
 AnswerPane::AnswerPane(DialogSeam& dialogs, QWidget* parent)
@@ -54,10 +71,14 @@ AnswerPane::AnswerPane(DialogSeam& dialogs, QWidget* parent)
     Exchange->setObjectName(QStringLiteral("exchange_view"));
     Exchange->setReadOnly(true);
     TestList = new TestsView;
+    Stack = new ResultStack(Result);
+    HeaderRows = new HeadersTable;
+    HeaderRows->setObjectName(QStringLiteral("headers_table"));
     Tabs = new QTabWidget;
     Tabs->setObjectName(QStringLiteral("answer_tabs"));
     Tabs->setDocumentMode(true);
-    Tabs->addTab(Result, QStringLiteral("Result"));
+    Tabs->addTab(Stack, QStringLiteral("Result"));
+    Tabs->addTab(HeaderRows, QStringLiteral("Headers"));
     Tabs->addTab(Exchange, QStringLiteral("Exchange"));
     Tabs->addTab(TestList, QStringLiteral("Tests"));
     auto* layout = new QVBoxLayout(this);
@@ -70,10 +91,13 @@ AnswerPane::AnswerPane(DialogSeam& dialogs, QWidget* parent)
     Lexer->setEditorFont(Result->font());
     Result->setLexer(Lexer);
     BuildCommands();
+    connect(Stack, &ResultStack::OpenInBrowserRequested, this,
+            [this] { Guarded([this] { OpenInBrowser(); }); });
 }
 
 AnswerPane::~AnswerPane() {
     AbandonPendingAnswer();
+    Stack->StopFiltering();
 }
 
 void AnswerPane::Guarded(const std::function<void()>& handler) {
@@ -99,7 +123,8 @@ void AnswerPane::BuildCommands() {
     OnTriggered(Command.CopyResult, Dialogs, [this] { CopyResult(); });
     // Ctrl+E goes back and forth between the exchange and the result.
     OnTriggered(Command.ShowExchange, Dialogs, [this] {
-        Tabs->setCurrentWidget(Tabs->currentWidget() == Exchange ? Result : Exchange);
+        Tabs->setCurrentWidget(Tabs->currentWidget() == Exchange ? static_cast<QWidget*>(Stack)
+                                                                 : Exchange);
     });
     OnTriggered(Command.RevealSecrets, Dialogs, [this] { ShowExchange(); });
     OnTriggered(Command.SaveAnswer, Dialogs, [this] { SaveAnswerAs(); });
@@ -115,15 +140,96 @@ void AnswerPane::ShowAnswerOf(const QString& file) {
     ShowOutcomeOf(answer);
     if (answer == nullptr) {
         Result->SetTextBytes({});
+        Stack->ShowText();
+        HeaderRows->Clear();
+    } else {
+        // Every answer this pane keeps is held in a document of its result view.
+        ShowKept(std::static_pointer_cast<const KeptAnswer>(answer->Result), *answer);
+    }
+    LeaveHistory();
+}
+
+void AnswerPane::ShowKept(const std::shared_ptr<const KeptAnswer>& kept,
+                          const AnswerStore::Answer& answer) {
+    Result->ShowDocument(kept->Document);
+    Stack->ShowAnswer(kept->Type, kept->RawBody);
+    HeaderRows->Show(kept->Headers);
+    if (kept->Type.Kind != BodyKind::Json || answer.Failed) {
         return;
     }
-    // Every answer this pane keeps is held in a document of its result view.
-    Result->ShowDocument(static_cast<const AnswerDocument&>(*answer->Result).Document);
+    const std::string_view text = Result->TextBytes();
+    std::string_view body = text.substr(std::min(answer.HeadBytes, text.size()));
+    // A chunked answer's trailer lines follow its body.
+    if (kept->HasTrailers) {
+        body = body.substr(0, body.rfind("\r\n--- Trailers ---\r\n"));
+    }
+    Stack->SetFilterSource(body, kept);
+}
+
+void AnswerPane::ShowHistoryEntry(const HistoryEntry& entry) {
+    HistoryAnswer shown = ShowableAnswer(entry);
+    auto kept = std::make_shared<const KeptAnswer>(Result->MakeDocument(shown.ResultText),
+                                                   shown.Type, std::move(shown.RawBody),
+                                                   std::move(shown.Headers), false);
+    AnswerStore::Answer answer{kept,
+                               entry.StatusText,
+                               entry.ResultHead.empty(),
+                               shown.HeadBytes,
+                               entry.BodyBytes,
+                               shown.BodyReformatted};
+    answer.SuggestedName = "answer";
+    answer.Outcome = entry.Outcome + " \u00B7 sent " +
+                     QDateTime::fromMSecsSinceEpoch(entry.SentAt)
+                         .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                         .toStdString();
+    answer.OutcomeColour = StatusColour(entry.StatusCode).toStdString();
+    ShowKept(kept, answer);
+    ShowOutcomeOf(&answer);
+    Exchange->SetTextBytes(entry.SentRequest);
+    HistoryShown = kept;
+    HistoryEntryShown = std::move(answer);
+    emit StatusMessage(QStringLiteral("Answer from the history, read-only"));
+}
+
+void AnswerPane::LeaveHistory() {
+    if (!HistoryShown) {
+        return;
+    }
+    HistoryEntryShown.reset();
+    HistoryShown.reset();
+    ShowExchange();
+}
+
+const AnswerStore::Answer* AnswerPane::ShownAnswer() const {
+    return HistoryEntryShown ? &*HistoryEntryShown : Answers.Find(ToPath(ShownFile));
+}
+
+void AnswerPane::OpenInBrowser() {
+    const AnswerStore::Answer* answer = ShownAnswer();
+    const std::optional<std::string_view> body =
+        answer != nullptr ? answer->BodyAsReceived(Result->TextBytes()) : std::nullopt;
+    if (!body) {
+        Dialogs.ShowMessage(QStringLiteral("There is no HTML answer to open."));
+        return;
+    }
+    if (!BrowserFiles) {
+        BrowserFiles = std::make_unique<QTemporaryDir>();
+    }
+    const QString file =
+        BrowserFiles->filePath(QStringLiteral("answer-%1.html").arg(++BrowserFileCount));
+    if (const std::error_code error = WriteFileSafely(ToPath(file), *body)) {
+        Dialogs.ShowError(QStringLiteral("Could not write the answer for the browser:\r\n%1: %2")
+                              .arg(file, QString::fromStdString(error.message())));
+        return;
+    }
+    if (!Dialogs.OpenInDesktop(QUrl::fromLocalFile(file))) {
+        Dialogs.ShowError(QStringLiteral("No browser could be started for %1").arg(file));
+    }
 }
 
 void AnswerPane::FocusView(bool exchange) {
-    CodeEditor* view = exchange ? Exchange : Result;
-    Tabs->setCurrentWidget(view);
+    QWidget* view = exchange ? static_cast<QWidget*>(Exchange) : Stack->Shown();
+    Tabs->setCurrentWidget(exchange ? static_cast<QWidget*>(Exchange) : Stack);
     view->setFocus(Qt::ShortcutFocusReason);
 }
 
@@ -142,16 +248,21 @@ void AnswerPane::ShowTests(const RunReport& report) {
 void AnswerPane::Clear() {
     ShownFile.clear();
     Result->SetTextBytes({});
+    Stack->ShowText();
+    HeaderRows->Clear();
+    LeaveHistory();
     ShowOutcomeOf(nullptr);
 }
 
-void AnswerPane::PrepareFor(RequestJob& job) {
+void AnswerPane::PrepareFor(RequestJob& job, std::size_t historyBodyLimit) {
     SendingSince->start();
     PendingResult = std::make_shared<PreparedResult>(*Result);
-    job.SetFinish(
-        [prepared = PendingResult](RequestOutcomeParts parts, const CancelSignal& cancel) {
-            return prepared->Prepare(std::move(parts), cancel);
-        });
+    PendingCapture = std::make_shared<CapturedAnswer>();
+    job.SetFinish([prepared = PendingResult, captured = PendingCapture,
+                   historyBodyLimit](RequestOutcomeParts parts, const CancelSignal& cancel) {
+        *captured = CaptureAnswer(parts, historyBodyLimit);
+        return prepared->Prepare(std::move(parts), cancel);
+    });
 }
 
 void AnswerPane::AbandonPendingAnswer() {
@@ -161,7 +272,8 @@ void AnswerPane::AbandonPendingAnswer() {
     }
 }
 
-void AnswerPane::TakeAnswer(const RequestOutcome& outcome, const QString& file) {
+std::shared_ptr<const CapturedAnswer> AnswerPane::TakeAnswer(const RequestOutcome& outcome,
+                                                             const QString& file) {
     LastHops = outcome.Hops;
     LastTotal = outcome.Total;
     LastFailureReason = outcome.FailureReason;
@@ -172,7 +284,13 @@ void AnswerPane::TakeAnswer(const RequestOutcome& outcome, const QString& file) 
     if (!shown.IsValid()) {
         shown = Result->MakeDocument(outcome.ErrorText);
     }
-    auto kept = std::make_shared<AnswerDocument>(std::move(shown));
+    std::shared_ptr<const CapturedAnswer> captured = std::move(PendingCapture);
+    const bool shownAsText = failed || !captured;
+    auto kept = std::make_shared<const KeptAnswer>(
+        std::move(shown), shownAsText ? BodyType{BodyKind::Text, {}} : captured->Type,
+        shownAsText ? nullptr : captured->Bytes,
+        outcome.Hops.empty() ? HeaderList() : outcome.Hops.back().ResponseHeaders,
+        !outcome.Hops.empty() && !outcome.Hops.back().ResponseTrailers.empty());
     AnswerStore::Answer answer{kept,
                                failed ? outcome.ErrorText : outcome.StatusText,
                                failed,
@@ -191,7 +309,8 @@ void AnswerPane::TakeAnswer(const RequestOutcome& outcome, const QString& file) 
     // The answer belongs to the file whose request was sent, whatever is shown now.
     const QString status = QString::fromStdString(answer.StatusText);
     if (file == ShownFile) {
-        Result->ShowDocument(kept->Document);
+        ShowKept(kept, answer);
+        LeaveHistory();
         ShowOutcomeOf(&answer);
         emit StatusMessage(status);
     } else {
@@ -202,6 +321,7 @@ void AnswerPane::TakeAnswer(const RequestOutcome& outcome, const QString& file) 
     }
     // An answer to a request of no file is kept under no file, so that it can be saved.
     DisposeOf(Answers.Put(ToPath(file), std::move(answer)));
+    return captured ? captured : std::make_shared<const CapturedAnswer>();
 }
 
 void AnswerPane::DisposeOf(std::list<AnswerStore::Answer> answers) {
@@ -210,7 +330,7 @@ void AnswerPane::DisposeOf(std::list<AnswerStore::Answer> answers) {
     // a reference here, and goes when the result view shows something else.
     auto unseen = std::make_shared<std::list<AnswerStore::Answer>>();
     for (AnswerStore::Answer& answer : answers) {
-        const auto& document = static_cast<const AnswerDocument&>(*answer.Result).Document;
+        const auto& document = static_cast<const KeptAnswer&>(*answer.Result).Document;
         if (!Result->Shows(document)) {
             unseen->push_back(std::move(answer));
         }
@@ -245,11 +365,7 @@ std::pair<QString, QString> AnswerPane::OutcomeSummary(const RequestOutcome& out
         text = status + QStringLiteral(" \u00B7 ") +
                QString::fromStdString(DurationText(outcome.Total)) + QStringLiteral(" \u00B7 ") +
                QString::fromStdString(SizeText(outcome.BodyBytes));
-        const int code = status.left(3).toInt();
-        colour = code < 300   ? QStringLiteral("#2e7d32")
-                 : code < 400 ? QStringLiteral("#1565c0")
-                 : code < 500 ? WarningColour
-                              : FailureColour;
+        colour = StatusColour(status.left(3).toInt());
     }
     AddTlsNote(outcome, text, colour);
     return {text, colour};
@@ -329,7 +445,7 @@ std::optional<std::string_view> AnswerPane::ChooseBodyToSave(const AnswerStore::
 }
 
 void AnswerPane::SaveAnswerAs() {
-    const AnswerStore::Answer* answer = Answers.Find(ToPath(ShownFile));
+    const AnswerStore::Answer* answer = ShownAnswer();
     if (answer == nullptr || answer->Failed) {
         Dialogs.ShowMessage(QStringLiteral("There is no answer to save yet."));
         return;

@@ -19,11 +19,17 @@
 
 class CodeEditor;
 class DialogSeam;
+class HeadersTable;
+class ResultStack;
+struct CapturedAnswer;
+struct HistoryEntry;
+struct KeptAnswer;
 class HighlighterLexer;
 class PreparedResult;
 class QAction;
 class QElapsedTimer;
 class QTabWidget;
+class QTemporaryDir;
 class RequestHighlighter;
 class TestsView;
 struct RunReport;
@@ -47,6 +53,9 @@ public:
     };
     const Commands& Actions() const { return Command; }
     CodeEditor* ResultView() const { return Result; }
+    // The result tab: the result view, or a picture or bytes in its place, and the filter.
+    ResultStack* ResultTab() const { return Stack; }
+    HeadersTable* Headers() const { return HeaderRows; }
     CodeEditor* ExchangeView() const { return Exchange; }
     TestsView* Tests() const { return TestList; }
 
@@ -63,11 +72,15 @@ public:
     // Gives the keyboard to the result, or to the exchange, showing it.
     void FocusView(bool exchange);
     // Before a request starts: its result is made into a document of the result view on the
-    // request's thread.
-    void PrepareFor(RequestJob& job);
+    // request's thread, and what the history and the other views need is taken there, the
+    // body for the history up to `historyBodyLimit` bytes.
+    void PrepareFor(RequestJob& job, std::size_t historyBodyLimit);
     // Takes the answer of a finished request as the file's last one; shows it when the
-    // file's answer is the one shown.
-    void TakeAnswer(const RequestOutcome& outcome, const QString& file);
+    // file's answer is the one shown. Returns what was taken of it on the request's thread.
+    std::shared_ptr<const CapturedAnswer> TakeAnswer(const RequestOutcome& outcome,
+                                                     const QString& file);
+    // Shows an answer of the history, read-only, until a file's answer is shown again.
+    void ShowHistoryEntry(const HistoryEntry& entry);
     // Nothing is made for the result view any more by a request still running.
     void AbandonPendingAnswer();
     // The answers follow a file or folder that moved, and go with one that was deleted.
@@ -103,11 +116,21 @@ private:
     std::optional<std::string_view> ChooseBodyToSave(const AnswerStore::Answer& answer);
     // Lets answers that left the store go; large ones are freed on another thread.
     void DisposeOf(std::list<AnswerStore::Answer> answers);
+    // Shows a kept answer in the result tab and the headers tab.
+    void ShowKept(const std::shared_ptr<const KeptAnswer>& kept, const AnswerStore::Answer& answer);
+    // Writes the shown HTML answer to a file of the session and hands it to the browser.
+    void OpenInBrowser();
+    // A file's answer shows again in place of the history's.
+    void LeaveHistory();
+    // The answer on show: the history's, else the shown file's; null for none.
+    const AnswerStore::Answer* ShownAnswer() const;
 
     DialogSeam& Dialogs;
     Commands Command{};
     QTabWidget* Tabs = nullptr;
     CodeEditor* Result = nullptr;
+    ResultStack* Stack = nullptr;
+    HeadersTable* HeaderRows = nullptr;
     CodeEditor* Exchange = nullptr;
     TestsView* TestList = nullptr;
     std::unique_ptr<RequestHighlighter> Highlighter;
@@ -116,8 +139,16 @@ private:
     // The file whose answer the result view is given; empty for a request of no file.
     QString ShownFile;
     AnswerStore Answers;
-    // The running request's result, made into a document on its thread.
+    // The running request's result, made into a document on its thread, and what else was
+    // taken of its answer there.
     std::shared_ptr<PreparedResult> PendingResult;
+    std::shared_ptr<CapturedAnswer> PendingCapture;
+    // An answer of the history on show.
+    std::shared_ptr<const KeptAnswer> HistoryShown;
+    std::optional<AnswerStore::Answer> HistoryEntryShown;
+    // Where HTML answers are written for the browser; made on first use.
+    std::unique_ptr<QTemporaryDir> BrowserFiles;
+    int BrowserFileCount = 0;
     std::unique_ptr<QElapsedTimer> SendingSince;
     std::vector<ExchangeHop> LastHops;
     std::chrono::microseconds LastTotal{0};

@@ -2,6 +2,7 @@
 
 #include "httpfile/httpfilesession.h"
 #include "script/jsscriptrunner.h"
+#include "window/capturedanswer.h"
 #include "window/dialogseam.h"
 
 #include <algorithm>
@@ -27,11 +28,45 @@ std::string StatusOf(const HttpFileOutcome& outcome) {
     return status;
 }
 
-RequestRun RunOf(const HttpFile& file, std::size_t index, HttpFileOutcome& outcome) {
-    return {outcome.Label,         file.Requests[index].RequestLine,
-            outcome.StatusCode,    outcome.Parts.ErrorText,
-            outcome.Parts.Total,   std::move(outcome.Tests),
-            std::move(outcome.Log)};
+// Lines `first` to `last` of the text, counted from 1.
+std::string LinesOf(std::string_view text, int first, int last) {
+    std::size_t start = 0;
+    for (int line = 1; line < first && start != std::string_view::npos; ++line) {
+        start = text.find('\n', start);
+        start = start == std::string_view::npos ? start : start + 1;
+    }
+    std::size_t end = start;
+    for (int line = first; line <= last && end != std::string_view::npos; ++line) {
+        end = text.find('\n', end);
+        end = end == std::string_view::npos ? end : end + 1;
+    }
+    return start == std::string_view::npos ? std::string()
+                                           : std::string(text.substr(start, end - start));
+}
+
+// The answer for the history, taken before the status text names the request and its tests;
+// none when the history keeps no answers or the request is kept out of it.
+std::shared_ptr<const CapturedAnswer> CaptureForHistory(const HttpFileRequest& request,
+                                                        const HttpFileOutcome& outcome,
+                                                        std::size_t historyBodyLimit) {
+    if (historyBodyLimit == 0 || request.Settings.NoLog) {
+        return nullptr;
+    }
+    return std::make_shared<const CapturedAnswer>(CaptureAnswer(outcome.Parts, historyBodyLimit));
+}
+
+RequestRun RunOf(const HttpFile& file, std::string_view text, std::size_t index,
+                 HttpFileOutcome& outcome, std::shared_ptr<const CapturedAnswer> captured) {
+    const HttpFileRequest& request = file.Requests[index];
+    RequestRun run{outcome.Label,           request.RequestLine, outcome.StatusCode,
+                   outcome.Parts.ErrorText, outcome.Parts.Total, std::move(outcome.Tests),
+                   std::move(outcome.Log)};
+    run.NoLog = request.Settings.NoLog;
+    if (captured) {
+        run.WrittenText = LinesOf(text, request.FirstLine, request.LastLine);
+        run.Captured = std::move(captured);
+    }
+    return run;
 }
 
 } // namespace
@@ -85,9 +120,13 @@ HttpFileJob* MakeHttpFileJob(HttpFileJobSetup setup, std::shared_ptr<RunReport> 
         setup.FileFolder, nullptr, variables.EnvironmentName,       variables.ProjectFolder,
         nullptr,          nullptr, {.Connection = setup.Connection}};
     report->Planned = setup.Requests.size();
+    // The history reads the requests' lines; the job keeps the text for that only then.
+    auto text = std::make_shared<const std::string>(setup.HistoryBodyLimit > 0 ? setup.Text
+                                                                               : std::string());
     auto run = [file = setup.File, requests = setup.Requests, session = setup.Session, named,
                 answers, globals, context, cookies = setup.Cookies, connections = setup.Connections,
-                report](const CancelSignal& cancel) {
+                report, text,
+                historyBodyLimit = setup.HistoryBodyLimit](const CancelSignal& cancel) {
         // A script engine is used on the thread that made it: the job's.
         const std::unique_ptr<RequestScriptRunner> scripts = MakeScriptRunner();
         scripts->SetGlobals(*globals);
@@ -101,10 +140,11 @@ HttpFileJob* MakeHttpFileJob(HttpFileJobSetup setup, std::shared_ptr<RunReport> 
         RequestOutcomeParts last;
         for (const std::size_t index : requests) {
             HttpFileOutcome outcome = SendHttpFileRequest(*file, index, *session, sending);
+            auto captured = CaptureForHistory(file->Requests[index], outcome, historyBodyLimit);
             if (outcome.Parts.ErrorText.empty()) {
                 outcome.Parts.StatusText = StatusOf(outcome);
             }
-            report->Requests.push_back(RunOf(*file, index, outcome));
+            report->Requests.push_back(RunOf(*file, *text, index, outcome, std::move(captured)));
             last = std::move(outcome.Parts);
             if (!cancel.Message().empty()) {
                 break;

@@ -50,6 +50,9 @@ struct HttpFileJobSetup {
     // The requests send and keep these cookies and leave their connections here for the next.
     std::shared_ptr<CookieJar> Cookies;
     std::shared_ptr<ConnectionPool> Connections;
+    // Each request's answer is taken for the history, its body up to this many bytes; none is
+    // taken when it is 0.
+    std::size_t HistoryBodyLimit = 0;
 };
 
 // A job of a .http file: its answer is the last request's, and its report tells how every

@@ -14,7 +14,8 @@ HttpFileRuns::HttpFileRuns(DialogSeam& dialogs, ProjectSession& session, QObject
 
 HttpFileJob* HttpFileRuns::MakeJob(const QString& file, std::string text,
                                    std::optional<int> caretLine, const VariableContext& variables,
-                                   const ConnectionSettings& connection) {
+                                   const ConnectionSettings& connection,
+                                   std::size_t historyBodyLimit) {
     auto httpFile = std::make_shared<const HttpFile>(ParseHttpFile(text));
     std::vector<std::size_t> requests;
     if (caretLine) {
@@ -47,7 +48,7 @@ HttpFileJob* HttpFileRuns::MakeJob(const QString& file, std::string text,
     return MakeHttpFileJob({std::move(text), std::move(httpFile), std::move(requests), session,
                             ToPath(file).parent_path(), variables, std::move(*given),
                             Session.ScriptGlobals(), connection, Session.Cookies(),
-                            Session.Connections()},
+                            Session.Connections(), historyBodyLimit},
                            std::move(report));
 }
 

@@ -28,8 +28,11 @@ public:
     // The job for the request at `caretLine` (counted from 0) of `file` read from `text`, or
     // for all its requests when there is no caret line; null, the reason in the status bar,
     // when nothing is sent.
+    // Each request's answer is taken for the history up to historyBodyLimit bytes of body, or
+    // not at all when it is 0.
     HttpFileJob* MakeJob(const QString& file, std::string text, std::optional<int> caretLine,
-                         const VariableContext& variables, const ConnectionSettings& connection);
+                         const VariableContext& variables, const ConnectionSettings& connection,
+                         std::size_t historyBodyLimit);
     void Finish(const HttpFileJob& job);
 
 signals:

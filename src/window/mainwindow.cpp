@@ -13,6 +13,8 @@
 #include "window/environmentselector.h"
 #include "window/guard.h"
 #include "window/helpcommands.h"
+#include "window/historydock.h"
+#include "window/historypane.h"
 #include "window/keyboardring.h"
 #include "window/nodepaths.h"
 #include "window/projectpane.h"
@@ -179,6 +181,10 @@ void MainWindow::BuildLayout() {
     Status = new StatusArea;
     setStatusBar(Status);
 
+    History = new HistoryDock(*Dialogs, Settings->History, this);
+    addDockWidget(Qt::BottomDockWidgetArea, History);
+    History->hide();
+
     resize(1200, 750);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
@@ -205,6 +211,11 @@ void MainWindow::BuildMenus() {
     view->addAction(project.Refresh);
     view->addSeparator();
     view->addActions({answer.ShowExchange, answer.RevealSecrets});
+    view->addSeparator();
+    const HistoryDock::Commands& history = History->Actions();
+    view->addActions({History->toggleViewAction(), history.CompareLastTwo, history.KeepHistory,
+                      history.MaskSecrets});
+    view->addSeparator();
     const ProjectSession::Commands& session = Request->Session()->Actions();
     view->addActions({session.ListCookies, session.ClearCookies, session.ShowScriptGlobals});
     view->addSeparator();
@@ -277,26 +288,47 @@ void MainWindow::ConnectPanes() {
 
     connect(Request, &RequestPane::StatusMessage, Status, &StatusArea::ShowMessage);
     connect(Request, &RequestPane::BusyChanged, Status, &StatusArea::ShowBusy);
-    connect(Request, &RequestPane::SendStarting, this,
-            guarded([this](RequestJob& job) { Answer->PrepareFor(job); }));
+    Request->SetHistoryBodyLimit(History->BodyLimit());
+    connect(History, &HistoryDock::BodyLimitChanged, Request, &RequestPane::SetHistoryBodyLimit);
+    connect(Request, &RequestPane::SendStarting, this, guarded([this](RequestJob& job) {
+                Answer->PrepareFor(job, Request->HistoryBodyLimitBytes());
+            }));
     connect(Request, &RequestPane::SendFinished, this,
             guarded([this](const RequestOutcome& outcome, const QString& file) {
                 const std::string hint = Help->EchoServiceHint(outcome.ErrorText);
+                std::shared_ptr<const CapturedAnswer> captured;
                 if (hint.empty()) {
-                    Answer->TakeAnswer(outcome, file);
-                    return;
+                    captured = Answer->TakeAnswer(outcome, file);
+                } else {
+                    RequestOutcome hinted = outcome;
+                    hinted.ErrorText += hint;
+                    captured = Answer->TakeAnswer(hinted, file);
                 }
-                RequestOutcome hinted = outcome;
-                hinted.ErrorText += hint;
-                Answer->TakeAnswer(hinted, file);
+                // A .http file's requests are kept one by one once their report is there.
+                if (!Request->LastSent().HttpFile) {
+                    History->Record(std::move(captured), Request->LastSent());
+                }
             }));
-    connect(Request, &RequestPane::RunReported, this,
-            guarded([this](const RunReport& report) { Answer->ShowTests(report); }));
+    connect(Request, &RequestPane::RunReported, this, guarded([this](const RunReport& report) {
+                Answer->ShowTests(report);
+                History->RecordRun(report, Request->LastSent());
+            }));
+    HistoryPane* historyPane = History->Pane();
+    connect(historyPane, &HistoryPane::EntryOpened, this,
+            guarded([this](const HistoryEntry& entry) { Answer->ShowHistoryEntry(entry); }));
+    connect(historyPane, &HistoryPane::SendAgainRequested, this,
+            guarded([this](const HistoryEntry& entry) { SendAgain(entry); }));
+    connect(History, &HistoryDock::StatusMessage, Status, &StatusArea::ShowMessage);
     connect(Answer->Tests(), &TestsView::LineChosen, this,
             guarded([this](const QString& file, int line) { Request->ShowLine(file, line); }));
-    connect(Request, &RequestPane::FileBound, this,
-            guarded([this](const QString& path) { Answer->ShowAnswerOf(path); }));
-    connect(Request, &RequestPane::FileUnbound, this, guarded([this] { Answer->Clear(); }));
+    connect(Request, &RequestPane::FileBound, this, guarded([this](const QString& path) {
+                Answer->ShowAnswerOf(path);
+                History->SetOpenFile(path);
+            }));
+    connect(Request, &RequestPane::FileUnbound, this, guarded([this] {
+                Answer->Clear();
+                History->SetOpenFile({});
+            }));
     connect(Request, &RequestPane::FileOpened, Project, &ProjectPane::SelectFile);
     connect(Request, &RequestPane::FileDiscarded, Project, &ProjectPane::ClearSelection);
     connect(Request, &RequestPane::OpenFileDeletedOutside, Status, &StatusArea::FollowDelete);
@@ -363,6 +395,20 @@ void MainWindow::ShowExampleRequest() {
     Status->ShowMessage(QStringLiteral("Example request ready - press F5 to send"));
 }
 
+void MainWindow::SendAgain(const HistoryEntry& entry) {
+    if (HoldsMaskedCredentials(entry.RequestText)) {
+        Dialogs->ShowMessage(
+            QStringLiteral("The history keeps this request with its credentials masked, so it "
+                           "cannot be sent as it was. Send it from its file."));
+        return;
+    }
+    Request->Save();
+    Request->Unbind();
+    Project->ClearSelection();
+    Request->ShowExample(QString::fromStdString(RequestTextToSendAgain(entry)));
+    Request->Actions().Send->trigger();
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
     bool canClose = false;
     Guarded([this, &canClose] {
@@ -384,6 +430,7 @@ void MainWindow::OpenFolder(const QString& folder) {
     Request->SetProjectFolder(folder);
     Answer->SetProjectFolder(folder);
     Answer->ClearExchange();
+    History->SetProjectFolder(folder);
     Status->ShowOutcome(QString(), QString());
     Project->ShowFolder(folder);
     setWindowTitle(Title + QStringLiteral(" \u2014 ") + folder);

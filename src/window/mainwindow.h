@@ -10,6 +10,8 @@ class AppSettings;
 class DialogSeam;
 class FindBar;
 class HelpCommands;
+class HistoryDock;
+struct HistoryEntry;
 class ProjectPane;
 class QAction;
 class RecentFoldersMenu;
@@ -62,6 +64,9 @@ private:
     void ResetDemoProject();
     void Find();
     void SaveSettings();
+    // Sends a request of the history again, as a request of no file, with the environment
+    // chosen now; one whose credentials the history masked is not sent.
+    void SendAgain(const HistoryEntry& entry);
 
     std::unique_ptr<DialogSeam> OwnDialogs;
     DialogSeam* Dialogs = nullptr;
@@ -76,6 +81,7 @@ private:
     StatusArea* Status = nullptr;
     RecentFoldersMenu* RecentMenu = nullptr;
     HelpCommands* Help = nullptr;
+    HistoryDock* History = nullptr;
     struct Commands;
     std::unique_ptr<Commands> Command;
     bool Shown = false;

@@ -101,7 +101,8 @@ RequestOutcome PreparedResult::Prepare(RequestOutcomeParts parts, const CancelSi
                 BodyInUtf8(parts.Hops.back().ResponseHeaders, parts.ResultBody.View());
         }
         RequestOutcome outcome = JoinOutcome(std::move(parts));
-        Document = Editor->MakeDocument(outcome.ResultText);
+        Document = Editor->MakeDocument(outcome.ResultText, CodeEditor::StyledTextLimit,
+                                        DocumentText::Answer);
         // Freed here, on the request's thread: assigning an empty string would keep the memory.
         std::string().swap(outcome.ResultText);
         if (std::optional<RequestOutcome> cancelled = Cancelled(cancel)) {
@@ -118,7 +119,7 @@ RequestOutcome PreparedResult::Prepare(RequestOutcomeParts parts, const CancelSi
 std::optional<RequestOutcome> PreparedResult::LayOutIntoDocument(RequestOutcomeParts& parts,
                                                                  const CancelSignal& cancel) {
     const std::string_view body = parts.ResultBody.View();
-    DocumentFiller filler(*Editor);
+    DocumentFiller filler(*Editor, DocumentText::Answer);
     DocumentPieces pieces(filler, parts.ResultHead, body.size(), cancel, Abandoned);
     PiecewiseLayout layout = PiecewiseLayout::AsReceived;
     try {

@@ -24,6 +24,7 @@
 #include "window/sendmarkers.h"
 
 #include <QClipboard>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -156,6 +157,7 @@ void RequestPane::Send(bool allRequests) {
     }
     const std::variant<EnvironmentForSending, std::string> environment = Selector->ReadForSending();
     if (const auto* failure = std::get_if<std::string>(&environment)) {
+        RememberSend(RequestEditor->LinesWithCrLf(), nullptr);
         Start(new RequestJob(RequestEditor->LinesWithCrLf(), [failure = *failure](const auto&) {
             RequestOutcomeParts failed;
             failed.ErrorText = failure;
@@ -170,14 +172,15 @@ void RequestPane::Send(bool allRequests) {
     }
     // The job gets its own copy: edits made while it runs do not reach it.
     std::string text = RequestEditor->LinesWithCrLf();
+    RememberSend(text, &sending);
     RequestJob* job = nullptr;
-    if (ReadsAsHttpFile(CurrentFile.toStdString(), text)) {
+    if (LastSend.HttpFile) {
         int line = 0;
         int index = 0;
         RequestEditor->getCursorPosition(&line, &index);
         job = Runs->MakeJob(CurrentFile, std::move(text),
                             allRequests ? std::nullopt : std::optional<int>(line),
-                            sending.Variables(), *connection);
+                            sending.Variables(), *connection, HistoryBodyLimit);
     } else if (!allRequests) {
         const VariableSet named = KeptSession->WithScriptGlobals(sending.Variables().Named);
         VariableContext variables = sending.Variables();
@@ -186,6 +189,22 @@ void RequestPane::Send(bool allRequests) {
     }
     if (job != nullptr) {
         Start(job);
+    }
+}
+
+void RequestPane::RememberSend(const std::string& text, const EnvironmentForSending* sending) {
+    LastSend = SentRequest();
+    LastSend.ProjectFolder = ProjectFolder.toStdString();
+    LastSend.File = CurrentFile.toStdString();
+    LastSend.Text = text;
+    LastSend.HttpFile = ReadsAsHttpFile(LastSend.File, text);
+    LastSend.SentAt = QDateTime::currentMSecsSinceEpoch();
+    if (sending != nullptr && sending->Named) {
+        for (const auto& [name, variable] : *sending->Named) {
+            if (variable.Private) {
+                LastSend.Secrets.push_back(variable.Value);
+            }
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "environment/connectionsettings.h"
 #include "request/requestjob.h"
+#include "window/historyrecord.h"
 #include "window/openrequestfile.h"
 #include "window/runreport.h"
 #include "workspace/requestfile.h"
@@ -18,6 +19,7 @@ class AppSettings;
 class CodeEditor;
 class DialogSeam;
 class EnvironmentSelector;
+struct EnvironmentForSending;
 class HighlighterLexer;
 class HttpFileRuns;
 class PlaceholderMarks;
@@ -77,6 +79,12 @@ public:
     void ShowLine(const QString& file, int line);
 
     bool IsSending() const { return Job != nullptr; }
+    // What the history keeps of each answer's body: at most this many bytes; nothing is taken
+    // for it when 0.
+    void SetHistoryBodyLimit(std::size_t limit) { HistoryBodyLimit = limit; }
+    std::size_t HistoryBodyLimitBytes() const { return HistoryBodyLimit; }
+    // The request sent last, as written, with the values of its environment to mask.
+    const SentRequest& LastSent() const { return LastSend; }
     // Cancels a running request whose answer nobody waits for any more.
     void StopRunningRequest();
 
@@ -108,6 +116,8 @@ private:
     void Cancel();
     // Starts a job; its answer goes to the open file.
     void Start(RequestJob* job);
+    // What the history is to know of the request about to go.
+    void RememberSend(const std::string& text, const EnvironmentForSending* sending);
     void Finished(RequestJob* job);
     void SetBusy(bool busy);
     // The settings for sending; none when the user declined to give the key's passphrase.
@@ -154,4 +164,6 @@ private:
     // The passphrases the user gave this session, by key file; kept in memory only.
     std::map<std::string, std::string> KeyPassphrases;
     bool DiscardOfferPending = false;
+    std::size_t HistoryBodyLimit = 0;
+    SentRequest LastSend;
 };

@@ -5,8 +5,11 @@
 
 #include <QString>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
+
+struct CapturedAnswer;
 
 // How one request of a run went: its answer or why it got none, its tests and what its
 // scripts logged.
@@ -21,6 +24,11 @@ struct RequestRun {
     std::chrono::microseconds Time{0};
     std::vector<TestResult> Tests;
     std::vector<std::string> Log;
+    // For the history: the request's lines as written, whether "# @no-log" keeps it out, and
+    // its answer, when the history keeps answers.
+    std::string WrittenText = {};
+    bool NoLog = false;
+    std::shared_ptr<const CapturedAnswer> Captured = nullptr;
 };
 
 // Whether the request got an answer and every test of it passed.

@@ -49,6 +49,24 @@ TEST(UserFolder, FollowsAppDataElseTheConfigurationFolder) {
     }
 }
 
+TEST(UserDataFolder, FollowsAppDataElseTheDataFolder) {
+    const struct {
+        std::optional<std::string> appData, dataHome, home;
+        const char* expected;
+    } cases[] = {
+        {"/data/app", "/share", "/home/u", "/data/app/Korvane"},
+        {std::nullopt, "/share", "/home/u", "/share/korvane"},
+        {"", "", "/home/u", "/home/u/.local/share/korvane"},
+        {std::nullopt, "relative/share", "/home/u", "/home/u/.local/share/korvane"},
+    };
+    for (const auto& testCase : cases) {
+        ScopedEnvironment appData("APPDATA", testCase.appData);
+        ScopedEnvironment dataHome("XDG_DATA_HOME", testCase.dataHome);
+        ScopedEnvironment home("HOME", testCase.home);
+        EXPECT_EQ(UserDataFolder(), testCase.expected) << testCase.expected;
+    }
+}
+
 TEST_F(SettingsTest, SettingsFileLiesInThePerUserFolder) {
     EXPECT_EQ(AppSettings::SettingsFileName(),
               Temp.Path() / "appdata" / "Korvane" / "settings.ini");
@@ -240,6 +258,25 @@ TEST_F(SettingsTest, TheLocalEchoServiceIsRememberedOnlyOnceTurnedOn) {
         loaded.Load();
         EXPECT_EQ(loaded.LocalEchoService, on);
     }
+}
+
+TEST_F(SettingsTest, HistorySettingsAreWrittenOnceChangedAndBadSizesReadAsDefaults) {
+    Settings.Save();
+    EXPECT_EQ(SettingsText().find("[History]"), std::string::npos);
+    Settings.History.MaskSecrets = false;
+    Settings.History.MaxMegabytes = 64;
+    Settings.Save();
+    AppSettings loaded;
+    loaded.Load();
+    EXPECT_EQ(loaded.History, Settings.History);
+
+    WriteFile(AppSettings::SettingsFileName(),
+              "[History]\r\nKeep=0\r\nMaxMegabytes=0\r\nBodyLimitMegabytes=-3\r\n");
+    loaded.Load();
+    EXPECT_FALSE(loaded.History.Keep);
+    EXPECT_TRUE(loaded.History.MaskSecrets);
+    EXPECT_EQ(loaded.History.MaxMegabytes, AppSettings::HistorySettings().MaxMegabytes);
+    EXPECT_EQ(loaded.History.BodyLimitMegabytes, AppSettings::HistorySettings().BodyLimitMegabytes);
 }
 
 TEST_F(SettingsTest, AFailedSaveLeavesTheOldFileWhole) {

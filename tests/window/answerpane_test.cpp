@@ -29,7 +29,7 @@ RequestOutcome Answered(AnswerPane& pane, const std::string& statusLine,
         }
         return parts;
     });
-    pane.PrepareFor(job);
+    pane.PrepareFor(job, 1024);
     job.start();
     job.wait();
     return job.Result();

@@ -4,6 +4,7 @@
 #include "window/commandaction.h"
 #include "window/guard.h"
 #include "window/mainwindow.h"
+#include "window/resultstack.h"
 #include "window/statusarea.h"
 
 #include <QApplication>
@@ -294,7 +295,7 @@ TEST_F(MainWindowTest, TheKeyboardGoesRoundThePanesAndJumpsToEach) {
     Action("answer_show_exchange")->trigger();
     EXPECT_EQ(tabs->currentWidget(), exchange);
     Action("answer_show_exchange")->trigger();
-    EXPECT_EQ(tabs->currentWidget(), result) << "Ctrl+E goes back to the result";
+    EXPECT_EQ(tabs->currentWidget(), Answers().ResultTab()) << "Ctrl+E goes back to the result";
 }
 
 TEST_F(MainWindowTest, TheSplitIsTheUsersOwnAfterARestartAndASmallWindowSharesTheHeight) {

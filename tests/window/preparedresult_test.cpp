@@ -7,6 +7,7 @@
 #include "request/cancelsignal.h"
 #include "request/requestworker.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -113,6 +114,41 @@ TEST(PreparedResult, LargeBodiesGetTheTextAPlainJoinGives) {
         ASSERT_TRUE(document.IsValid()) << i;
         editor.ShowDocument(document);
         EXPECT_TRUE(editor.TextBytes() == JoinOutcome(withTrailers(bodies[i])).ResultText) << i;
+    }
+}
+
+// A document past the size that gets styles is given its fold levels where it is made: a JSON
+// body laid out in pieces and an XML body as received, of long lines, few enough to fold.
+TEST(PreparedResult, ALargeAnswerOfFewLinesFoldsOnceShown) {
+    const std::string text(4000, 'x');
+    std::string json = "[";
+    std::string xml = "<list>\n";
+    int records = 0;
+    for (; xml.size() <= CodeEditor::StyledTextLimit; ++records) {
+        json += R"({"id":1,"text":")" + text + "\"},";
+        xml += "<r>\n<t>" + text + "</t>\n</r>\n";
+    }
+    json.back() = ']';
+    xml += "</list>\n";
+    CodeEditor editor;
+    for (const std::string* body : {&json, &xml}) {
+        PreparedResult prepared(editor);
+        CancelSignal cancel;
+        std::thread([&] { prepared.Prepare(Answered(*body), cancel); }).join();
+        const EditorDocument document = prepared.Take();
+        ASSERT_TRUE(document.IsValid());
+        editor.ShowDocument(document);
+        const long lines = editor.SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
+        for (long turn = 0; turn < lines && editor.FoldLevelsPending(); ++turn) {
+            QCoreApplication::processEvents();
+        }
+        int headers = 0;
+        for (long line = 0; line < lines; ++line) {
+            headers += (editor.SendScintilla(QsciScintillaBase::SCI_GETFOLDLEVEL,
+                                             static_cast<unsigned long>(line)) &
+                        QsciScintillaBase::SC_FOLDLEVELHEADERFLAG) != 0;
+        }
+        EXPECT_EQ(headers, records + 1) << body->substr(0, 10);
     }
 }
 
