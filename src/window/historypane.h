@@ -2,6 +2,7 @@
 
 #include "history/historyentry.h"
 
+#include <QSize>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -38,6 +39,8 @@ public:
     };
     const Commands& Actions() const { return Command; }
     QTreeView* List() const { return View; }
+    // A strip below the editors, a few rows high, until the user makes it another size.
+    QSize sizeHint() const override { return {800, 190}; }
 
     // The database the list comes from; none while history is off.
     void SetRecorder(HistoryRecorder* recorder);
