@@ -2,6 +2,7 @@
 
 #include "format/jsonlayout.h"
 #include "format/jsonstringbytes.h"
+#include "text/hexdigit.h"
 
 namespace {
 
@@ -16,19 +17,6 @@ bool EndsScalar(char c) {
     return IsWhitespace(c) || c == ',' || c == ']' || c == '}' || c == ':';
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // The four hexadecimal digits at text[at], or nothing.
 std::optional<char32_t> ReadHex4(std::string_view text, std::size_t at) {
     if (text.size() - at < 4) {
@@ -36,7 +24,7 @@ std::optional<char32_t> ReadHex4(std::string_view text, std::size_t at) {
     }
     char32_t value = 0;
     for (std::size_t i = 0; i < 4; ++i) {
-        const int digit = HexDigit(text[at + i]);
+        const int digit = HexDigitValue(text[at + i]);
         if (digit < 0) {
             return std::nullopt;
         }
