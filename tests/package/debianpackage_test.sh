@@ -49,10 +49,10 @@ trap '[ -z "$window" ] || kill "$window" 2>/dev/null; rm -rf "$scratch"' EXIT
 root=$scratch/root
 dpkg-deb -x "$package" "$root"
 expect "Top folders" "$(ls "$root")" usr
-for file in bin/korvane bin/korvane-send bin/korvane-echo \
+for file in bin/korvane bin/korvane-send bin/korvane-import bin/korvane-echo \
     share/applications/korvane.desktop share/metainfo/local.korvane.Korvane.metainfo.xml \
     share/mime/packages/korvane.xml share/icons/hicolor/scalable/apps/korvane.svg \
-    share/man/man1/korvane.1.gz share/man/man1/korvane-send.1.gz \
+    share/man/man1/korvane.1.gz share/man/man1/korvane-send.1.gz share/man/man1/korvane-import.1.gz \
     share/korvane/help/index.html share/korvane/demo/http-client.env.json; do
     if [ ! -f "$root/usr/$file" ]; then
         echo "The package lacks /usr/$file"
