@@ -1,5 +1,6 @@
 #include "echo/echoroutes.h"
 
+#include "format/jsonbracketdepth.h"
 #include "text/asciitext.h"
 #include "text/utf8.h"
 
@@ -57,26 +58,13 @@ EchoResponse JsonResponse(int status, const Json& json) {
 
 // Arrays and objects nest no deeper than this in a body echoed as JSON: the answer carries the
 // body, and many readers of JSON recurse.
-constexpr int MaxJsonDepth = 256;
+constexpr std::size_t MaxJsonDepth = 256;
 
-// Counts brackets outside strings, which is exact for valid JSON; the parser turns down the rest.
-bool NestsDeeperThan(std::string_view text, int limit) {
-    int depth = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\') {
-                ++i;
-            } else if (c == '"') {
-                inString = false;
-            }
-        } else if (c == '"') {
-            inString = true;
-        } else if ((c == '[' || c == '{') && ++depth > limit) {
+bool NestsDeeperThan(std::string_view text, std::size_t limit) {
+    JsonBracketDepth brackets;
+    for (const char c : text) {
+        if (brackets.Take(c) > limit) {
             return true;
-        } else if (c == ']' || c == '}') {
-            --depth;
         }
     }
     return false;

@@ -1,5 +1,7 @@
 #include "httpfile/jsonpathpredicate.h"
 
+#include "format/jsonbracketdepth.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -38,23 +40,13 @@ std::optional<double> ReadNumber(std::string_view text) {
 // The length of the array or object at the start of text, or nothing when it nests deeper
 // than `limit` or does not end.
 std::optional<std::size_t> StructureLength(std::string_view text, std::size_t limit) {
-    std::size_t depth = 0;
-    bool inString = false;
+    JsonBracketDepth brackets;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\') {
-                ++i;
-            } else if (c == '"') {
-                inString = false;
-            }
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit) {
-                return std::nullopt;
-            }
-        } else if ((c == ']' || c == '}') && --depth == 0) {
+        const std::size_t depth = brackets.Take(text[i]);
+        if (depth > limit) {
+            return std::nullopt;
+        }
+        if (depth == 0) {
             return i + 1;
         }
     }

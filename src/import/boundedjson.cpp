@@ -1,5 +1,6 @@
 #include "import/boundedjson.h"
 
+#include "format/jsonbracketdepth.h"
 #include "text/failure.h"
 
 #include <algorithm>
@@ -7,27 +8,10 @@
 #include <string>
 
 std::optional<std::size_t> OffsetDeeperThan(std::string_view json, std::size_t limit) {
-    std::size_t depth = 0;
-    bool inString = false;
-    bool escaped = false;
+    JsonBracketDepth brackets;
     for (std::size_t at = 0; at < json.size(); ++at) {
-        const char c = json[at];
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                inString = false;
-            }
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit) {
-                return at;
-            }
-        } else if ((c == ']' || c == '}') && depth > 0) {
-            --depth;
+        if (brackets.Take(json[at]) > limit) {
+            return at;
         }
     }
     return std::nullopt;

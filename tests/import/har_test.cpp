@@ -2,6 +2,7 @@
 // whatever of the capture is left out or changed on the way is noted.
 #include "import/harimport.h"
 
+#include "collectionparts.h"
 #include "importedwire.h"
 #include "support/tempfolder.h"
 #include "text/failure.h"
@@ -48,10 +49,7 @@ const std::string Capture = R"({"log": {"version": "1.2", "pages": [{"id": "page
 TEST(HarImport, EachEntryIsAFileInCaptureOrder) {
     const ImportedCollection collection = ReadHar(Capture);
 
-    std::vector<std::string> paths;
-    for (const ImportedFile& file : collection.Files) {
-        paths.push_back(file.Path);
-    }
+    const std::vector<std::string> paths = PathsOf(collection);
     EXPECT_EQ(paths, (std::vector<std::string>{"001 GET users-42.http", "002 POST login.http",
                                                "003 POST upload.http", "004 POST items.http",
                                                "005 PUT {host}.http"}));
@@ -70,10 +68,7 @@ TEST(HarImport, EachEntryIsAFileInCaptureOrder) {
 TEST(HarImport, WhatIsLeftOutOrChangedIsNoted) {
     const ImportedCollection collection = ReadHar(Capture);
 
-    std::vector<std::pair<std::string, std::string>> notes;
-    for (const ImportNote& note : collection.Notes) {
-        notes.emplace_back(note.Where, note.What);
-    }
+    const auto notes = NotesOf(collection);
     EXPECT_EQ(
         notes,
         (std::vector<std::pair<std::string, std::string>>{
@@ -137,10 +132,7 @@ TEST(HarImport, NamesFromUrlsStayInTheFolder) {
         "postData": {"mimeType": "multipart/form-data",
           "params": [{"name": "f", "fileName": "../../../home/me/.ssh/id_rsa"}]}}}]}})");
 
-    std::vector<std::string> paths;
-    for (const ImportedFile& file : collection.Files) {
-        paths.push_back(file.Path);
-    }
+    const std::vector<std::string> paths = PathsOf(collection);
     EXPECT_EQ(paths, (std::vector<std::string>{"001 GET ..-..-etc-passwd.http", "002 GET.http",
                                                "005 POST h.http"}));
     ASSERT_EQ(collection.Files.size(), 3u);

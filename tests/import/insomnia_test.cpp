@@ -3,6 +3,7 @@
 // request file is noted.
 #include "import/insomniaimport.h"
 
+#include "collectionparts.h"
 #include "importedwire.h"
 #include "support/tempfolder.h"
 #include "text/failure.h"
@@ -69,22 +70,6 @@ const std::string Export = R"({"_type": "export", "__export_format": 4, "resourc
   "cookies": [{"key": "sid", "value": "1", "domain": "example.com"}]},
  {"_id": "uts_1", "_type": "unit_test_suite", "parentId": "wrk_1", "name": "Checks"}
 ]})";
-
-std::vector<std::string> PathsOf(const ImportedCollection& collection) {
-    std::vector<std::string> paths;
-    for (const ImportedFile& file : collection.Files) {
-        paths.push_back(file.Path);
-    }
-    return paths;
-}
-
-Notes NotesOf(const ImportedCollection& collection) {
-    Notes notes;
-    for (const ImportNote& note : collection.Notes) {
-        notes.emplace_back(note.Where, note.What);
-    }
-    return notes;
-}
 
 TEST(InsomniaImport, ExportBecomesFoldersOfRequestFiles) {
     const ImportedCollection collection = ReadInsomnia(Export);

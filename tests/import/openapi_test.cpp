@@ -5,6 +5,7 @@
 #include "httpfile/httpfilesession.h"
 #include "text/failure.h"
 
+#include "collectionparts.h"
 #include "support/loopbackanswers.h"
 #include "support/tempfolder.h"
 
@@ -378,10 +379,7 @@ TEST(OpenApiImport, YamlGivesWhatJsonGives) {
 TEST(OpenApiImport, OperationsBecomeFilesInTheFoldersOfTheirTags) {
     const ImportedCollection collection = ReadOpenApi(ShopJson);
 
-    std::vector<std::string> paths;
-    for (const ImportedFile& file : collection.Files) {
-        paths.push_back(file.Path);
-    }
+    const std::vector<std::string> paths = PathsOf(collection);
     EXPECT_EQ(paths, (std::vector<std::string>{"Users/Get user.http", "Users/createUser.http",
                                                "Pets/POST -pets.http", "Upload.http", "Tree.http",
                                                "Echo text.http", "Choose.http", "External.http",

@@ -2,6 +2,7 @@
 // whatever has no place in a request file is noted.
 #include "import/postmancollection.h"
 
+#include "collectionparts.h"
 #include "importedwire.h"
 #include "support/tempfolder.h"
 #include "text/failure.h"
@@ -74,22 +75,6 @@ const std::string Shop = R"({
            "query": [{"key": "a", "value": "1"}, {"key": "b", "value": "2", "disabled": true}],
            "variable": [{"key": "item", "value": "7"}]}}}
  ]})";
-
-std::vector<std::string> PathsOf(const ImportedCollection& collection) {
-    std::vector<std::string> paths;
-    for (const ImportedFile& file : collection.Files) {
-        paths.push_back(file.Path);
-    }
-    return paths;
-}
-
-std::vector<std::pair<std::string, std::string>> NotesOf(const ImportedCollection& collection) {
-    std::vector<std::pair<std::string, std::string>> notes;
-    for (const ImportNote& note : collection.Notes) {
-        notes.emplace_back(note.Where, note.What);
-    }
-    return notes;
-}
 
 TEST(PostmanImport, FoldersBecomeFoldersAndEachRequestAFile) {
     const ImportedCollection collection = ReadPostmanCollection(Shop);
