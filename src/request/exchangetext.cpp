@@ -132,3 +132,12 @@ std::string SizeText(std::size_t bytes) {
     }
     return buffer;
 }
+
+std::string AnswerSummary(std::string_view statusLine, std::chrono::microseconds total,
+                          std::size_t bodyBytes) {
+    return std::string(statusLine.substr(statusLine.find(' ') + 1))
+        .append(" \u00B7 ")
+        .append(DurationText(total))
+        .append(" \u00B7 ")
+        .append(SizeText(bodyBytes));
+}

@@ -27,3 +27,8 @@ std::string DurationText(std::chrono::microseconds duration);
 
 // "512 B", "12.4 KB", "3.1 MB": a size as the status bar shows it.
 std::string SizeText(std::size_t bytes);
+
+// "200 OK · 184 ms · 12.4 KB": an answer at a glance, its status line "HTTP/1.1 200 OK" without
+// the version.
+std::string AnswerSummary(std::string_view statusLine, std::chrono::microseconds total,
+                          std::size_t bodyBytes);

@@ -17,6 +17,7 @@
 #include "window/preparedresult.h"
 #include "window/resultstack.h"
 #include "window/runreport.h"
+#include "window/statuscolour.h"
 #include "window/testsview.h"
 #include "workspace/requestfile.h"
 
@@ -34,9 +35,6 @@
 
 namespace {
 
-const QString WarningColour = QStringLiteral("#e65100");
-const QString FailureColour = QStringLiteral("#cc0000");
-
 // "TLS not verified" or the reason of a failure added to the outcome field's text.
 void AddTlsNote(const RequestOutcome& outcome, QString& text, QString& colour) {
     if (!outcome.FailureReason.empty()) {
@@ -49,15 +47,6 @@ void AddTlsNote(const RequestOutcome& outcome, QString& text, QString& colour) {
         text += QStringLiteral(" \u00B7 ") + QLatin1String(TlsNotVerifiedText);
         colour = WarningColour;
     }
-}
-
-// The outcome field's colour for an answer of that status; 0 for none.
-QString StatusColour(int code) {
-    return code == 0    ? FailureColour
-           : code < 300 ? QStringLiteral("#2e7d32")
-           : code < 400 ? QStringLiteral("#1565c0")
-           : code < 500 ? WarningColour
-                        : FailureColour;
 }
 
 } // namespace
@@ -358,14 +347,10 @@ std::pair<QString, QString> AnswerPane::OutcomeSummary(const RequestOutcome& out
                QString::fromStdString(
                    DurationText(std::chrono::milliseconds(SendingSince->elapsed())));
     } else {
-        // "HTTP/1.1 200 OK" shows as "200 OK".
-        const QString statusLine = QString::fromStdString(
-            outcome.Hops.empty() ? std::string() : outcome.Hops.back().StatusLine);
-        const QString status = statusLine.mid(statusLine.indexOf(QLatin1Char(' ')) + 1);
-        text = status + QStringLiteral(" \u00B7 ") +
-               QString::fromStdString(DurationText(outcome.Total)) + QStringLiteral(" \u00B7 ") +
-               QString::fromStdString(SizeText(outcome.BodyBytes));
-        colour = StatusColour(status.left(3).toInt());
+        text = QString::fromStdString(
+            AnswerSummary(outcome.Hops.empty() ? std::string() : outcome.Hops.back().StatusLine,
+                          outcome.Total, outcome.BodyBytes));
+        colour = StatusColour(text.left(3).toInt());
     }
     AddTlsNote(outcome, text, colour);
     return {text, colour};

@@ -1,21 +1,10 @@
 #include "window/historymodel.h"
 
 #include "window/nodepaths.h"
+#include "window/statuscolour.h"
 
 #include <QColor>
 #include <QDateTime>
-
-namespace {
-
-QColor StatusColour(int code) {
-    return code == 0    ? QColor(204, 0, 0)
-           : code < 300 ? QColor(46, 125, 50)
-           : code < 400 ? QColor(21, 101, 192)
-           : code < 500 ? QColor(230, 81, 0)
-                        : QColor(204, 0, 0);
-}
-
-} // namespace
 
 HistoryModel::HistoryModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -40,7 +29,7 @@ QVariant HistoryModel::data(const QModelIndex& index, int role) const {
     }
     const HistorySummary& row = Rows[static_cast<std::size_t>(index.row())];
     if (role == Qt::ForegroundRole && index.column() == StatusColumn) {
-        return StatusColour(row.StatusCode);
+        return QColor(StatusColour(row.StatusCode));
     }
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole) {
         return {};

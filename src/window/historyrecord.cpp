@@ -78,13 +78,7 @@ std::string OutcomeLine(const CapturedAnswer& answer) {
     if (!answer.ErrorText.empty() || answer.Hops.empty()) {
         return std::string("failed \u00B7 ").append(DurationText(answer.Total));
     }
-    // "HTTP/1.1 200 OK" shows as "200 OK".
-    const std::string& statusLine = answer.Hops.back().StatusLine;
-    return statusLine.substr(statusLine.find(' ') + 1)
-        .append(" \u00B7 ")
-        .append(DurationText(answer.Total))
-        .append(" \u00B7 ")
-        .append(SizeText(answer.BodyBytes));
+    return AnswerSummary(answer.Hops.back().StatusLine, answer.Total, answer.BodyBytes);
 }
 
 HistoryEntry MakeHistoryEntry(const CapturedAnswer& answer, const SentRequest& request) {
