@@ -21,6 +21,8 @@ public:
         return std::nullopt;
     }
     std::optional<QString> ChooseFolder(const QString&) override { return std::nullopt; }
+    QStringList ChooseFilesToOpen(const QString&, const QString&) override { return {}; }
+    std::optional<QString> ReviewImport(const ImportReview&) override { return std::nullopt; }
     bool AskAbortAfterError(const QString&, const QString&) override { return false; }
     bool OpenInDesktop(const QUrl&) override { return false; }
     bool MoveToTrash(const QString&) override { return false; }

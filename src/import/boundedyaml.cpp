@@ -4,6 +4,7 @@
 #include "text/failure.h"
 
 #include <map>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -21,12 +22,32 @@ using Json = nlohmann::ordered_json;
 // Collections written by a program use no aliases; a few repeated values are let through.
 constexpr std::size_t MaxRepeatedValues = 100'000;
 
+// The words of a failure's message: YAML's own, or JSON's for a document known as JSON.
+enum class Words { Yaml, Json };
+
+std::string Nested(Words words, std::string_view how) {
+    return std::string("lists and ")
+        .append(words == Words::Json ? "objects" : "mappings")
+        .append(" nested ")
+        .append(how);
+}
+
+std::string RepeatsTooMany(Words words) {
+    const std::string repeats = std::string("its aliases repeat more than ")
+                                    .append(std::to_string(MaxRepeatedValues))
+                                    .append(" values");
+    return words == Words::Json
+               ? std::string("expands to more values than the file holds: ").append(repeats)
+               : repeats;
+}
+
 // Builds the JSON value from the parser's events, without recursion: a stack of the lists and
 // mappings still open. The values the aliases repeat are counted before they are copied, so
 // the work stays bounded however the aliases multiply.
 class JsonBuilder final : public YAML::EventHandler {
 public:
-    explicit JsonBuilder(std::string_view source) : Source(source) {}
+    JsonBuilder(std::string_view source, PlainScalars plainScalars, Words words)
+        : Source(source), Plain(plainScalars), MessageWords(words) {}
 
     Json TakeResult() { return std::move(Root); }
 
@@ -46,8 +67,7 @@ public:
         }
         RepeatedValues += found->second.Size;
         if (RepeatedValues > MaxRepeatedValues) {
-            Fail("its aliases repeat more than " + std::to_string(MaxRepeatedValues) + " values",
-                 mark);
+            Fail(RepeatsTooMany(MessageWords), mark);
         }
         Place(found->second.Value, found->second.Size, 0);
     }
@@ -57,9 +77,8 @@ public:
         if (TakeKey(value)) {
             return;
         }
-        // A quoted "true" is text; only a plain one is the value.
-        const bool truth = tag == "?" && (value == "true" || value == "false");
-        Place(truth ? Json(value == "true") : Json(value), 1, anchor);
+        // "?" marks a plain scalar; a quoted or tagged one is text as written.
+        Place(tag == "?" ? PlainScalarValue(value, Plain) : Json(value), 1, anchor);
     }
 
     void OnSequenceStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t anchor,
@@ -103,11 +122,12 @@ private:
 
     void Open(Json value, YAML::anchor_t anchor, const YAML::Mark& mark) {
         if (ExpectsKey()) {
-            Fail("a mapping key that is a list or a mapping", mark);
+            Fail("a key that is not text", mark);
         }
         if (Stack.size() >= MaxImportNesting) {
-            Fail("lists and mappings nested deeper than " + std::to_string(MaxImportNesting) +
-                     " levels",
+            Fail(Nested(MessageWords, "deeper than ")
+                     .append(std::to_string(MaxImportNesting))
+                     .append(" levels"),
                  mark);
         }
         Stack.push_back({std::move(value), anchor, Values, std::nullopt});
@@ -147,6 +167,8 @@ private:
     }
 
     std::string_view Source;
+    PlainScalars Plain;
+    Words MessageWords;
     Json Root;
     std::vector<OpenValue> Stack;
     std::map<YAML::anchor_t, Anchored> Anchors;
@@ -154,17 +176,19 @@ private:
     std::size_t RepeatedValues = 0;
 };
 
-} // namespace
-
-nlohmann::ordered_json ParseBoundedYaml(std::string_view text, std::string_view source) {
+Json ParseYaml(std::string_view text, std::string_view source, PlainScalars plainScalars,
+               Words words) {
     std::istringstream stream{std::string(text)};
-    JsonBuilder builder(source);
+    JsonBuilder builder(source, plainScalars, words);
     try {
         YAML::Parser parser(stream);
         parser.HandleNextDocument(builder);
     } catch (const YAML::DeepRecursion& error) {
+        // Its own message says only "bad file".
         throw Failure(std::string(source)
-                          .append(": lists and mappings nested too deeply, at line ")
+                          .append(": ")
+                          .append(Nested(words, "too deeply"))
+                          .append(", at line ")
                           .append(std::to_string(error.mark.line + 1)));
     } catch (const YAML::Exception& error) {
         throw Failure(std::string(source)
@@ -176,4 +200,22 @@ nlohmann::ordered_json ParseBoundedYaml(std::string_view text, std::string_view 
         throw Failure(std::string(source).append(" is too large to read"));
     }
     return builder.TakeResult();
+}
+
+} // namespace
+
+nlohmann::ordered_json ParseBoundedYaml(std::string_view text, std::string_view source,
+                                        PlainScalars plainScalars) {
+    return ParseYaml(text, source, plainScalars, Words::Yaml);
+}
+
+nlohmann::ordered_json ParseJsonOrYaml(std::string_view text, std::string_view source) {
+    if (text.starts_with("\xEF\xBB\xBF")) {
+        text.remove_prefix(3);
+    }
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first != std::string_view::npos && (text[first] == '{' || text[first] == '[')) {
+        return ParseBoundedJson(text, source);
+    }
+    return ParseYaml(text, source, PlainScalars::Typed, Words::Json);
 }

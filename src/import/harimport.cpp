@@ -23,16 +23,6 @@ constexpr std::string_view Source = "HAR file";
 constexpr std::array<std::string_view, 4> WrittenBySending = {"Host", "Content-Length",
                                                               "Connection", "Transfer-Encoding"};
 
-bool HasLineBreak(std::string_view text) {
-    return text.find_first_of("\r\n") != std::string_view::npos;
-}
-
-// Whether the media type of a Content-Type value is `type`, parameters and letter case aside.
-bool IsMediaType(std::string_view contentType, std::string_view type) {
-    const std::string_view media = TrimControls(contentType.substr(0, contentType.find(';')));
-    return EqualsIgnoringAsciiCase(media, type);
-}
-
 // The URL's path without its first '/', each further '/' as '-': "users-42" for
 // "https://host/users/42?a=1"; the host when the path is empty.
 std::string PathForName(std::string_view url) {
@@ -69,20 +59,6 @@ struct EntryContext {
 
     void Note(std::string what) const { Notes.push_back({Where, std::move(what)}); }
 };
-
-const RequestFileParts::Header* FindHeader(const RequestFileParts& parts, std::string_view name) {
-    const auto found =
-        std::find_if(parts.Headers.begin(), parts.Headers.end(), [name](const auto& header) {
-            return EqualsIgnoringAsciiCase(header.Name, name);
-        });
-    return found == parts.Headers.end() ? nullptr : &*found;
-}
-
-void RemoveHeader(RequestFileParts& parts, std::string_view name) {
-    std::erase_if(parts.Headers, [name](const auto& header) {
-        return EqualsIgnoringAsciiCase(header.Name, name);
-    });
-}
 
 // Joins names into "a, b" for a note.
 std::string Listed(const std::vector<std::string>& names) {
@@ -128,7 +104,7 @@ void AddCookies(const Json& request, RequestFileParts& parts, const EntryContext
     if (cookies.empty()) {
         return;
     }
-    if (FindHeader(parts, "Cookie") != nullptr) {
+    if (EnabledHeader(parts, "Cookie") != nullptr) {
         entry.Note("cookies: already sent in the Cookie header");
         return;
     }
@@ -175,8 +151,7 @@ void AddFormBody(const Json& params, bool multipart, RequestFileParts& parts,
                                     : MultipartField{TextOf(param, "name"), TextOf(param, "value"),
                                                      false, "", TextOf(param, "contentType")});
         }
-        RemoveHeader(parts, "Content-Type");
-        parts.Headers.push_back({"Content-Type", MultipartContentType()});
+        ReplaceHeaders(parts, "Content-Type", MultipartContentType());
         parts.Body = MultipartBody(formParts);
         entry.Note("request body: multipart form written again from its fields, with a new "
                    "boundary");
@@ -205,7 +180,7 @@ void AddBody(const Json& request, RequestFileParts& parts, const EntryContext& e
     } else {
         parts.Body = text;
     }
-    if (parts.Body.empty() || mimeType.empty() || FindHeader(parts, "Content-Type") != nullptr) {
+    if (parts.Body.empty() || mimeType.empty() || EnabledHeader(parts, "Content-Type") != nullptr) {
         return;
     }
     if (HasLineBreak(mimeType)) {

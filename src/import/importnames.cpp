@@ -62,3 +62,8 @@ std::string UniqueFileName(std::string_view name, std::string_view extension,
     taken.insert(LowerAscii(candidate));
     return candidate;
 }
+
+std::string BaseName(std::string_view path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}

@@ -15,3 +15,7 @@ std::string SafeFileName(std::string_view name, std::string_view fallback = "req
 // on. Names compare ignoring ASCII letter case, as on a file system that does.
 std::string UniqueFileName(std::string_view name, std::string_view extension,
                            std::set<std::string>& taken);
+
+// The last part of a path of either kind of system: "a.png" of "/home/me/a.png" and of
+// "C:\Users\me\a.png".
+std::string BaseName(std::string_view path);

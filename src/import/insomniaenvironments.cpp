@@ -1,6 +1,10 @@
 #include "import/insomniaenvironments.h"
 
+#include "import/insomniafields.h"
 #include "import/insomniatemplates.h"
+#include "import/jsonfields.h"
+
+#include <set>
 
 namespace {
 
@@ -33,7 +37,7 @@ void Flatten(const Json& data, const std::string& prefix, const std::string& whe
     }
 }
 
-Json ObjectOf(const std::vector<std::pair<std::string, Json>>& variables) {
+Json ObjectOfVariables(const std::vector<std::pair<std::string, Json>>& variables) {
     Json object = Json::object();
     for (const auto& [name, value] : variables) {
         object[name] = value;
@@ -57,7 +61,7 @@ void AddInsomniaEnvironments(const InsomniaEnvironment& base,
                              ImportedCollection& collection) {
     Json publicFile = Json::object();
     Json privateFile = Json::object();
-    const Json shared = ObjectOf(InsomniaVariables(
+    const Json shared = ObjectOfVariables(InsomniaVariables(
         base.Data, std::string("environment \"").append(base.Name).append("\""), collection.Notes));
     if (!shared.empty()) {
         (base.Private ? privateFile : publicFile)[subEnvironments.empty() ? base.Name : "$shared"] =
@@ -67,7 +71,7 @@ void AddInsomniaEnvironments(const InsomniaEnvironment& base,
         const std::string where =
             std::string("environment \"").append(environment.Name).append("\"");
         (environment.Private ? privateFile : publicFile)[environment.Name] =
-            ObjectOf(InsomniaVariables(environment.Data, where, collection.Notes));
+            ObjectOfVariables(InsomniaVariables(environment.Data, where, collection.Notes));
         if (environment.Private) {
             collection.Notes.push_back(
                 {where, "private: its values are in the private environment file"});
@@ -75,4 +79,35 @@ void AddInsomniaEnvironments(const InsomniaEnvironment& base,
     }
     collection.PublicEnvironment = publicFile.empty() ? "" : publicFile.dump(2);
     collection.PrivateEnvironment = privateFile.empty() ? "" : privateFile.dump(2);
+}
+
+InsomniaEnvironment InsomniaEnvironmentOf(const Json& environment, std::string_view fallbackName) {
+    const std::string name = TextOf(environment, "name");
+    return {name.empty() ? std::string(fallbackName) : name, ObjectOf(environment, "data"),
+            InsomniaTrue(environment, "isPrivate") ||
+                InsomniaTrue(ObjectOf(environment, "meta"), "isPrivate")};
+}
+
+void AddInsomniaExportEnvironments(const Json& resources, ImportedCollection& collection) {
+    std::set<std::string> environmentIds;
+    for (const Json& resource : resources) {
+        if (TextOf(resource, "_type") == "environment") {
+            environmentIds.insert(TextOf(resource, "_id"));
+        }
+    }
+    InsomniaEnvironment base{"Base Environment", Json::object()};
+    std::vector<InsomniaEnvironment> subEnvironments;
+    for (const Json& resource : resources) {
+        if (TextOf(resource, "_type") != "environment") {
+            continue;
+        }
+        if (environmentIds.contains(TextOf(resource, "parentId"))) {
+            subEnvironments.push_back(InsomniaEnvironmentOf(resource, "Environment"));
+        } else {
+            const InsomniaEnvironment more = InsomniaEnvironmentOf(resource, base.Name);
+            base.Data.update(more.Data);
+            base.Private = base.Private || more.Private;
+        }
+    }
+    AddInsomniaEnvironments(base, subEnvironments, collection);
 }

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -27,3 +28,14 @@ struct InsomniaEnvironment {
 void AddInsomniaEnvironments(const InsomniaEnvironment& base,
                              const std::vector<InsomniaEnvironment>& subEnvironments,
                              ImportedCollection& collection);
+
+// An environment of an export's resources or of a collection file: its name (`fallbackName`
+// when it has none), its "data", and whether it or its "meta" is marked private.
+InsomniaEnvironment InsomniaEnvironmentOf(const nlohmann::ordered_json& environment,
+                                          std::string_view fallbackName);
+
+// The environment files of an export's resources: an "environment" whose parent is another
+// environment is a sub-environment; the others are base environments, merged into one, as
+// several workspaces bring several.
+void AddInsomniaExportEnvironments(const nlohmann::ordered_json& resources,
+                                   ImportedCollection& collection);

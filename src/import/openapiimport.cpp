@@ -1,5 +1,6 @@
 #include "import/openapiimport.h"
 
+#include "import/boundedyaml.h"
 #include "import/importnames.h"
 #include "import/jsonfields.h"
 #include "import/openapibody.h"
@@ -7,7 +8,6 @@
 #include "import/openapisecurity.h"
 #include "import/placeholdername.h"
 #include "import/requestfiletext.h"
-#include "import/structureddocument.h"
 #include "text/asciitext.h"
 #include "text/failure.h"
 

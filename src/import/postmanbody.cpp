@@ -1,5 +1,7 @@
 #include "import/postmanbody.h"
 
+#include "import/importnames.h"
+
 #include <algorithm>
 #include <map>
 #include <string_view>
@@ -7,31 +9,8 @@
 
 namespace {
 
-bool SameLetters(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t at = 0; at < a.size(); ++at) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(a[at]) != lower(b[at])) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// The enabled Content-Type header of the request; null when there is none.
-RequestFileParts::Header* ContentTypeHeader(RequestFileParts& request) {
-    for (RequestFileParts::Header& header : request.Headers) {
-        if (header.Enabled && SameLetters(header.Name, "Content-Type")) {
-            return &header;
-        }
-    }
-    return nullptr;
-}
-
 void SetContentTypeUnlessGiven(RequestFileParts& request, const std::string& type) {
-    if (!type.empty() && ContentTypeHeader(request) == nullptr) {
+    if (!type.empty() && EnabledHeader(request, "Content-Type") == nullptr) {
         request.Headers.push_back({"Content-Type", type});
     }
 }
@@ -57,22 +36,6 @@ void NoteDisabledField(const PostmanJson& field, const std::string& where,
                                 .append("\" left out")});
 }
 
-// The value with each "{{placeholder}}" kept as written and the text around it percent-encoded.
-std::string EncodedAroundPlaceholders(std::string_view text) {
-    std::string encoded;
-    while (!text.empty()) {
-        const std::size_t open = text.find("{{");
-        const std::size_t close = open == std::string_view::npos ? open : text.find("}}", open + 2);
-        if (close == std::string_view::npos) {
-            return encoded.append(PercentEncode(text));
-        }
-        encoded.append(PercentEncode(text.substr(0, open)))
-            .append(text.substr(open, close + 2 - open));
-        text.remove_prefix(close + 2);
-    }
-    return encoded;
-}
-
 std::string UrlEncodedFields(const PostmanJson& fields, const std::string& where,
                              std::vector<ImportNote>& notes) {
     std::string body;
@@ -82,16 +45,11 @@ std::string UrlEncodedFields(const PostmanJson& fields, const std::string& where
             continue;
         }
         body.append(body.empty() ? "" : "&")
-            .append(EncodedAroundPlaceholders(PostmanText(PostmanField(field, "key"))))
+            .append(PercentEncodeOutsidePlaceholders(PostmanText(PostmanField(field, "key"))))
             .append("=")
-            .append(EncodedAroundPlaceholders(PostmanText(PostmanField(field, "value"))));
+            .append(PercentEncodeOutsidePlaceholders(PostmanText(PostmanField(field, "value"))));
     }
     return body;
-}
-
-std::string FileNameOf(std::string_view path) {
-    const std::size_t slash = path.find_last_of("/\\");
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
 void NoteRelativePath(const std::string& path, const std::string& where,
@@ -116,7 +74,7 @@ void AddFileParts(const PostmanJson& field, std::vector<MultipartField>& parts,
         }
         NoteRelativePath(file, where, notes);
         parts.push_back(
-            {name, file, true, FileNameOf(file), PostmanText(PostmanField(field, "contentType"))});
+            {name, file, true, BaseName(file), PostmanText(PostmanField(field, "contentType"))});
         any = true;
     }
     if (!any) {
@@ -146,7 +104,7 @@ std::string FormDataBody(const PostmanJson& fields, const std::string& where,
 // The multipart Content-Type with this file's boundary replaces any the request gives.
 void SetMultipartContentType(RequestFileParts& request, const std::string& where,
                              std::vector<ImportNote>& notes) {
-    if (RequestFileParts::Header* given = ContentTypeHeader(request)) {
+    if (RequestFileParts::Header* given = EnabledHeader(request, "Content-Type")) {
         if (given->Value != MultipartContentType()) {
             notes.push_back({where, std::string("Content-Type \"")
                                         .append(given->Value)

@@ -7,6 +7,7 @@
 #include "import/postmanfields.h"
 #include "import/postmanurl.h"
 #include "import/requestfiletext.h"
+#include "text/asciitext.h"
 #include "text/failure.h"
 
 #include <algorithm>
@@ -203,15 +204,6 @@ void AddHeaders(const PostmanJson& headers, RequestFileParts& parts, const std::
     }
 }
 
-std::string UpperCase(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return text;
-}
-
 // A request item as the text of its .http file.
 std::string RequestText(const PostmanJson& item, const std::string& name, const std::string& where,
                         Inherited level, Reader& reader) {
@@ -228,7 +220,8 @@ std::string RequestText(const PostmanJson& item, const std::string& name, const 
     }
     parts.Name = OnOneLine(name, where, reader.Into.Notes);
     const std::string method = PostmanText(PostmanField(request, "method"));
-    parts.Method = method.empty() ? "GET" : UpperCase(OnOneLine(method, where, reader.Into.Notes));
+    parts.Method =
+        method.empty() ? "GET" : ToUpperAscii(OnOneLine(method, where, reader.Into.Notes));
     const PostmanUrl url = ConvertPostmanUrl(
         request.is_string() ? request : PostmanField(request, "url"), where, reader.Into.Notes);
     parts.Url = url.Url;

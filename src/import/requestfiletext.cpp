@@ -1,5 +1,7 @@
 #include "import/requestfiletext.h"
 
+#include "text/asciitext.h"
+
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -49,6 +51,31 @@ std::string RequestFileText(const RequestFileParts& request) {
         AppendLines(text, "", request.Body);
     }
     return text;
+}
+
+RequestFileParts::Header* EnabledHeader(RequestFileParts& request, std::string_view name) {
+    for (RequestFileParts::Header& header : request.Headers) {
+        if (header.Enabled && EqualsIgnoringAsciiCase(header.Name, name)) {
+            return &header;
+        }
+    }
+    return nullptr;
+}
+
+void ReplaceHeaders(RequestFileParts& request, const std::string& name, const std::string& value) {
+    std::erase_if(request.Headers, [&name](const RequestFileParts::Header& header) {
+        return EqualsIgnoringAsciiCase(header.Name, name);
+    });
+    request.Headers.push_back({name, value});
+}
+
+bool HasLineBreak(std::string_view text) {
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+bool IsMediaType(std::string_view contentType, std::string_view type) {
+    const std::string_view media = TrimControls(contentType.substr(0, contentType.find(';')));
+    return EqualsIgnoringAsciiCase(media, type);
 }
 
 std::string PercentEncode(std::string_view text) {

@@ -29,6 +29,19 @@ struct RequestFileParts {
 // The file's text; lines end in CR LF.
 std::string RequestFileText(const RequestFileParts& request);
 
+// The first switched-on header of that name, letter case aside; null when there is none.
+RequestFileParts::Header* EnabledHeader(RequestFileParts& request, std::string_view name);
+
+// Removes every header of that name, letter case aside, switched on or off, and adds this one
+// at the end.
+void ReplaceHeaders(RequestFileParts& request, const std::string& name, const std::string& value);
+
+// Whether the text holds a CR or LF: it cannot stand on one line of the file.
+bool HasLineBreak(std::string_view text);
+
+// Whether the media type of a Content-Type value is `type`, parameters and letter case aside.
+bool IsMediaType(std::string_view contentType, std::string_view type);
+
 // The text with every byte but RFC 3986's unreserved characters percent-encoded.
 std::string PercentEncode(std::string_view text);
 

@@ -1,13 +1,15 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <optional>
 
-// Every message box, question, input dialog and folder chooser of the window goes
+struct ImportReview;
+
+// Every message box, question, input dialog and file or folder chooser of the window goes
 // through this interface, and so does what it hands to the desktop, so that tests can answer
-// them without a screen. Texts are shown
-// as plain text, never as markup.
+// them without a screen. Texts are shown as plain text, never as markup.
 class DialogSeam {
 public:
     virtual ~DialogSeam() = default;
@@ -31,6 +33,12 @@ public:
                                                     const QString& proposedPath) = 0;
     // Folder chooser; empty when the user cancels.
     virtual std::optional<QString> ChooseFolder(const QString& title) = 0;
+    // File chooser for opening one file or several, offering the given name filters ("JSON
+    // (*.json);;All files (*)"); empty when the user cancels.
+    virtual QStringList ChooseFilesToOpen(const QString& title, const QString& filters) = 0;
+    // Shows what an import will write and what it could not convert; gives the folder to
+    // write into, or nothing when the user cancels.
+    virtual std::optional<QString> ReviewImport(const ImportReview& review) = 0;
     // The box of the general error handler with OK and Abort; true when the user chose Abort.
     virtual bool AskAbortAfterError(const QString& title, const QString& text) = 0;
     // Hands a folder or a page to the desktop (file manager, browser); false when that failed.

@@ -9,6 +9,7 @@
 #include "text/failure.h"
 #include "window/answerpane.h"
 #include "window/appinfo.h"
+#include "window/collectionimport.h"
 #include "window/commandaction.h"
 #include "window/environmentselector.h"
 #include "window/guard.h"
@@ -119,6 +120,7 @@ void MainWindow::BuildCommands() {
         MakeCommand(this, {"view_find_previous", "Find Pre&vious", "Previous match",
                            QKeySequence(QStringLiteral("Shift+F3"))});
     Help = new HelpCommands(*Dialogs, *Settings, ProgramFolder, this);
+    Importer = new CollectionImport(*Dialogs, this);
 
     OnTriggered(Command->OpenFolder, *Dialogs, [this] { ChooseFolder(); });
     OnTriggered(Command->OpenDemoProject, *Dialogs, [this] { OpenDemoProject(false); });
@@ -204,6 +206,8 @@ void MainWindow::BuildMenus() {
     file->addActions({project.NewRestFile, project.NewHttpFile});
     RecentMenu = new RecentFoldersMenu(this);
     file->addMenu(RecentMenu);
+    file->addSeparator();
+    file->addAction(Importer->Action());
     file->addSeparator();
     file->addAction(Command->Exit);
 
@@ -337,6 +341,9 @@ void MainWindow::ConnectPanes() {
     connect(Answer, &AnswerPane::OutcomeChanged, Status, &StatusArea::ShowOutcome);
     connect(Help, &HelpCommands::StatusMessage, Status, &StatusArea::ShowMessage);
     connect(Request->Session(), &ProjectSession::StatusMessage, Status, &StatusArea::ShowMessage);
+    connect(Importer, &CollectionImport::StatusMessage, Status, &StatusArea::ShowMessage);
+    connect(Importer, &CollectionImport::Imported, this,
+            guarded([this](const QString& folder) { ShowImported(folder); }));
     connect(RecentMenu, &RecentFoldersMenu::FolderChosen, this,
             guarded([this](int index) { OpenRecentFolder(index); }));
 }
@@ -431,6 +438,7 @@ void MainWindow::OpenFolder(const QString& folder) {
     Answer->SetProjectFolder(folder);
     Answer->ClearExchange();
     History->SetProjectFolder(folder);
+    Importer->SetProjectFolder(folder);
     Status->ShowOutcome(QString(), QString());
     Project->ShowFolder(folder);
     setWindowTitle(Title + QStringLiteral(" \u2014 ") + folder);
@@ -495,6 +503,18 @@ void MainWindow::ResetDemoProject() {
 void MainWindow::Find() {
     CodeEditor* request = Request->Editor();
     Finder->OpenFor(request->hasFocus() ? request : Answer->ResultView());
+}
+
+void MainWindow::ShowImported(const QString& folder) {
+    const QString project = QDir::cleanPath(QFileInfo(Project->Folder()).absoluteFilePath());
+    if (!Project->Folder().isEmpty() &&
+        (folder == project || folder.startsWith(project + QLatin1Char('/')))) {
+        Project->Reload();
+        Project->ExpandFolders({folder});
+        return;
+    }
+    OpenFolder(folder);
+    RememberRecentFolder(folder);
 }
 
 void MainWindow::SaveSettings() {

@@ -7,6 +7,7 @@
 
 class AnswerPane;
 class AppSettings;
+class CollectionImport;
 class DialogSeam;
 class FindBar;
 class HelpCommands;
@@ -63,6 +64,9 @@ private:
     void OpenDemoProject(bool reset);
     void ResetDemoProject();
     void Find();
+    // Shows the folder an import wrote into: in the tree when it lies in the project,
+    // else as the project.
+    void ShowImported(const QString& folder);
     void SaveSettings();
     // Sends a request of the history again, as a request of no file, with the environment
     // chosen now; one whose credentials the history masked is not sent.
@@ -82,6 +86,7 @@ private:
     RecentFoldersMenu* RecentMenu = nullptr;
     HelpCommands* Help = nullptr;
     HistoryDock* History = nullptr;
+    CollectionImport* Importer = nullptr;
     struct Commands;
     std::unique_ptr<Commands> Command;
     bool Shown = false;

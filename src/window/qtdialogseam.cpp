@@ -1,6 +1,7 @@
 #include "window/qtdialogseam.h"
 
 #include "window/appinfo.h"
+#include "window/importdialog.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -113,6 +114,20 @@ std::optional<QString> QtDialogSeam::ChooseFileToSave(const QString& title,
         return std::nullopt;
     }
     return file;
+}
+
+QStringList QtDialogSeam::ChooseFilesToOpen(const QString& title, const QString& filters) {
+    const auto restore = RestoreFocusAfterDialog(Parent);
+    return QFileDialog::getOpenFileNames(Parent, title, QString(), filters);
+}
+
+std::optional<QString> QtDialogSeam::ReviewImport(const ImportReview& review) {
+    const auto restore = RestoreFocusAfterDialog(Parent);
+    ImportDialog dialog(review, Parent);
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return dialog.Destination();
 }
 
 bool QtDialogSeam::AskAbortAfterError(const QString& title, const QString& text) {

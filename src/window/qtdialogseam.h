@@ -19,6 +19,8 @@ public:
                                       const QString& initialText) override;
     std::optional<QString> AskPassword(const QString& caption, const QString& prompt) override;
     std::optional<QString> ChooseFolder(const QString& title) override;
+    QStringList ChooseFilesToOpen(const QString& title, const QString& filters) override;
+    std::optional<QString> ReviewImport(const ImportReview& review) override;
     std::optional<QString> ChooseFileToSave(const QString& title,
                                             const QString& proposedPath) override;
     bool AskAbortAfterError(const QString& title, const QString& text) override;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "window/dialogseam.h"
+#include "window/importreview.h"
 
 #include <QString>
 #include <deque>
@@ -22,6 +23,8 @@ public:
         Password,
         Folder,
         SaveFile,
+        OpenFiles,
+        ImportReview,
         UncaughtError
     };
     struct Shown {
@@ -38,6 +41,10 @@ public:
     std::deque<std::optional<QString>> PasswordAnswers;
     std::deque<std::optional<QString>> FolderAnswers;
     std::deque<std::optional<QString>> SaveFileAnswers;
+    std::deque<QStringList> OpenFilesAnswers;
+    // The folder to import into; each review shown is kept whole.
+    std::deque<std::optional<QString>> ImportAnswers;
+    std::vector<::ImportReview> Reviews;
     std::deque<bool> AbortAnswers;
     int KillCount = 0;
     // What was handed to the desktop, and whether the desktop takes it.
@@ -77,6 +84,15 @@ public:
                                             const QString& proposedPath) override {
         Log.push_back({Kind::SaveFile, title, {}, proposedPath});
         return Next(SaveFileAnswers, std::optional<QString>());
+    }
+    QStringList ChooseFilesToOpen(const QString& title, const QString& filters) override {
+        Log.push_back({Kind::OpenFiles, title, {}, filters});
+        return Next(OpenFilesAnswers, QStringList());
+    }
+    std::optional<QString> ReviewImport(const ::ImportReview& review) override {
+        Log.push_back({Kind::ImportReview, review.Source, review.Format, review.Destination});
+        Reviews.push_back(review);
+        return Next(ImportAnswers, std::optional<QString>());
     }
     bool AskAbortAfterError(const QString& title, const QString& text) override {
         Log.push_back({Kind::UncaughtError, title, text, {}});

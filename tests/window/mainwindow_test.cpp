@@ -138,7 +138,8 @@ TEST_F(MainWindowTest, HasTheActionsMenusAndToolBarOfTheLayout) {
     EXPECT_EQ(menus, QStringList({"&File", "&View", "&Request", "&Help"}));
     EXPECT_EQ(Captions(Window->menuBar()->actions()[0]->menu()->actions()),
               QStringList({"&Open Folder", "|", "Open &Demo Project", "Re&set Demo Project...", "|",
-                           "&New .rest File", "New .&http File", "Recent &Folders", "|", "&Exit"}));
+                           "&New .rest File", "New .&http File", "Recent &Folders", "|",
+                           "&Import...", "|", "&Exit"}));
     EXPECT_FALSE(Find<QMenu>("recent_folders_menu")->isEnabled());
     EXPECT_EQ(Captions(Find<QMenu>("project_context_menu")->actions()),
               QStringList({"New &Folder", "&New .rest File", "New .&http File", "&Duplicate",
