@@ -1,5 +1,6 @@
 #include "httpfile/dialectrequest.h"
 
+#include "httpfile/signinshorthand.h"
 #include "request/base64.h"
 #include "text/asciitext.h"
 #include "text/failure.h"
@@ -60,6 +61,22 @@ void EncodeBasicCredentials(ParsedRequest& request) {
         return;
     }
     request.Headers.SetHeader("Authorization", "Basic " + Base64(pair));
+}
+
+void TakeSignIn(ParsedRequest& request, RequestOptions& options) {
+    SignInShorthand shorthand = ReadSignInShorthand(request.Headers.Value("Authorization"));
+    if (std::holds_alternative<std::monostate>(shorthand)) {
+        return;
+    }
+    if (const auto* problem = std::get_if<std::string>(&shorthand)) {
+        throw Failure(*problem);
+    }
+    request.Headers.Remove("Authorization");
+    if (auto* digest = std::get_if<DigestCredentials>(&shorthand)) {
+        options.Digest = std::move(*digest);
+    } else {
+        options.Aws = std::move(std::get<AwsSigning>(shorthand));
+    }
 }
 
 void WrapGraphQlQuery(ParsedRequest& request) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "request/parsedrequest.h"
+#include "request/requestoptions.h"
 
 // What a request of a .http file means besides what a .rest file writes, made plain before it
 // is sent. Each step throws Failure with the message the user reads when the request cannot be
@@ -17,6 +18,11 @@ void CompleteUrl(ParsedRequest& request);
 // "Authorization: Basic user:password" or "Basic user password" is sent in Base64; a value
 // already in Base64 has no ":" or blank and is left alone.
 void EncodeBasicCredentials(ParsedRequest& request);
+
+// "Authorization: Digest USER PASSWORD" and "Authorization: AWS KEY_ID SECRET_KEY ...": the
+// sign-in goes from the headers into the options, for the exchange to do; the Digest request
+// goes without an Authorization header until the server asks.
+void TakeSignIn(ParsedRequest& request, RequestOptions& options);
 
 // A GraphQL query (the body, with its variables as JSON after a blank line) goes out as the
 // JSON {"query": ..., "variables": ...} in a POST with Content-Type: application/json.

@@ -2,6 +2,7 @@
 
 #include "environment/variables.h"
 #include "httpfile/commentdirectives.h"
+#include "httpfile/signinshorthand.h"
 #include "text/asciitext.h"
 #include "text/utf8.h"
 
@@ -49,17 +50,18 @@ bool IsGraphQlHeader(std::string_view line) {
            EqualsIgnoringAsciiCase(TrimControls(line.substr(colon + 1)), "GraphQL");
 }
 
-// "Authorization: Digest user password": credentials for a sign-in this program does not do
-// yet. A Digest header written out in full (username="...", response="...") is sent as it is.
-bool IsDigestShorthand(std::string_view line) {
+// The problem with an Authorization line that asks for a sign-in in short but not in full.
+std::optional<std::string> SignInProblem(std::string_view line) {
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos ||
         !EqualsIgnoringAsciiCase(TrimControls(line.substr(0, colon)), "Authorization")) {
-        return false;
+        return std::nullopt;
     }
-    const std::string_view value = TrimControls(line.substr(colon + 1));
-    return value.size() > 7 && EqualsIgnoringAsciiCase(value.substr(0, 7), "Digest ") &&
-           value.find('=') == std::string_view::npos;
+    SignInShorthand shorthand = ReadSignInShorthand(line.substr(colon + 1));
+    if (auto* problem = std::get_if<std::string>(&shorthand)) {
+        return std::move(*problem);
+    }
+    return std::nullopt;
 }
 
 // The request that the lines from one "###" to the next write.
@@ -210,9 +212,8 @@ private:
         }
         if (trimmed.find(':') == std::string_view::npos) {
             Report(number, "a header is written \"Name: value\"");
-        } else if (IsDigestShorthand(trimmed)) {
-            Report(number, "Digest sign-in is not supported yet; write the Authorization "
-                           "header in full or use Basic");
+        } else if (std::optional<std::string> problem = SignInProblem(trimmed)) {
+            Report(number, *problem);
         }
         GraphQl = GraphQl || IsGraphQlHeader(trimmed);
         RequestText.append(line).append("\r\n");

@@ -198,6 +198,7 @@ private:
         }
         ParsedRequest& written = std::get<ParsedRequest>(parsed);
         ParsedRequest sent;
+        RequestOptions options = OptionsFor(request);
         try {
             if (request.BodyFiles.empty()) {
                 JoinFormBodyLines(written);
@@ -214,6 +215,7 @@ private:
             }
             CompleteUrl(sent);
             EncodeBasicCredentials(sent);
+            TakeSignIn(sent, options);
             if (request.GraphQl) {
                 WrapGraphQlQuery(sent);
             }
@@ -223,7 +225,7 @@ private:
         if (Context.Scripts == nullptr) {
             outcome.Notes = NotRunNotes(request);
         }
-        outcome.Parts = ExchangeParsedRequest(sent, ShownUrl(written, sent), OptionsFor(request));
+        outcome.Parts = ExchangeParsedRequest(sent, ShownUrl(written, sent), options);
         if (outcome.Parts.ErrorText.empty()) {
             outcome.StatusCode = OutcomeStatusCode(outcome.Parts);
             TestTheAnswer(request, sent, outcome);

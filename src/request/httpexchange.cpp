@@ -1,7 +1,9 @@
 #include "request/httpexchange.h"
 
+#include "request/awssigning.h"
 #include "request/connectionpool.h"
 #include "request/cookiejar.h"
+#include "request/digestanswer.h"
 #include "request/keepalive.h"
 #include "request/proxy.h"
 #include "request/requestbytes.h"
@@ -356,10 +358,18 @@ ExchangeResponse PerformExchange(const ParsedRequest& request, const RequestOpti
     const std::string* body = request.HasBody ? &request.Body : nullptr;
     std::string cookies;
     std::vector<ExchangeHop> hops;
+    std::optional<DigestAnswer> digest;
+    if (options.Digest) {
+        digest.emplace(*options.Digest);
+    }
 
     for (int redirects = 0;;) {
-        const HeaderList headers =
+        HeaderList headers =
             StepHeaders(chainHeaders, origin, target, body, options.Pool != nullptr);
+        // Keys, like credentials written in the text, are for the request's own server.
+        if (options.Aws && SameOrigin(origin, target)) {
+            SignForAws(*options.Aws, method, target, headers, body);
+        }
         // A Cookie header the request writes goes as written.
         if (options.Cookies != nullptr && !headers.Contains("Cookie")) {
             cookies = options.Cookies->HeaderFor(CookieTargetOf(target),
@@ -374,6 +384,15 @@ ExchangeResponse PerformExchange(const ParsedRequest& request, const RequestOpti
         hop.ResponseHeaders = head.HeaderLines;
         if (options.Cookies != nullptr) {
             KeepCookies(*options.Cookies, head.HeaderLines, target);
+        }
+        if (head.StatusCode == 401 && digest && SameOrigin(origin, target)) {
+            if (std::optional<std::string> answer =
+                    digest->Answer(head.HeaderLines, method, target, body)) {
+                // The challenge's body is left unread, as a redirect's is.
+                KeepTlsSession(route, link);
+                chainHeaders.SetHeader("Authorization", *answer);
+                continue;
+            }
         }
         const std::string_view location = head.HeaderLines.Value("Location");
         if (!options.FollowRedirects || !IsRedirect(head.StatusCode) || location.empty()) {

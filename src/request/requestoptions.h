@@ -1,6 +1,7 @@
 #pragma once
 
 #include "environment/connectionsettings.h"
+#include "request/signinoptions.h"
 
 #include <chrono>
 #include <cstddef>
@@ -50,4 +51,8 @@ struct RequestOptions {
     // another request goes back. Null opens a connection for each hop and closes it after the
     // answer ("Connection: close").
     ConnectionPool* Pool = nullptr;
+    // Sign-in the exchange does for the request's own origin, never for another one a
+    // redirect leads to: the answer to a Digest challenge, or AWS signatures.
+    std::optional<DigestCredentials> Digest = std::nullopt;
+    std::optional<AwsSigning> Aws = std::nullopt;
 };

@@ -192,9 +192,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "Error: {{$nope 1}} is not a known dynamic variable"},
         StopCase{"MissingBodyFile", "POST http://{host}/\n\n--B\n< ./missing.bin\n--B--\n",
                  "Error: Line 4: cannot read the body file \"./missing.bin\""},
-        StopCase{"DigestShorthand", "GET http://{host}/\nAuthorization: Digest user pass\n",
-                 "Error: Line 2: Digest sign-in is not supported yet; write the Authorization "
-                 "header in full or use Basic"},
+        StopCase{"DigestWithoutPassword", "GET http://{host}/\nAuthorization: Digest ann\n",
+                 "Error: Line 2: Digest sign-in is written \"Authorization: Digest USER "
+                 "PASSWORD\""},
+        StopCase{"AwsWithAnUnknownOption",
+                 "GET http://{host}/\nAuthorization: AWS AKID secret colour:red\n",
+                 "Error: Line 2: \"colour:red\" is not an AWS sign-in option; AWS sign-in is "
+                 "written \"Authorization: AWS KEY_ID SECRET_KEY [token:TOKEN] [region:REGION] "
+                 "[service:SERVICE]\""},
         StopCase{"DirectiveOfAnotherTool", "# @proxy http://127.0.0.1:9\nGET http://{host}/\n",
                  "Error: Line 1: \"@proxy\" is not supported here; remove the line to send the "
                  "request without it"},
