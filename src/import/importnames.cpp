@@ -1,5 +1,7 @@
 #include "import/importnames.h"
 
+#include "text/asciitext.h"
+
 #include <string>
 
 namespace {
@@ -31,15 +33,6 @@ std::string_view TrimBlanksAndDots(std::string_view name) {
     return name.substr(first, name.find_last_not_of(" .\t") - first + 1);
 }
 
-std::string LowerAscii(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return text;
-}
-
 } // namespace
 
 std::string SafeFileName(std::string_view name, std::string_view fallback) {
@@ -56,10 +49,10 @@ std::string SafeFileName(std::string_view name, std::string_view fallback) {
 std::string UniqueFileName(std::string_view name, std::string_view extension,
                            std::set<std::string>& taken) {
     std::string candidate = std::string(name).append(extension);
-    for (int number = 2; taken.contains(LowerAscii(candidate)); ++number) {
+    for (int number = 2; taken.contains(ToLowerAscii(candidate)); ++number) {
         candidate = std::string(name).append(" ").append(std::to_string(number)).append(extension);
     }
-    taken.insert(LowerAscii(candidate));
+    taken.insert(ToLowerAscii(candidate));
     return candidate;
 }
 

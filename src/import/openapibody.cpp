@@ -5,6 +5,7 @@
 #include "import/openapiexample.h"
 #include "import/openapireference.h"
 #include "import/requestfiletext.h"
+#include "text/asciitext.h"
 
 #include <iterator>
 #include <optional>
@@ -16,16 +17,9 @@ using Json = nlohmann::ordered_json;
 
 constexpr std::string_view BinaryBodyFile = "./body.bin";
 
-std::string LowerAscii(std::string text) {
-    for (char& c : text) {
-        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    return text;
-}
-
 // "application/json" of "Application/JSON; charset=utf-8".
 std::string Essence(const std::string& mediaType) {
-    std::string essence = LowerAscii(mediaType.substr(0, mediaType.find(';')));
+    std::string essence = ToLowerAscii(mediaType.substr(0, mediaType.find(';')));
     const std::size_t first = essence.find_first_not_of(" \t");
     const std::size_t last = essence.find_last_not_of(" \t");
     return first == std::string::npos ? std::string() : essence.substr(first, last - first + 1);

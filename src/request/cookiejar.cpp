@@ -13,14 +13,6 @@ namespace {
 
 using Clock = std::chrono::system_clock;
 
-std::string LowerAscii(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    });
-    return lower;
-}
-
 // Splits at the first `separator`: the trimmed text before it and after it (none after when
 // the separator is missing).
 std::pair<std::string_view, std::optional<std::string_view>> SplitAt(std::string_view text,
@@ -143,7 +135,7 @@ std::optional<int> MonthOf(std::string_view token) {
     if (token.size() < 3) {
         return std::nullopt;
     }
-    const std::string prefix = LowerAscii(token.substr(0, 3));
+    const std::string prefix = ToLowerAscii(token.substr(0, 3));
     for (std::size_t index = 0; index < Months.size(); ++index) {
         if (prefix == Months[index]) {
             return static_cast<int>(index) + 1;
@@ -226,7 +218,7 @@ void CookieJar::Take(std::string_view setCookie, const CookieTarget& target,
     cookie.Name = std::string(name);
     cookie.Value = std::string(*value);
     cookie.Path = DefaultPath(target.Path);
-    const std::string host = LowerAscii(target.Host);
+    const std::string host = ToLowerAscii(target.Host);
     std::optional<Clock::time_point> fromExpires;
     std::optional<Clock::time_point> fromMaxAge;
     std::string domain;
@@ -247,7 +239,7 @@ void CookieJar::Take(std::string_view setCookie, const CookieTarget& target,
                 fromMaxAge = *seconds <= 0 ? Clock::time_point::min() : AfterSeconds(now, *seconds);
             }
         } else if (EqualsIgnoringAsciiCase(key, "domain") && !text.empty()) {
-            domain = LowerAscii(text.starts_with('.') ? text.substr(1) : text);
+            domain = ToLowerAscii(text.starts_with('.') ? text.substr(1) : text);
         } else if (EqualsIgnoringAsciiCase(key, "path")) {
             cookie.Path = text.starts_with('/') ? std::string(text) : DefaultPath(target.Path);
         } else if (EqualsIgnoringAsciiCase(key, "secure")) {
@@ -292,7 +284,7 @@ void CookieJar::Store(Cookie cookie, Clock::time_point now) {
 }
 
 std::string CookieJar::HeaderFor(const CookieTarget& target, Clock::time_point now) const {
-    const std::string host = LowerAscii(target.Host);
+    const std::string host = ToLowerAscii(target.Host);
     const std::lock_guard<std::mutex> guard(Lock);
     std::vector<const Cookie*> sent;
     for (const Cookie& cookie : Kept) {
@@ -361,7 +353,7 @@ void CookieJar::Read(std::istream& in, Clock::time_point now) {
             continue;
         }
         Cookie cookie;
-        cookie.Domain = LowerAscii(fields[0].starts_with('.') ? fields[0].substr(1) : fields[0]);
+        cookie.Domain = ToLowerAscii(fields[0].starts_with('.') ? fields[0].substr(1) : fields[0]);
         cookie.HostOnly = fields[1] != "TRUE";
         cookie.Path = std::string(fields[2]);
         cookie.Secure = fields[3] == "TRUE";

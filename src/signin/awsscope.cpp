@@ -1,19 +1,11 @@
 #include "signin/awsscope.h"
 
+#include "text/asciitext.h"
+
 #include <optional>
 #include <vector>
 
 namespace {
-
-std::string ToLowerAscii(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return lower;
-}
 
 // The parts between the separators; empty text has one empty part.
 std::vector<std::string_view> Split(std::string_view text, char separator) {

@@ -1,5 +1,6 @@
 #include "signin/sigv4canonical.h"
 
+#include "text/asciitext.h"
 #include "text/hexdigit.h"
 
 #include <algorithm>
@@ -77,16 +78,6 @@ std::string FoldedValue(std::string_view value) {
         folded.push_back(c);
     }
     return folded;
-}
-
-std::string ToLowerAscii(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return lower;
 }
 
 } // namespace

@@ -40,6 +40,14 @@ std::string ToUpperAscii(std::string_view text) {
     return upper;
 }
 
+std::string ToLowerAscii(std::string_view text) {
+    std::string lower(text);
+    std::ranges::transform(lower, lower.begin(), [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    return lower;
+}
+
 std::vector<std::string_view> SplitLines(std::string_view text) {
     std::vector<std::string_view> lines;
     // Most texts end their lines with LF or CR LF: counting LFs sizes the list once.

@@ -20,6 +20,8 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 // Turns the letters a to z into A to Z and leaves every other byte as it is.
 char ToUpperAscii(char c);
 std::string ToUpperAscii(std::string_view text);
+// Turns the letters A to Z into a to z and leaves every other byte as it is.
+std::string ToLowerAscii(std::string_view text);
 
 // Whether text ends with suffix, the letters a to z and A to Z taken as equal.
 bool EndsWithIgnoringAsciiCase(std::string_view text, std::string_view suffix);
