@@ -320,6 +320,19 @@ std::optional<std::string> ReadLookupForm(const Call& call, DynamicForm& form) {
     return std::nullopt;
 }
 
+// $auth.token("id") and $auth.idToken("id"): the id in quotes.
+std::optional<std::string> ReadAuthForm(const Call& call, DynamicForm& form) {
+    form.What = call.Name == "$auth.token" ? Kind::AccessToken : Kind::IdToken;
+    const std::string_view id = InParentheses(call, 1) ? call.Arguments[0] : std::string_view();
+    if (id.size() < 3 || (id.front() != '"' && id.front() != '\'') || id.back() != id.front()) {
+        return std::string("needs the id of a sign-in of the environment: ")
+            .append(call.Name)
+            .append("(\"id\")");
+    }
+    form.Name = std::string(id.substr(1, id.size() - 2));
+    return std::nullopt;
+}
+
 // Reads a form of the two .http dialects into form; why it is wrong if it is: unknown, or
 // with wrong arguments.
 std::optional<std::string> ReadHttpForm(const Call& call, DynamicForm& form) {
@@ -338,6 +351,9 @@ std::optional<std::string> ReadHttpForm(const Call& call, DynamicForm& form) {
     }
     if (name == "$processEnv" || name == "$dotenv" || name.starts_with("$env.")) {
         return ReadLookupForm(call, form);
+    }
+    if (name == "$auth.token" || name == "$auth.idToken") {
+        return ReadAuthForm(call, form);
     }
     // Among them the forms that need an identity provider or an IDE's example server.
     return "is not a known dynamic variable";

@@ -24,7 +24,9 @@ struct DynamicForm {
         Date,
         ProcessEnv,
         Dotenv,
-        ProjectRoot
+        ProjectRoot,
+        AccessToken,
+        IdToken
     };
     enum class DateStyle { Rfc1123, Iso8601, Custom };
 

@@ -1,5 +1,6 @@
 #include "environment/dynamicvariables.h"
 
+#include "environment/authtokens.h"
 #include "environment/dynamicforms.h"
 #include "environment/randomvalues.h"
 #include "environment/variables.h"
@@ -122,6 +123,15 @@ std::string ValueOf(const DynamicForm& form, const VariableContext& context, Dat
             throw Failure(form.Written + " needs a project folder: open one");
         }
         return context.ProjectFolder.string();
+    case Kind::AccessToken:
+    case Kind::IdToken:
+        if (context.Tokens == nullptr) {
+            throw Failure(form.Written + " needs a sign-in under \"Security\" > \"Auth\" > \"" +
+                          form.Name + "\" in the chosen environment");
+        }
+        return context.Tokens->Token(form.Name, form.What == Kind::AccessToken
+                                                    ? AuthTokenSource::Kind::Access
+                                                    : AuthTokenSource::Kind::Id);
     }
     return {};
 }

@@ -17,6 +17,8 @@ constexpr char SharedSection[] = "$shared";
 // Keys of an environment that configure its connections rather than name variables.
 constexpr char SslSection[] = "SSLConfiguration";
 constexpr char ProxyKey[] = "proxy";
+constexpr char SecuritySection[] = "Security";
+constexpr char AuthSection[] = "Auth";
 
 // The connection settings one file gives an environment; later files fill in or override
 // key by key, "$shared" fills in what an environment leaves open.
@@ -104,6 +106,31 @@ std::optional<std::string> SslShapeProblem(const std::string& fileName,
     return std::nullopt;
 }
 
+// "Security" holds "Auth", an object of sign-ins, each an object of settings.
+std::optional<std::string> SecurityShapeProblem(const std::string& fileName,
+                                                const std::string& environment,
+                                                const JsonMember& security) {
+    const std::string where = std::string(SecuritySection) + " of \"" + environment + "\"";
+    if (security.Value.Kind != JsonKind::Object) {
+        return Where(fileName, security.Line) + where + " must be an object";
+    }
+    for (const JsonMember& member : security.Value.Members) {
+        if (member.Name != AuthSection) {
+            continue;
+        }
+        if (member.Value.Kind != JsonKind::Object) {
+            return Where(fileName, member.Line) + where + ": Auth must be an object of sign-ins";
+        }
+        for (const JsonMember& auth : member.Value.Members) {
+            if (auth.Value.Kind != JsonKind::Object) {
+                return Where(fileName, auth.Line) + where + ": Auth \"" + auth.Name +
+                       "\" must be an object of settings";
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 // Checks the shape that keeps a file from being read (an object of objects; SSLConfiguration
 // and proxy as they must be) and names the first offence. A variable's value is the
 // variable's own problem.
@@ -126,6 +153,11 @@ std::optional<std::string> ShapeProblem(const std::string& fileName, const JsonO
             } else if (entry.Name == ProxyKey && entry.Value.Kind != JsonKind::String) {
                 return Where(fileName, entry.Line) + "proxy of \"" + environment.Name +
                        "\" must be a URL";
+            } else if (entry.Name == SecuritySection) {
+                if (std::optional<std::string> problem =
+                        SecurityShapeProblem(fileName, environment.Name, entry)) {
+                    return problem;
+                }
             }
         }
     }
@@ -165,7 +197,34 @@ struct Gathered {
     VariableSet Shared;
     PartialSettings SharedSettings;
     std::map<std::string, PartialSettings> Settings;
+    AuthEntries SharedAuth;
 };
+
+// Adds an environment's sign-ins over those gathered: a setting a later file gives replaces
+// the earlier one of the same sign-in.
+void MergeAuth(AuthEntries& into, const JsonOutline& environment) {
+    for (const JsonMember& entry : environment.Members) {
+        if (entry.Name != SecuritySection) {
+            continue;
+        }
+        for (const JsonMember& section : entry.Value.Members) {
+            if (section.Name != AuthSection) {
+                continue;
+            }
+            for (const JsonMember& auth : section.Value.Members) {
+                JsonOutline& merged = into[auth.Name];
+                merged.Kind = JsonKind::Object;
+                merged.Line = auth.Value.Line;
+                for (const JsonMember& setting : auth.Value.Members) {
+                    std::erase_if(merged.Members, [&](const JsonMember& earlier) {
+                        return earlier.Name == setting.Name;
+                    });
+                    merged.Members.push_back(setting);
+                }
+            }
+        }
+    }
+}
 
 // A later file overrides an earlier one, key by key.
 void MergeSettings(PartialSettings& into, const JsonOutline& environment) {
@@ -186,7 +245,7 @@ struct ValueProblem {
 void Merge(VariableSet& into, const std::string& fileName, const std::string& environment,
            JsonOutline& variables, bool isPrivate, std::vector<ValueProblem>& problems) {
     for (JsonMember& entry : variables.Members) {
-        if (entry.Name == SslSection || entry.Name == ProxyKey) {
+        if (entry.Name == SslSection || entry.Name == ProxyKey || entry.Name == SecuritySection) {
             continue;
         }
         Variable variable{{}, isPrivate, {}};
@@ -231,8 +290,10 @@ void AddFile(Environments& environments, Gathered& gathered, const fs::path& fil
     if (!text) {
         return;
     }
-    // The objects of environments, of variables and SSLConfiguration's are kept.
-    std::variant<JsonOutline, JsonOutlineError> outline = ReadJsonOutline(*text, 3);
+    // The objects of environments, of variables and SSLConfiguration's are kept, and a
+    // sign-in's settings down to their custom parameters ("Security" > "Auth" > id > setting
+    // > parameter > its value and use).
+    std::variant<JsonOutline, JsonOutlineError> outline = ReadJsonOutline(*text, 8);
     if (const auto* error = std::get_if<JsonOutlineError>(&outline)) {
         unread(Where(fileName, error->Line) + "not valid JSON");
         return;
@@ -248,6 +309,7 @@ void AddFile(Environments& environments, Gathered& gathered, const fs::path& fil
         const std::string& name = environment.Name;
         if (name == SharedSection) {
             MergeSettings(gathered.SharedSettings, environment.Value);
+            MergeAuth(gathered.SharedAuth, environment.Value);
             Merge(gathered.Shared, fileName, name, environment.Value, isPrivate, problems);
             continue;
         }
@@ -257,6 +319,7 @@ void AddFile(Environments& environments, Gathered& gathered, const fs::path& fil
             set = environments.Sets.emplace(name, VariableSet()).first;
         }
         MergeSettings(gathered.Settings[name], environment.Value);
+        MergeAuth(environments.Auth[name], environment.Value);
         Merge(set->second, fileName, name, environment.Value, isPrivate, problems);
     }
     // A name the file gives again later takes the later value, and only its problem counts.
@@ -291,6 +354,8 @@ Environments LoadEnvironmentFiles(const std::vector<fs::path>& files) {
         PartialSettings settings = gathered.Settings[name];
         settings.FillIn(gathered.SharedSettings);
         environments.Connections[name] = settings.Settings();
+        AuthEntries& auth = environments.Auth[name];
+        auth.insert(gathered.SharedAuth.begin(), gathered.SharedAuth.end());
     }
     return environments;
 }
@@ -315,7 +380,9 @@ std::variant<ChosenEnvironment, EnvironmentFailure> SelectEnvironment(const Envi
                                   "Environment \"" + name +
                                       "\" is not defined in the environment files"};
     }
-    return ChosenEnvironment{*variables, loaded.ConnectionOf(name)};
+    const auto auth = loaded.Auth.find(name);
+    return ChosenEnvironment{*variables, loaded.ConnectionOf(name),
+                             auth == loaded.Auth.end() ? AuthEntries() : auth->second};
 }
 
 std::variant<ChosenEnvironment, EnvironmentFailure> ReadEnvironment(const fs::path& folder,

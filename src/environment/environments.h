@@ -1,6 +1,7 @@
 #pragma once
 
 #include "environment/connectionsettings.h"
+#include "environment/jsonoutline.h"
 
 #include <filesystem>
 #include <map>
@@ -33,6 +34,12 @@ struct Variable {
 
 using VariableSet = std::map<std::string, Variable>;
 
+// The sign-ins an environment configures under "Security" > "Auth", by their ids, each an
+// object of settings ("Type", "Grant Type", "Token URL", ...) as written, {{variables}} in
+// its values unfilled. A later file, the private one, sets its own settings of an id over
+// those of an earlier one, one by one.
+using AuthEntries = std::map<std::string, JsonOutline>;
+
 struct Environments {
     // Environment names in the order the files give them, the public file's first.
     std::vector<std::string> Names;
@@ -41,6 +48,8 @@ struct Environments {
     // Each environment's connection settings: its "SSLConfiguration" and "proxy", file names
     // as written.
     std::map<std::string, ConnectionSettings> Connections;
+    // Each environment's sign-ins, those of "$shared" merged in.
+    std::map<std::string, AuthEntries> Auth;
     // One line per problem, each starting with the file name and, most of the time, the line:
     // the files that could not be read (their environments are not offered) and, in the files
     // that could, the variables that hold no value that can fill a placeholder.
@@ -68,6 +77,8 @@ struct ChosenEnvironment {
     VariableSet Variables;
     // Its "SSLConfiguration" and "proxy", file names as written (see WithFilesIn).
     ConnectionSettings Connection;
+    // Its sign-ins, "Security" > "Auth".
+    AuthEntries Auth = {};
 };
 
 // Why an environment cannot be sent with; Text is what the user reads.

@@ -9,6 +9,8 @@
 #include <vector>
 
 // What {{...}} placeholders resolve against right before a request is sent.
+class AuthTokenSource;
+
 struct VariableContext {
     // The variables a {{name}} takes its value from: the selected environment's, with a .http
     // file's own variables over them; null when there are none.
@@ -24,6 +26,9 @@ struct VariableContext {
     // and the others in dynamicvariables.h), and an unknown {{$...}} form, or one with wrong
     // arguments, fails instead of staying as written.
     bool HttpFileForms = false;
+    // Gives the tokens of {{$auth.token("id")}} and {{$auth.idToken("id")}} (.http files only);
+    // null when nothing signs in, which fails those placeholders.
+    AuthTokenSource* Tokens = nullptr;
 };
 
 // Where a resolved text goes: a value with a line break would split the URL or a header.

@@ -1,6 +1,7 @@
 // The dynamic variables of .http files: the forms of both dialects and their shapes, dates at
 // a fixed moment in UTC and in local time zones, "%" lookups, random ranges, and unknown forms
 // or wrong arguments failing with the flag and staying as written without it.
+#include "environment/authtokens.h"
 #include "environment/dynamicvariables.h"
 #include "environment/variables.h"
 
@@ -272,6 +273,26 @@ TEST(DynamicVariables, PercentLooksTheNameUpInTheVariables) {
               "environment (or define @nothing in the file)");
     EXPECT_EQ(FailureOf([] { ValueAt("$projectRoot", HttpContext()); }),
               "{{$projectRoot}} needs a project folder: open one");
+}
+
+// A sign-in's tokens come from the source the sender gives; without one, the placeholder says
+// where the sign-in is configured.
+TEST(DynamicVariables, AuthTokensComeFromTheTokenSource) {
+    struct FixedTokens : AuthTokenSource {
+        std::string Token(std::string_view id, Kind kind) override {
+            return std::string(kind == Kind::Access ? "access-" : "id-").append(id);
+        }
+    } tokens;
+    VariableContext context = HttpContext();
+    context.Tokens = &tokens;
+    EXPECT_EQ(ValueAt("$auth.token(\"api\")", context), "access-api");
+    EXPECT_EQ(ValueAt("$auth.idToken('web')", context), "id-web");
+    EXPECT_EQ(FailureOf([] { ValueAt("$auth.token(\"api\")"); }),
+              "{{$auth.token(\"api\")}} needs a sign-in under \"Security\" > \"Auth\" > \"api\" "
+              "in the chosen environment");
+    EXPECT_EQ(FailureOf([&] { ValueAt("$auth.token(api)", context); }),
+              "{{$auth.token(api)}} needs the id of a sign-in of the environment: "
+              "$auth.token(\"id\")");
 }
 
 // The message for each wrong placeholder, the same from sending and from the editor's check.

@@ -330,4 +330,39 @@ TEST(EnvironmentConnections, MistypedSettingsAreReported) {
                                         "file name"}));
 }
 
+TEST(EnvironmentSignIns, SecurityAuthIsReadAsSignInsWithPrivateSettingsOverPublicOnes) {
+    TempFolder project;
+    project.Write(PublicEnvironmentFile, R"({
+        "$shared": {"Security": {"Auth": {"shared": {"Type": "OAuth2"}}}},
+        "dev": {"base": "b", "Security": {"Auth": {"api": {
+            "Type": "OAuth2", "Grant Type": "Client Credentials", "Client Secret": "",
+            "PKCE": {"Code Challenge Method": "Plain"}}}}}
+    })");
+    project.Write(PrivateEnvironmentFile,
+                  R"({"dev": {"Security": {"Auth": {"api": {"Client Secret": "s3cret"}}}}})");
+
+    const Environments environments = LoadEnvironments(project.Path());
+
+    EXPECT_TRUE(environments.Problems.empty());
+    EXPECT_EQ(ValueOf(environments, "dev", "Security"), "<undefined>");
+    const AuthEntries& auth = environments.Auth.at("dev");
+    ASSERT_EQ(auth.size(), 2u);
+    std::map<std::string, std::string> api;
+    for (const JsonMember& setting : auth.at("api").Members) {
+        api[setting.Name] = setting.Value.Kind == JsonKind::Object
+                                ? setting.Value.Members.at(0).Value.Text
+                                : setting.Value.Text;
+    }
+    EXPECT_EQ(api, (std::map<std::string, std::string>{{"Type", "OAuth2"},
+                                                       {"Grant Type", "Client Credentials"},
+                                                       {"Client Secret", "s3cret"},
+                                                       {"PKCE", "Plain"}}));
+    EXPECT_EQ(auth.at("shared").Members.at(0).Value.Text, "OAuth2");
+
+    project.Write(PublicEnvironmentFile, "{\"dev\": {\"Security\": {\"Auth\": {\n\"api\": 1}}}}");
+    EXPECT_EQ(LoadEnvironments(project.Path()).UnreadFiles,
+              (std::vector<std::string>{"http-client.env.json: line 2: Security of \"dev\": Auth "
+                                        "\"api\" must be an object of settings"}));
+}
+
 } // namespace
