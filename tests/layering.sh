@@ -4,7 +4,7 @@
 # the editor and the window use Qt Widgets.
 set -euo pipefail
 src=${1:?usage: layering.sh SRC_FOLDER}
-layers=(text format signin compare environment request curl echo httpfile import script editor workspace settings history window cli)
+layers=(text format signin compare environment request oauth curl echo httpfile import script editor workspace settings history window cli)
 
 failed=0
 for ((own = 0; own < ${#layers[@]}; own++)); do

@@ -13,6 +13,7 @@
 #include "text/asciitext.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -155,6 +156,25 @@ std::optional<std::string> AskPrompts(const HttpFile& file, std::size_t index,
     return std::nullopt;
 }
 
+// A sign-in that needs the user says so on standard error: there is no browser to open from
+// here, nor a window to show a code in.
+SignInHooks TerminalSignInPrompts(std::mutex& terminal) {
+    SignInHooks hooks;
+    hooks.OpenBrowser = [&terminal](const std::string& url) {
+        const std::lock_guard lock(terminal);
+        std::fprintf(stderr, "To sign in, open this address in a browser:\n  %s\n", url.c_str());
+        std::fflush(stderr);
+    };
+    hooks.ShowDevicePrompt = [&terminal](const DevicePrompt& prompt) {
+        const std::lock_guard lock(terminal);
+        std::fprintf(stderr, "To sign in to \"%s\", open %s and enter the code %s\n",
+                     prompt.SignInId.c_str(), prompt.VerificationUri.c_str(),
+                     prompt.UserCode.c_str());
+        std::fflush(stderr);
+    };
+    return hooks;
+}
+
 // Every chosen request of a .http file in order, each result under its "###" line; a failed
 // request leaves the others to run. With the setup's environment error (an environment file
 // could not be read) each request fails with it.
@@ -175,6 +195,11 @@ FileResult SendHttpFile(const PreparedFile& file, unsigned run, RunShared& share
     // the globals their scripts set.
     ConnectionPool pool;
     context.Options.Pool = &pool;
+    if (setup.Environment) {
+        context.SignIns = &setup.Environment->Auth;
+    }
+    context.Tokens = &shared.Tokens;
+    context.SignInPrompts = TerminalSignInPrompts(shared.Terminal);
     const std::unique_ptr<RequestScriptRunner> scripts =
         MakeScriptRunner(ScriptLimits{.Timeout = options.ScriptTimeout});
     context.Scripts = scripts.get();

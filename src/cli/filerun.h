@@ -4,6 +4,7 @@
 #include "cli/runoutput.h"
 #include "cli/sendoptions.h"
 #include "cli/testresults.h"
+#include "oauth/tokenstore.h"
 #include "request/cookiejar.h"
 
 #include <atomic>
@@ -24,6 +25,8 @@ struct RunShared {
     std::atomic<bool> OutputLost = false;
     // One question on the terminal at a time.
     std::mutex Terminal;
+    // The tokens the sign-ins of the run's environments fetched, for the whole run.
+    TokenStore Tokens;
 };
 
 // Sends the chosen requests of `file` in order as run `run` of the set, writing its text to

@@ -6,6 +6,7 @@
 #include "httpfile/dialectrequest.h"
 #include "httpfile/filevariables.h"
 #include "httpfile/jsonpath.h"
+#include "oauth/signintokensource.h"
 #include "request/headerlist.h"
 #include "request/requesttext.h"
 #include "text/asciitext.h"
@@ -20,6 +21,9 @@
 #include <variant>
 
 namespace {
+
+// What a request of no environment, or of one without sign-ins, signs in with.
+const AuthEntries NoSignIns;
 
 // The request text parser names a line of the text it was given ("Error: Header name on
 // line 2 must not ..."); the user mends the line of the file.
@@ -140,6 +144,9 @@ private:
         VariableSet Named;
         VariableContext Variables;
         std::optional<FileVariableResolver> FileVariables;
+        // Gives {{$auth.token("id")}} its token; the requests it sent are shown before the
+        // request's own.
+        std::optional<SignInTokenSource> Tokens;
     };
 
     // Sends the request into `outcome`; the problem, naming its line, when it cannot be sent.
@@ -172,6 +179,13 @@ private:
         }
         filling.Variables = {&filling.Named, Context.EnvironmentName, Context.ProjectFolder};
         filling.Variables.HttpFileForms = true;
+        const RequestOptions options = OptionsFor(request);
+        if (Context.Tokens != nullptr) {
+            filling.Tokens.emplace(
+                Context.EnvironmentName, Context.SignIns != nullptr ? *Context.SignIns : NoSignIns,
+                filling.Variables, options, Context.SignInPrompts, *Context.Tokens);
+            filling.Variables.Tokens = &*filling.Tokens;
+        }
         const auto fillAnswers = [&filling](std::string_view text) {
             return Fill(text, filling.Answers);
         };
@@ -198,7 +212,7 @@ private:
         }
         ParsedRequest& written = std::get<ParsedRequest>(parsed);
         ParsedRequest sent;
-        RequestOptions options = OptionsFor(request);
+        RequestOptions sending = options;
         try {
             if (request.BodyFiles.empty()) {
                 JoinFormBodyLines(written);
@@ -215,7 +229,7 @@ private:
             }
             CompleteUrl(sent);
             EncodeBasicCredentials(sent);
-            TakeSignIn(sent, options);
+            TakeSignIn(sent, sending);
             if (request.GraphQl) {
                 WrapGraphQlQuery(sent);
             }
@@ -225,7 +239,11 @@ private:
         if (Context.Scripts == nullptr) {
             outcome.Notes = NotRunNotes(request);
         }
-        outcome.Parts = ExchangeParsedRequest(sent, ShownUrl(written, sent), options);
+        outcome.Parts = ExchangeParsedRequest(sent, ShownUrl(written, sent), sending);
+        if (filling.Tokens) {
+            const std::vector<ExchangeHop>& signIn = filling.Tokens->Hops();
+            outcome.Parts.Hops.insert(outcome.Parts.Hops.begin(), signIn.begin(), signIn.end());
+        }
         if (outcome.Parts.ErrorText.empty()) {
             outcome.StatusCode = OutcomeStatusCode(outcome.Parts);
             TestTheAnswer(request, sent, outcome);

@@ -3,6 +3,8 @@
 #include "environment/environments.h"
 #include "httpfile/httpfile.h"
 #include "httpfile/requestscripts.h"
+#include "oauth/signinrun.h"
+#include "oauth/tokenstore.h"
 #include "request/requestoptions.h"
 #include "request/requestworker.h"
 
@@ -51,6 +53,12 @@ struct HttpFileSendContext {
     // How every request is sent: its cancel signal, connect timeout, and the environment's TLS
     // settings and proxy. The request's own settings ("# @timeout", ...) change them for it.
     RequestOptions Options;
+    // The selected environment's sign-ins, and where their tokens are kept for the session;
+    // without a store {{$auth.token("id")}} fails, naming the sign-in it needs.
+    const AuthEntries* SignIns = nullptr;
+    TokenStore* Tokens = nullptr;
+    // How a sign-in opens the browser or shows a device code.
+    SignInHooks SignInPrompts = {};
 };
 
 struct HttpFileOutcome {

@@ -85,7 +85,7 @@ VariableContext EnvironmentSelector::Variables() const {
 
 std::variant<EnvironmentForSending, std::string> EnvironmentSelector::ReadForSending() const {
     EnvironmentForSending sending{
-        std::nullopt, Selected().toStdString(), ToPath(ProjectFolder), {}};
+        std::nullopt, Selected().toStdString(), ToPath(ProjectFolder), {}, {}};
     if (sending.Name.empty()) {
         return sending;
     }
@@ -97,5 +97,6 @@ std::variant<EnvironmentForSending, std::string> EnvironmentSelector::ReadForSen
     ChosenEnvironment& chosen = std::get<ChosenEnvironment>(read);
     sending.Named = std::move(chosen.Variables);
     sending.Connection = WithFilesIn(std::move(chosen.Connection), sending.ProjectFolder);
+    sending.SignIns = std::move(chosen.Auth);
     return sending;
 }

@@ -21,6 +21,8 @@ struct EnvironmentForSending {
     std::filesystem::path ProjectFolder;
     // Its files taken relative to the project folder.
     ConnectionSettings Connection;
+    // Its sign-ins, for {{$auth.token("id")}}.
+    AuthEntries SignIns;
 
     VariableContext Variables() const { return {Named ? &*Named : nullptr, Name, ProjectFolder}; }
 };

@@ -116,16 +116,18 @@ HttpFileJob* MakeHttpFileJob(HttpFileJobSetup setup, std::shared_ptr<RunReport> 
         variables.Named != nullptr ? std::make_shared<VariableSet>(*variables.Named) : nullptr;
     auto answers = std::make_shared<const VariableSet>(std::move(setup.Given));
     auto globals = std::make_shared<const VariableSet>(*setup.Globals);
-    const HttpFileSendContext context{
+    HttpFileSendContext context{
         setup.FileFolder, nullptr, variables.EnvironmentName,       variables.ProjectFolder,
         nullptr,          nullptr, {.Connection = setup.Connection}};
+    context.SignInPrompts = std::move(setup.SignInPrompts);
+    auto signIns = std::make_shared<const AuthEntries>(std::move(setup.SignIns));
     report->Planned = setup.Requests.size();
     // The history reads the requests' lines; the job keeps the text for that only then.
     auto text = std::make_shared<const std::string>(setup.HistoryBodyLimit > 0 ? setup.Text
                                                                                : std::string());
     auto run = [file = setup.File, requests = setup.Requests, session = setup.Session, named,
                 answers, globals, context, cookies = setup.Cookies, connections = setup.Connections,
-                report, text,
+                report, text, signIns, tokens = setup.Tokens,
                 historyBodyLimit = setup.HistoryBodyLimit](const CancelSignal& cancel) {
         // A script engine is used on the thread that made it: the job's.
         const std::unique_ptr<RequestScriptRunner> scripts = MakeScriptRunner();
@@ -137,6 +139,8 @@ HttpFileJob* MakeHttpFileJob(HttpFileJobSetup setup, std::shared_ptr<RunReport> 
         sending.Options.Cancel = &cancel;
         sending.Options.Cookies = cookies.get();
         sending.Options.Pool = connections.get();
+        sending.SignIns = signIns.get();
+        sending.Tokens = tokens.get();
         RequestOutcomeParts last;
         for (const std::size_t index : requests) {
             HttpFileOutcome outcome = SendHttpFileRequest(*file, index, *session, sending);

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "environment/connectionsettings.h"
+#include "environment/environments.h"
 #include "environment/variables.h"
 #include "httpfile/httpfile.h"
+#include "oauth/signinrun.h"
+#include "oauth/tokenstore.h"
 #include "request/requestjob.h"
 #include "window/runreport.h"
 
@@ -53,6 +56,10 @@ struct HttpFileJobSetup {
     // Each request's answer is taken for the history, its body up to this many bytes; none is
     // taken when it is 0.
     std::size_t HistoryBodyLimit = 0;
+    // The environment's sign-ins, the session's tokens, and how a sign-in asks the user.
+    AuthEntries SignIns = {};
+    std::shared_ptr<TokenStore> Tokens = nullptr;
+    SignInHooks SignInPrompts = {};
 };
 
 // A job of a .http file: its answer is the last request's, and its report tells how every

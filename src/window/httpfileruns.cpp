@@ -2,11 +2,15 @@
 
 #include "httpfile/httpfile.h"
 #include "httpfile/httpfilesession.h"
+#include "oauth/signinrun.h"
+#include "window/dialogseam.h"
 #include "window/httpfilejob.h"
 #include "window/nodepaths.h"
 #include "window/projectsession.h"
 #include "window/runreport.h"
 
+#include <QPointer>
+#include <QUrl>
 #include <numeric>
 
 HttpFileRuns::HttpFileRuns(DialogSeam& dialogs, ProjectSession& session, QObject* parent)
@@ -14,7 +18,7 @@ HttpFileRuns::HttpFileRuns(DialogSeam& dialogs, ProjectSession& session, QObject
 
 HttpFileJob* HttpFileRuns::MakeJob(const QString& file, std::string text,
                                    std::optional<int> caretLine, const VariableContext& variables,
-                                   const ConnectionSettings& connection,
+                                   const AuthEntries& signIns, const ConnectionSettings& connection,
                                    std::size_t historyBodyLimit) {
     auto httpFile = std::make_shared<const HttpFile>(ParseHttpFile(text));
     std::vector<std::size_t> requests;
@@ -48,8 +52,41 @@ HttpFileJob* HttpFileRuns::MakeJob(const QString& file, std::string text,
     return MakeHttpFileJob({std::move(text), std::move(httpFile), std::move(requests), session,
                             ToPath(file).parent_path(), variables, std::move(*given),
                             Session.ScriptGlobals(), connection, Session.Cookies(),
-                            Session.Connections(), historyBodyLimit},
+                            Session.Connections(), historyBodyLimit, signIns, Session.Tokens(),
+                            SignInPrompts()},
                            std::move(report));
+}
+
+SignInHooks HttpFileRuns::SignInPrompts() {
+    SignInHooks hooks;
+    QPointer<HttpFileRuns> runs(this);
+    hooks.OpenBrowser = [runs](const std::string& url) {
+        QMetaObject::invokeMethod(runs, [runs, url] {
+            // The address comes from the environment file: only a web page is opened, never
+            // a file or a program's link.
+            const QUrl page(QString::fromStdString(url));
+            const bool web =
+                page.scheme() == QLatin1String("https") || page.scheme() == QLatin1String("http");
+            if (runs && !(web && runs->Dialogs.OpenInDesktop(page))) {
+                runs->Dialogs.ShowMessage(
+                    QStringLiteral("No browser could be opened. To sign in, open this "
+                                   "address:\r\n") +
+                    QString::fromStdString(url));
+            }
+        });
+    };
+    hooks.ShowDevicePrompt = [runs](const DevicePrompt& prompt) {
+        QMetaObject::invokeMethod(runs, [runs, prompt] {
+            if (runs) {
+                runs->Dialogs.ShowMessage(QString::fromStdString(
+                    "To sign in to \"" + prompt.SignInId + "\", open " + prompt.VerificationUri +
+                    " and enter the code " + prompt.UserCode +
+                    ". The request goes on once you "
+                    "have signed in."));
+            }
+        });
+    };
+    return hooks;
 }
 
 void HttpFileRuns::Finish(const HttpFileJob& job) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "environment/connectionsettings.h"
+#include "environment/environments.h"
 #include "environment/variables.h"
 #include "window/runreport.h"
 
@@ -14,6 +15,7 @@
 class DialogSeam;
 class HttpFileJob;
 class HttpFileSession;
+struct SignInHooks;
 class ProjectSession;
 
 // The sends of the requests of .http files: the request under the caret, or every request of
@@ -31,8 +33,8 @@ public:
     // Each request's answer is taken for the history up to historyBodyLimit bytes of body, or
     // not at all when it is 0.
     HttpFileJob* MakeJob(const QString& file, std::string text, std::optional<int> caretLine,
-                         const VariableContext& variables, const ConnectionSettings& connection,
-                         std::size_t historyBodyLimit);
+                         const VariableContext& variables, const AuthEntries& signIns,
+                         const ConnectionSettings& connection, std::size_t historyBodyLimit);
     void Finish(const HttpFileJob& job);
 
 signals:
@@ -41,6 +43,10 @@ signals:
     void RunReported(const RunReport& report);
 
 private:
+    // How the sign-ins of a job, on its thread, open the browser and show a device code: on
+    // the window's thread.
+    SignInHooks SignInPrompts();
+
     DialogSeam& Dialogs;
     ProjectSession& Session;
     // The named answers of each file, for requests chained to them.

@@ -221,11 +221,13 @@ void MainWindow::BuildMenus() {
                       history.MaskSecrets});
     view->addSeparator();
     const ProjectSession::Commands& session = Request->Session()->Actions();
-    view->addActions({session.ListCookies, session.ClearCookies, session.ShowScriptGlobals});
+    view->addActions(
+        {session.ListCookies, session.ClearCookies, session.ShowScriptGlobals, session.ShowTokens});
     view->addSeparator();
     view->addActions({Command->Find, Command->FindNext, Command->FindPrevious});
     view->addSeparator();
-    view->addActions({request.EditEnvironments, request.EditPrivateEnvironments});
+    view->addActions(
+        {request.EditEnvironments, request.EditPrivateEnvironments, request.InsertSignInTemplate});
 
     QMenu* requestMenu = menuBar()->addMenu(QStringLiteral("&Request"));
     requestMenu->addActions(

@@ -1,11 +1,13 @@
 #include "window/projectsession.h"
 
+#include "oauth/tokenstore.h"
 #include "request/connectionpool.h"
 #include "request/cookiejar.h"
 #include "window/commandaction.h"
 #include "window/dialogseam.h"
 #include "window/guard.h"
 #include "window/scriptglobalsdialog.h"
+#include "window/tokensdialog.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -15,7 +17,7 @@
 ProjectSession::ProjectSession(DialogSeam& dialogs, QWidget* owner)
     : QObject(owner), Dialogs(dialogs), Jar(std::make_shared<CookieJar>()),
       Pool(std::make_shared<ConnectionPool>()), Globals(std::make_shared<VariableSet>()),
-      Owner(owner) {
+      SignInTokens(std::make_shared<TokenStore>()), Owner(owner) {
     Command.ListCookies = MakeCommand(
         owner, {"view_cookies", "Coo&kies...", "List the cookies servers set in this project"});
     Command.ClearCookies = MakeCommand(owner, {"view_clear_cookies", "Clear Cookie&s",
@@ -28,7 +30,11 @@ ProjectSession::ProjectSession(DialogSeam& dialogs, QWidget* owner)
         Jar->Clear();
         emit StatusMessage(QStringLiteral("Cookies cleared"));
     });
+    Command.ShowTokens = MakeCommand(
+        owner, {"view_tokens", "Sign-in &Tokens...",
+                "List the tokens the sign-ins of this window fetched, and forget them"});
     OnTriggered(Command.ShowScriptGlobals, Dialogs, [this] { ShowScriptGlobals(); });
+    OnTriggered(Command.ShowTokens, Dialogs, [this] { ShowTokens(); });
     // Connections left open wait for a request of the project no longer than the idle limit.
     IdleCheck = new QTimer(this);
     IdleCheck->setInterval(DefaultIdleLimit);
@@ -74,6 +80,16 @@ void ProjectSession::ShowScriptGlobals() {
     GlobalsDialog->show();
     GlobalsDialog->raise();
     GlobalsDialog->activateWindow();
+}
+
+void ProjectSession::ShowTokens() {
+    if (TokenList == nullptr) {
+        TokenList = new TokensDialog(SignInTokens, Owner);
+    }
+    TokenList->ShowTokens();
+    TokenList->show();
+    TokenList->raise();
+    TokenList->activateWindow();
 }
 
 void ProjectSession::ListCookies() {

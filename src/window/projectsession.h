@@ -14,6 +14,8 @@ class QAction;
 class QTimer;
 class QWidget;
 class ScriptGlobalsDialog;
+class TokenStore;
+class TokensDialog;
 
 // What the requests of one project keep between them while the user works in it: the cookies
 // servers set, which every request sends back, the connections the requests of .http files
@@ -31,6 +33,7 @@ public:
         QAction* ListCookies;
         QAction* ClearCookies;
         QAction* ShowScriptGlobals;
+        QAction* ShowTokens;
     };
     const Commands& Actions() const { return Command; }
 
@@ -39,6 +42,9 @@ public:
     std::shared_ptr<ConnectionPool> Connections() const { return Pool; }
     // What client.global.set left; a run starts with a copy and hands back what it leaves.
     std::shared_ptr<VariableSet> ScriptGlobals() const { return Globals; }
+    // The tokens the sign-ins fetched: kept for the window's session, across projects, since
+    // they belong to an environment's sign-in rather than to a folder.
+    std::shared_ptr<TokenStore> Tokens() const { return SignInTokens; }
     // Writes what a run left into the globals it started with; a project opened since keeps
     // its own.
     void KeepScriptGlobals(const std::shared_ptr<VariableSet>& into, VariableSet globals);
@@ -56,14 +62,17 @@ signals:
 private:
     void ListCookies();
     void ShowScriptGlobals();
+    void ShowTokens();
 
     DialogSeam& Dialogs;
     Commands Command{};
     std::shared_ptr<CookieJar> Jar;
     std::shared_ptr<ConnectionPool> Pool;
     std::shared_ptr<VariableSet> Globals;
+    std::shared_ptr<TokenStore> SignInTokens;
     QTimer* IdleCheck = nullptr;
     QWidget* Owner;
     // The globals' dialog while it is open.
     QPointer<ScriptGlobalsDialog> GlobalsDialog;
+    QPointer<TokensDialog> TokenList;
 };

@@ -5,6 +5,7 @@
 #include "editor/highlighterlexer.h"
 #include "editor/requesthighlighter.h"
 #include "environment/environments.h"
+#include "environment/signintemplate.h"
 #include "httpfile/httpfile.h"
 #include "request/requestjob.h"
 #include "request/requesttext.h"
@@ -74,6 +75,10 @@ void RequestPane::BuildCommands() {
         MakeCommand(this, {"environments_edit_private", "Edit &Private Environments",
                            "Open the private environment file, kept out of version control"});
 
+    Command.InsertSignInTemplate =
+        MakeCommand(this, {"environments_insert_signin", "Add Sign-&in to Environment",
+                           "Add an OAuth 2.0 sign-in to fill in to the chosen environment"});
+
     OnTriggered(Command.Send, Dialogs, [this] { Send(false); });
     OnTriggered(Command.RunAll, Dialogs, [this] { Send(true); });
     OnTriggered(Command.Cancel, Dialogs, [this] { Cancel(); });
@@ -82,6 +87,7 @@ void RequestPane::BuildCommands() {
                 [this] { PasteCurl(QGuiApplication::clipboard()->text()); });
     OnTriggered(Command.EditEnvironments, Dialogs, [this] { EditEnvironmentFile(false); });
     OnTriggered(Command.EditPrivateEnvironments, Dialogs, [this] { EditEnvironmentFile(true); });
+    OnTriggered(Command.InsertSignInTemplate, Dialogs, [this] { InsertSignInTemplate(); });
 }
 
 void RequestPane::BuildEditor() {
@@ -180,7 +186,7 @@ void RequestPane::Send(bool allRequests) {
         RequestEditor->getCursorPosition(&line, &index);
         job = Runs->MakeJob(CurrentFile, std::move(text),
                             allRequests ? std::nullopt : std::optional<int>(line),
-                            sending.Variables(), *connection, HistoryBodyLimit);
+                            sending.Variables(), sending.SignIns, *connection, HistoryBodyLimit);
     } else if (!allRequests) {
         const VariableSet named = KeptSession->WithScriptGlobals(sending.Variables().Named);
         VariableContext variables = sending.Variables();
@@ -460,6 +466,26 @@ void RequestPane::EditEnvironmentFile(bool isPrivate) {
         ReloadEnvironments();
     }
     Open(path);
+}
+
+void RequestPane::InsertSignInTemplate() {
+    const QString environment = Selector->Selected();
+    if (ProjectFolder.isEmpty() || environment.isEmpty()) {
+        Dialogs.ShowMessage(QStringLiteral("Choose the environment the sign-in is for."));
+        return;
+    }
+    EditEnvironmentFile(false);
+    const std::variant<TextInsertion, std::string> insertion =
+        SignInTemplateFor(RequestEditor->TextBytes(), environment.toStdString());
+    if (const auto* problem = std::get_if<std::string>(&insertion)) {
+        Dialogs.ShowMessage(QString::fromStdString(*problem));
+        return;
+    }
+    const TextInsertion& added = std::get<TextInsertion>(insertion);
+    RequestEditor->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, added.At, added.Text.c_str());
+    RequestEditor->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, added.At + added.Text.size());
+    emit StatusMessage(QStringLiteral("Sign-in \"auth-id\" added to \"") + environment +
+                       QStringLiteral("\": fill in its settings and rename it"));
 }
 
 void RequestPane::CopyAsCurl() {

@@ -48,6 +48,7 @@ public:
         QAction* PasteCurl;
         QAction* EditEnvironments;
         QAction* EditPrivateEnvironments;
+        QAction* InsertSignInTemplate;
     };
     const Commands& Actions() const { return Command; }
     CodeEditor* Editor() const { return RequestEditor; }
@@ -135,6 +136,8 @@ private:
     void AskToDiscardUnsavedText(const QString& file);
     // Opens an environment file in the editor, creating it with an example first.
     void EditEnvironmentFile(bool isPrivate);
+    // Opens the environment file with a sign-in to fill in added to the chosen environment.
+    void InsertSignInTemplate();
 
     void CopyAsCurl();
     // A curl command becomes the request text, as an edit that Ctrl+Z takes back.

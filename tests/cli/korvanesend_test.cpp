@@ -355,6 +355,34 @@ TEST_F(KorvaneSendTest, EnvironmentsFillInVariablesFoundFromTheRequestsFolderUp)
     EXPECT_EQ(server.StopAndCountConnections(), 1u);
 }
 
+TEST_F(KorvaneSendTest, AnOAuthSignInOfTheEnvironmentFetchesItsTokenOnceForTheRun) {
+    LoopbackServer server({OkAnswer(R"({"access_token": "T0K", "expires_in": 3600})"),
+                           OkAnswer("one"), OkAnswer("two")});
+    Temp.Write("project/http-client.env.json",
+               WithHost(R"({"dev": {"Security": {"Auth": {"api": {"Type": "OAuth2",
+                            "Grant Type": "Client Credentials", "Client ID": "korvane",
+                            "Token URL": "http://{host}/token"}}}}})",
+                        server));
+    Temp.Write("project/http-client.private.env.json",
+               R"({"dev": {"Security": {"Auth": {"api": {"Client Secret": "s3cret"}}}}})");
+    const std::string file =
+        Temp.Write("project/api.http", WithHost("GET http://{host}/1\nAuthorization: Bearer "
+                                                "{{$auth.token(\"api\")}}\n###\nGET "
+                                                "http://{host}/2\nAuthorization: Bearer "
+                                                "{{$auth.token(\"api\")}}\n",
+                                                server))
+            .string();
+
+    const Finished sent = Run({"--env", "dev", file});
+
+    EXPECT_EQ(sent.ExitStatus, 0) << sent.Out << sent.Err;
+    EXPECT_NE(server.Request(0).find("POST /token HTTP/1.1\r\n"), std::string::npos);
+    EXPECT_NE(server.Request(1).find("Authorization: Bearer T0K\r\n"), std::string::npos);
+    EXPECT_NE(server.Request(2).find("Authorization: Bearer T0K\r\n"), std::string::npos);
+    EXPECT_EQ(sent.Out.find("T0K"), std::string::npos);
+    EXPECT_EQ(sent.Err.find("s3cret"), std::string::npos);
+}
+
 TEST_F(KorvaneSendTest, ABrokenEnvironmentFileFailsEveryRequestNamingItsLine) {
     LoopbackServer server({OkAnswer("ok"), OkAnswer("ok")});
     Temp.Write("project/http-client.env.json",

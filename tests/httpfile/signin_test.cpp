@@ -3,6 +3,8 @@
 // the wire. The signing itself is checked against published vectors in tests/signin.
 #include "httpfile/httpfilesession.h"
 
+#include "environment/environments.h"
+#include "oauth/tokenstore.h"
 #include "signin/hashes.h"
 #include "signin/sigv4signer.h"
 #include "support/loopbackanswers.h"
@@ -205,6 +207,56 @@ TEST(AwsSignIn, AHostThatNamesNoRegionAsksForOne) {
         Send("GET http://{host}/\nAuthorization: AWS AKID secret\n", server);
     EXPECT_NE(outcome.Parts.ErrorText.find("write region: and service:"), std::string::npos)
         << outcome.Parts.ErrorText;
+    EXPECT_EQ(server.StopAndCountConnections(), 0u);
+}
+
+// An OAuth sign-in of the environment fills {{$auth.token("id")}}: the token request goes first
+// and shows as the exchange's first hop, and the session's store keeps the token for the next.
+TEST(OAuthSignIn, TheTokenIsFetchedOnceAndTheTokenRequestShowsAsTheFirstHop) {
+    TempFolder folder;
+    LoopbackServer server(
+        {OkAnswer(R"({"access_token": "T0K", "token_type": "Bearer", "expires_in": 3600})",
+                  "Content-Type: application/json\r\n"),
+         OkAnswer("first"), OkAnswer("second")});
+    folder.Write("http-client.env.json",
+                 WithHost(R"({"dev": {"authBase": "http://{host}", "Security": {"Auth": {"api": {
+                     "Type": "OAuth2", "Grant Type": "Client Credentials",
+                     "Token URL": "{{authBase}}/token", "Client ID": "korvane",
+                     "Client Secret": "s3cret"}}}}})",
+                          server));
+    const std::variant<ChosenEnvironment, EnvironmentFailure> chosen =
+        ReadEnvironment(folder.Path(), "dev");
+    const ChosenEnvironment& dev = std::get<ChosenEnvironment>(chosen);
+    const HttpFile file = ParseHttpFile(WithHost(
+        "GET http://{host}/api\nAuthorization: Bearer {{$auth.token(\"api\")}}\n", server));
+    HttpFileSession session;
+    TokenStore tokens;
+    HttpFileSendContext context{folder.Path(), &dev.Variables, "dev", folder.Path(),
+                                nullptr,       nullptr,        {}};
+    context.SignIns = &dev.Auth;
+    context.Tokens = &tokens;
+
+    const HttpFileOutcome first = SendHttpFileRequest(file, 0, session, context);
+    const HttpFileOutcome second = SendHttpFileRequest(file, 0, session, context);
+
+    ASSERT_EQ(first.Parts.ErrorText, "");
+    EXPECT_EQ(second.StatusCode, 200);
+    EXPECT_NE(server.Request(0).find("grant_type=client_credentials"), std::string::npos);
+    EXPECT_EQ(HeaderValue(server.Request(1), "Authorization"), "Bearer T0K");
+    EXPECT_EQ(HeaderValue(server.Request(2), "Authorization"), "Bearer T0K");
+    ASSERT_EQ(first.Parts.Hops.size(), 2u);
+    EXPECT_TRUE(first.Parts.Hops[0].RequestHead.starts_with("POST /token HTTP/1.1\r\n"));
+    EXPECT_EQ(first.Parts.Hops[0].RequestHead.find("s3cret"), std::string::npos);
+    EXPECT_EQ(second.Parts.Hops.size(), 1u);
+}
+
+TEST(OAuthSignIn, WithoutASignInTheTokenPlaceholderSaysWhatIsMissing) {
+    LoopbackServer server({OkAnswer("")});
+    const HttpFileOutcome outcome =
+        Send("GET http://{host}/\nAuthorization: Bearer {{$auth.token(\"api\")}}\n", server);
+    EXPECT_EQ(outcome.Parts.ErrorText,
+              "Error: {{$auth.token(\"api\")}} needs a sign-in under \"Security\" > \"Auth\" > "
+              "\"api\" in the chosen environment");
     EXPECT_EQ(server.StopAndCountConnections(), 0u);
 }
 

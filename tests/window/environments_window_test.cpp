@@ -1,9 +1,11 @@
 // The environment selector, its memory per project, the environment files opened from the
 // window and what a {{variable}} shows under the pointer.
+#include "oauth/tokenstore.h"
 #include "request/requestworker.h"
 #include "support/loopbackserver.h"
 #include "window/placeholdermarks.h"
 #include "window/projectwindow.h"
+#include "window/tokensdialog.h"
 
 #include <QDeadlineTimer>
 
@@ -11,6 +13,8 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPushButton>
+#include <QTreeWidget>
 
 namespace fs = std::filesystem;
 
@@ -188,6 +192,55 @@ TEST_F(EnvironmentsWindowTest, TheLocalEchoServiceAnswersUntilItIsSwitchedOff) {
     Action("help_local_echo_service")->trigger();
     EXPECT_FALSE(Action("help_local_echo_service")->isChecked());
     EXPECT_EQ(ExecuteRequest("GET " + url + "get").ErrorText.rfind("Error: Connect to", 0), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EnvironmentsWindowTest, AddSignInPutsATemplateIntoTheChosenEnvironment) {
+    Project.Write("http-client.env.json",
+                  "{\r\n  \"dev\": {\r\n    \"host\": \"a\"\r\n  }\r\n}\r\n");
+    OpenProject();
+    QAction* addSignIn = Action("environments_insert_signin");
+    addSignIn->trigger();
+    EXPECT_EQ(Dialogs.Texts(ScriptedDialogs::Kind::Message),
+              std::vector<QString>{"Choose the environment the sign-in is for."});
+
+    Environments()->setCurrentIndex(1);
+    addSignIn->trigger();
+    Requests().Save();
+    EXPECT_TRUE(Requests().Path().endsWith("http-client.env.json"));
+    const ::Environments saved = LoadEnvironments(Project.Path());
+    EXPECT_TRUE(saved.Problems.empty());
+    EXPECT_TRUE(saved.Auth.at("dev").contains("auth-id"));
+}
+
+TEST(TokensDialogTest, ListsHeldSignInsWithoutTheirTokensAndForgetsThem) {
+    auto store = std::make_shared<TokenStore>();
+    const auto now = std::chrono::system_clock::now();
+    for (const char* id : {"api", "web"}) {
+        store->Obtain({"dev", id, "settings"}, "Client Credentials", now, [](const TokenSet*) {
+            TokenSet tokens;
+            tokens.AccessToken = "secret-token";
+            return tokens;
+        });
+    }
+    TokensDialog dialog(store, nullptr);
+    QTreeWidget* list = dialog.List();
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_EQ(list->topLevelItem(0)->text(0), "api");
+    EXPECT_EQ(list->topLevelItem(0)->text(2), "Client Credentials");
+    for (int column = 0; column < list->columnCount(); ++column) {
+        EXPECT_NE(list->topLevelItem(0)->text(column), "secret-token");
+    }
+    list->topLevelItem(0)->setSelected(true);
+    dialog.findChild<QPushButton*>("tokens_forget")->click();
+    ASSERT_EQ(store->List().size(), 1u);
+    EXPECT_EQ(store->List().front().Id, "web");
+    dialog.findChild<QPushButton*>("tokens_forget_all")->click();
+    EXPECT_TRUE(store->List().empty());
+    EXPECT_EQ(list->topLevelItemCount(), 0);
 }
 
 } // namespace
