@@ -6,6 +6,7 @@
 #include "request/url.h"
 #include "text/asciitext.h"
 #include "text/hexdigit.h"
+#include "text/percentencoding.h"
 #include "text/utf8.h"
 
 #include <algorithm>
@@ -343,33 +344,6 @@ bool TakesValue(Kind kind) {
     return kind != Kind::Get && kind != Kind::Head && kind != Kind::Drop;
 }
 
-void AppendPercentEncoded(std::string& text, char c) {
-    static constexpr std::string_view Hex = "0123456789ABCDEF";
-    const auto byte = static_cast<unsigned char>(c);
-    text.append({'%', Hex[byte >> 4], Hex[byte & 0x0F]});
-}
-
-bool IsUnreserved(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_' ||
-           c == '~';
-}
-
-// As curl encodes --data-urlencode: letters, digits and -._~ stay, a blank becomes "+", every
-// other byte %XX.
-std::string FormEncoded(std::string_view text) {
-    std::string encoded;
-    for (const char c : text) {
-        if (IsUnreserved(c)) {
-            encoded.push_back(c);
-        } else if (c == ' ') {
-            encoded.push_back('+');
-        } else {
-            AppendPercentEncoded(encoded, c);
-        }
-    }
-    return encoded;
-}
-
 // Data as a URL's query may hold it: what RFC 3986 allows there and %XX triplets stay, every
 // other byte (a blank, a quote, "#", a "%" of no triplet, bytes beyond ASCII) becomes %XX.
 std::string QueryEncoded(std::string_view text) {
@@ -379,7 +353,7 @@ std::string QueryEncoded(std::string_view text) {
         const char c = text[at];
         const bool triplet = c == '%' && at + 2 < text.size() && HexDigitValue(text[at + 1]) >= 0 &&
                              HexDigitValue(text[at + 2]) >= 0;
-        if (IsUnreserved(c) || Allowed.find(c) != std::string_view::npos || triplet) {
+        if (IsUnreservedUrlByte(c) || Allowed.find(c) != std::string_view::npos || triplet) {
             encoded.push_back(c);
         } else {
             AppendPercentEncoded(encoded, c);

@@ -1,7 +1,7 @@
 #include "echo/echorequest.h"
 
 #include "text/asciitext.h"
-#include "text/hexdigit.h"
+#include "text/percentencoding.h"
 
 #include <algorithm>
 
@@ -198,23 +198,6 @@ EchoHead ParseRequestHead(std::string_view head, std::size_t maxBody, EchoReques
     return result;
 }
 
-std::string PercentDecode(std::string_view text, bool plusIsSpace) {
-    std::string decoded;
-    decoded.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '%' && i + 2 < text.size() && HexDigitValue(text[i + 1]) >= 0 &&
-            HexDigitValue(text[i + 2]) >= 0) {
-            decoded.push_back(
-                static_cast<char>(HexDigitValue(text[i + 1]) * 16 + HexDigitValue(text[i + 2])));
-            i += 2;
-        } else {
-            decoded.push_back(plusIsSpace && c == '+' ? ' ' : c);
-        }
-    }
-    return decoded;
-}
-
 std::vector<EchoField> ParseQuery(std::string_view query) {
     std::vector<EchoField> fields;
     while (!query.empty()) {
@@ -225,10 +208,10 @@ std::vector<EchoField> ParseQuery(std::string_view query) {
             continue;
         }
         const std::size_t equals = pair.find('=');
-        fields.push_back({PercentDecode(pair.substr(0, equals), true),
+        fields.push_back({PercentDecoded(pair.substr(0, equals), true),
                           equals == std::string_view::npos
                               ? std::string()
-                              : PercentDecode(pair.substr(equals + 1), true)});
+                              : PercentDecoded(pair.substr(equals + 1), true)});
     }
     return fields;
 }

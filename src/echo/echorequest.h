@@ -55,10 +55,6 @@ bool IsToken(std::string_view text);
 // a line break or a NUL.
 bool HasControl(std::string_view text);
 
-// "%41" becomes "A", and "+" a blank when plusIsSpace; a "%" without two hexadecimal digits
-// stays as it is.
-std::string PercentDecode(std::string_view text, bool plusIsSpace);
-
 // The name=value pairs of a query, decoded, in their order; a pair without "=" has an empty
 // value, and empty pairs are skipped.
 std::vector<EchoField> ParseQuery(std::string_view query);

@@ -2,6 +2,7 @@
 
 #include "format/jsonbracketdepth.h"
 #include "text/asciitext.h"
+#include "text/percentencoding.h"
 #include "text/utf8.h"
 
 #include <algorithm>
@@ -342,7 +343,8 @@ EchoResponse Unauthorized(std::string challenge) {
 
 EchoResponse BasicAuth(const EchoRequest& request, std::string_view user,
                        std::string_view password) {
-    const std::string expected = PercentDecode(user, false) + ":" + PercentDecode(password, false);
+    const std::string expected =
+        PercentDecoded(user, false) + ":" + PercentDecoded(password, false);
     const std::optional<std::string_view> credentials = Credentials(request, "Basic");
     const std::optional<std::string> given =
         credentials ? DecodeBase64(*credentials) : std::nullopt;
@@ -350,7 +352,7 @@ EchoResponse BasicAuth(const EchoRequest& request, std::string_view user,
         return Unauthorized("Basic realm=\"korvane-echo\"");
     }
     return JsonResponse(
-        200, Json::object({{"authenticated", true}, {"user", PercentDecode(user, false)}}));
+        200, Json::object({{"authenticated", true}, {"user", PercentDecoded(user, false)}}));
 }
 
 EchoResponse Bearer(const EchoRequest& request) {

@@ -10,6 +10,7 @@
 #include "import/requestfiletext.h"
 #include "text/asciitext.h"
 #include "text/failure.h"
+#include "text/percentencoding.h"
 
 #include <algorithm>
 #include <array>
@@ -243,7 +244,7 @@ private:
             Note(where, problem);
         }
         for (const auto& [name, value] : signIn.Query) {
-            parameters.Query.push_back(PercentEncode(name).append("=").append(value));
+            parameters.Query.push_back(PercentEncoded(name).append("=").append(value));
         }
         for (const auto& [name, value] : signIn.Headers) {
             parameters.Headers.push_back({name, value, true});
@@ -422,13 +423,13 @@ private:
             parameters.Comments.push_back(std::string("optional query: ").append(name));
             return;
         }
-        const std::string key = PercentEncode(name).append("=");
+        const std::string key = PercentEncoded(name).append("=");
         if (!value) {
             parameters.Query.push_back(key + Placeholder(name));
         } else if (value->is_array()) {
             // The form style OpenAPI starts from: one name=value pair per item.
             for (const Json& entry : *value) {
-                parameters.Query.push_back(key + PercentEncode(LineText(entry)));
+                parameters.Query.push_back(key + PercentEncoded(LineText(entry)));
             }
         } else {
             if (value->is_object()) {
@@ -436,7 +437,7 @@ private:
                                 .append(name)
                                 .append(": object value written as JSON"));
             }
-            parameters.Query.push_back(key + PercentEncode(LineText(*value)));
+            parameters.Query.push_back(key + PercentEncoded(LineText(*value)));
         }
     }
 

@@ -1,25 +1,10 @@
 #include "import/openapireference.h"
 
-#include "text/hexdigit.h"
+#include "text/percentencoding.h"
 
 namespace {
 
 constexpr int MostSteps = 32;
-
-std::string PercentDecoded(std::string_view text) {
-    std::string decoded;
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        if (text[at] == '%' && at + 2 < text.size() && HexDigitValue(text[at + 1]) >= 0 &&
-            HexDigitValue(text[at + 2]) >= 0) {
-            decoded.push_back(
-                static_cast<char>(HexDigitValue(text[at + 1]) * 16 + HexDigitValue(text[at + 2])));
-            at += 2;
-        } else {
-            decoded.push_back(text[at]);
-        }
-    }
-    return decoded;
-}
 
 // A JSON pointer's token: "~1" is '/', "~0" is '~'.
 std::string PointerToken(std::string_view token) {

@@ -1,6 +1,7 @@
 #include "import/requestfiletext.h"
 
 #include "text/asciitext.h"
+#include "text/percentencoding.h"
 
 #include <nlohmann/json.hpp>
 
@@ -19,11 +20,6 @@ void AppendLines(std::string& text, std::string_view prefix, std::string_view li
         text.append(prefix).append(line).append(LineEnd);
         lines = end == std::string_view::npos ? std::string_view() : lines.substr(end + 1);
     }
-}
-
-bool IsUnreserved(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '.' || c == '_' || c == '~';
 }
 
 } // namespace
@@ -78,21 +74,6 @@ bool IsMediaType(std::string_view contentType, std::string_view type) {
     return EqualsIgnoringAsciiCase(media, type);
 }
 
-std::string PercentEncode(std::string_view text) {
-    static constexpr char Digits[] = "0123456789ABCDEF";
-    std::string encoded;
-    encoded.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (IsUnreserved(byte)) {
-            encoded.push_back(c);
-        } else {
-            encoded.append({'%', Digits[byte >> 4], Digits[byte & 0x0F]});
-        }
-    }
-    return encoded;
-}
-
 std::string PercentEncodeOutsidePlaceholders(std::string_view text) {
     std::string encoded;
     std::size_t at = 0;
@@ -102,20 +83,20 @@ std::string PercentEncodeOutsidePlaceholders(std::string_view text) {
         if (close == std::string_view::npos) {
             break;
         }
-        encoded.append(PercentEncode(text.substr(at, open - at)))
+        encoded.append(PercentEncoded(text.substr(at, open - at)))
             .append(text.substr(open, close + 2 - open));
         at = close + 2;
     }
-    return encoded.append(PercentEncode(text.substr(at)));
+    return encoded.append(PercentEncoded(text.substr(at)));
 }
 
 std::string UrlEncodedBody(const std::vector<std::pair<std::string, std::string>>& fields) {
     std::string body;
     for (const auto& [name, value] : fields) {
         body.append(body.empty() ? "" : "&")
-            .append(PercentEncode(name))
+            .append(PercentEncoded(name))
             .append("=")
-            .append(PercentEncode(value));
+            .append(PercentEncoded(value));
     }
     return body;
 }

@@ -42,11 +42,8 @@ bool HasLineBreak(std::string_view text);
 // Whether the media type of a Content-Type value is `type`, parameters and letter case aside.
 bool IsMediaType(std::string_view contentType, std::string_view type);
 
-// The text with every byte but RFC 3986's unreserved characters percent-encoded.
-std::string PercentEncode(std::string_view text);
-
-// As PercentEncode, with each "{{...}}" placeholder kept as written so that it is still filled
-// in when the request is sent.
+// As PercentEncoded (text/percentencoding.h), with each "{{...}}" placeholder kept as written so
+// that it is still filled in when the request is sent.
 std::string PercentEncodeOutsidePlaceholders(std::string_view text);
 
 // "name=value&name=value", each name and value percent-encoded.

@@ -10,9 +10,6 @@
 // requests a sign-in sends, the query of the authorization URL and that of the redirect back.
 using FormFields = std::vector<std::pair<std::string, std::string>>;
 
-// Letters, digits and "-", ".", "_", "~" as they are, a space as "+", every other byte as %XX.
-std::string FormEncode(std::string_view text);
-
 // "name=value&name=value", each side encoded.
 std::string FormText(const FormFields& fields);
 

@@ -3,6 +3,7 @@
 #include "request/base64.h"
 #include "request/cancelsignal.h"
 #include "request/readywait.h"
+#include "text/percentencoding.h"
 
 #include <poll.h>
 #include <thread>
@@ -62,7 +63,7 @@ ExchangeResponse SignInRun::Post(const std::string& url, FormFields fields, std:
     if (Sign.ClientCredentials == ClientAuthentication::Basic && !Sign.ClientSecret.empty()) {
         request.Headers.Append(
             std::string("Authorization: Basic ")
-                .append(Base64(FormEncode(Sign.ClientId) + ":" + FormEncode(Sign.ClientSecret))));
+                .append(Base64(FormEncoded(Sign.ClientId) + ":" + FormEncoded(Sign.ClientSecret))));
     } else {
         fields.emplace_back("client_id", Sign.ClientId);
         if (Sign.ClientCredentials == ClientAuthentication::InBody) {

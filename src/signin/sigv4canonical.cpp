@@ -1,34 +1,13 @@
 #include "signin/sigv4canonical.h"
 
 #include "text/asciitext.h"
-#include "text/hexdigit.h"
+#include "text/percentencoding.h"
 
 #include <algorithm>
 #include <map>
 #include <utility>
 
 namespace {
-
-bool IsUnreserved(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '.' || c == '_' || c == '~';
-}
-
-// The bytes with every valid "%XX" replaced by the byte it stands for.
-std::string PercentDecoded(std::string_view text) {
-    std::string bytes;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && HexDigitValue(text[i + 1]) >= 0 &&
-            HexDigitValue(text[i + 2]) >= 0) {
-            bytes.push_back(
-                static_cast<char>(HexDigitValue(text[i + 1]) * 16 + HexDigitValue(text[i + 2])));
-            i += 2;
-        } else {
-            bytes.push_back(text[i]);
-        }
-    }
-    return bytes;
-}
 
 // The path without "." and ".." segments and without the empty ones repeated slashes make.
 std::string NormalizedPath(std::string_view path) {
@@ -83,18 +62,14 @@ std::string FoldedValue(std::string_view value) {
 } // namespace
 
 std::string AwsUriEncode(std::string_view bytes, bool keepSlashes) {
-    static constexpr char Digits[] = "0123456789ABCDEF";
     std::string encoded;
     encoded.reserve(bytes.size());
     for (const char c : bytes) {
-        if (IsUnreserved(c) || (keepSlashes && c == '/')) {
+        if (IsUnreservedUrlByte(c) || (keepSlashes && c == '/')) {
             encoded.push_back(c);
-            continue;
+        } else {
+            AppendPercentEncoded(encoded, c);
         }
-        const auto byte = static_cast<unsigned char>(c);
-        encoded.push_back('%');
-        encoded.push_back(Digits[byte >> 4]);
-        encoded.push_back(Digits[byte & 0x0F]);
     }
     return encoded;
 }
