@@ -5,8 +5,10 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 class CancelSignal;
 class ConnectionPool;
@@ -18,6 +20,14 @@ inline constexpr std::chrono::milliseconds DefaultConnectTimeout{3000};
 // How large a body decoded from a content coding may grow: a few kilobytes of gzip can hold
 // gigabytes.
 inline constexpr std::size_t DefaultMaxDecodedBody = std::size_t{512} << 20;
+
+// Which HTTP a request goes out in.
+enum class HttpVersion {
+    Http1,
+    // HTTP/2: over TLS as ALPN agrees it, HTTP/1.1 when the server does not offer h2; over
+    // plain http with prior knowledge (h2c).
+    Http2
+};
 
 // How a request is sent, besides its text. The defaults send it as written, uncancellable,
 // connecting directly with strict verification. What the pointers name is the caller's and
@@ -55,4 +65,10 @@ struct RequestOptions {
     // redirect leads to: the answer to a Digest challenge, or AWS signatures.
     std::optional<DigestCredentials> Digest = std::nullopt;
     std::optional<AwsSigning> Aws = std::nullopt;
+    // The HTTP the request asks for.
+    HttpVersion Version = HttpVersion::Http1;
+    // Given the final answer's body bytes as they arrive, decoded from its content codings,
+    // on the thread that sends; null for none. What it is given is also the body of the
+    // outcome, as far as it is kept.
+    std::function<void(std::string_view bytes)> OnBodyBytes = nullptr;
 };
