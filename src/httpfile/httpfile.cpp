@@ -26,13 +26,21 @@ bool StartsWithWord(std::string_view trimmed, std::string_view mark) {
 }
 
 // "METHOD URL" of a request line: the version word dropped, a lone URL meaning GET.
-std::string RequestLineText(std::string_view trimmed) {
+// The version word at the end of a request line ("HTTP/2"); empty when there is none.
+std::string_view VersionWord(std::string_view trimmed) {
     const std::size_t lastBlank = trimmed.find_last_of(" \t");
-    if (lastBlank != std::string_view::npos) {
-        const std::string_view last = trimmed.substr(lastBlank + 1);
-        if (last.size() > 5 && EqualsIgnoringAsciiCase(last.substr(0, 5), "HTTP/")) {
-            trimmed = TrimControls(trimmed.substr(0, lastBlank));
-        }
+    if (lastBlank == std::string_view::npos) {
+        return {};
+    }
+    const std::string_view last = trimmed.substr(lastBlank + 1);
+    return last.size() > 5 && EqualsIgnoringAsciiCase(last.substr(0, 5), "HTTP/")
+               ? last
+               : std::string_view();
+}
+
+std::string RequestLineText(std::string_view trimmed) {
+    if (const std::string_view version = VersionWord(trimmed); !version.empty()) {
+        trimmed = TrimControls(trimmed.substr(0, trimmed.size() - version.size()));
     }
     const std::size_t blank = trimmed.find_first_of(" \t");
     if (blank == std::string_view::npos) {
@@ -191,6 +199,17 @@ private:
     }
 
     void FinishRequestLine() {
+        const std::string_view version = VersionWord(UrlText);
+        if (EqualsIgnoringAsciiCase(version, "HTTP/2") ||
+            EqualsIgnoringAsciiCase(version, "HTTP/2.0")) {
+            Settings.Version = HttpVersion::Http2;
+        } else if (EqualsIgnoringAsciiCase(version, "HTTP/1.1")) {
+            Settings.Version = HttpVersion::Http1;
+        } else if (!version.empty()) {
+            Report(RequestLine, std::string("\"").append(version).append(
+                                    "\" is not supported; write HTTP/1.1 or HTTP/2, or leave the "
+                                    "version out"));
+        }
         RequestText = RequestLineText(UrlText) + "\r\n";
         TextLines.push_back(RequestLine);
         GraphQl = EqualsIgnoringAsciiCase(RequestText.substr(0, RequestText.find(' ')), "GRAPHQL");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "request/requestoptions.h"
+
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -114,6 +116,8 @@ struct RequestSettings {
     std::optional<std::chrono::milliseconds> ReadTimeout;
     // "# @connection-timeout N [ms|s|m]".
     std::optional<std::chrono::milliseconds> ConnectTimeout;
+    // "HTTP/2" (or "HTTP/1.1") after the URL: the HTTP the request goes out in.
+    std::optional<HttpVersion> Version;
     std::vector<PromptVariable> Prompts;
 };
 

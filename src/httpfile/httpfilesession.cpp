@@ -323,6 +323,9 @@ private:
             options.Cookies = nullptr;
         }
         options.FollowRedirects = !settings.NoRedirect;
+        if (settings.Version) {
+            options.Version = *settings.Version;
+        }
         if (settings.ReadTimeout) {
             options.ReadTimeout = settings.ReadTimeout;
         }

@@ -162,6 +162,19 @@ TEST(ParseHttpFile, FileVariablesHoldForTheRequestsBelowThem) {
     EXPECT_EQ(file.Requests[1].Variables, file.Requests[2].Variables) << "shared, not copied";
 }
 
+TEST(ParseHttpFile, TheVersionWordSaysWhichHttpTheRequestGoesOutIn) {
+    const HttpFile file = ParseHttpFile("GET http://h/a HTTP/2\n###\nGET http://h/b\n  /c "
+                                        "http/1.1\n###\nGET http://h/d\n###\nGET http://h/e "
+                                        "HTTP/3\n");
+    ASSERT_EQ(file.Requests.size(), 4u);
+    EXPECT_EQ(file.Requests[0].Settings.Version, HttpVersion::Http2);
+    EXPECT_EQ(file.Requests[1].Settings.Version, HttpVersion::Http1);
+    EXPECT_EQ(file.Requests[1].RequestText, "GET http://h/b/c\r\n");
+    EXPECT_EQ(file.Requests[2].Settings.Version, std::nullopt);
+    EXPECT_EQ(file.Requests[3].Problem, "Line 8: \"HTTP/3\" is not supported; write HTTP/1.1 or "
+                                        "HTTP/2, or leave the version out");
+}
+
 TEST(ParseHttpFile, EachLineOfTheRequestTextKeepsItsLineInTheFile) {
     const HttpFile file = ParseHttpFile("### a\n# c\nPOST http://h/\n// c\nX: 1\n\n\nbody\n\n"
                                         "more\n\n###\nPOST http://h/\n\n< f.json\n");
