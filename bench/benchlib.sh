@@ -101,12 +101,13 @@ make_server_certificate() {
 
 # Starts nginx in the background serving WORK/www on 127.0.0.1:HTTP_PORT, and on HTTPS_PORT
 # with WORK/server.pem and WORK/server.key when that port is not empty, with EXTRA added to
-# its server block; returns once it listens, with its process id in stop_pids.
+# its server block and FLAGS ("http2") to its listen lines; returns once it listens, with its
+# process id in stop_pids.
 start_nginx() {
-    local work=$1 http_port=$2 https_port=${3:-} extra=${4:-}
+    local work=$1 http_port=$2 https_port=${3:-} extra=${4:-} flags=${5:-}
     local tls=""
     if [ -n "$https_port" ]; then
-        tls="listen 127.0.0.1:$https_port ssl;
+        tls="listen 127.0.0.1:$https_port ssl $flags;
         ssl_certificate $work/server.pem;
         ssl_certificate_key $work/server.key;"
     fi
@@ -128,7 +129,7 @@ http {
     default_type application/octet-stream;
     types { application/json json; }
     server {
-        listen 127.0.0.1:$http_port;
+        listen 127.0.0.1:$http_port $flags;
         $tls
         root $work/www;
         $extra

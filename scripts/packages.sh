@@ -4,7 +4,7 @@ KORVANE_PACKAGES=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-declarative-dev qt6-svg-dev libqt6svg6 qt6-image-formats-plugins qt6-qpa-plugins libqscintilla2-qt6-dev
     libssl-dev libnghttp2-dev libsqlite3-dev libyaml-cpp-dev nlohmann-json3-dev zlib1g-dev libbrotli-dev googletest libgtest-dev libbenchmark-dev
-    fonts-dejavu-core curl
+    fonts-dejavu-core curl nginx-light
     dpkg-dev desktop-file-utils appstream shared-mime-info libxml2-utils groff-base
 )
 

@@ -9,6 +9,7 @@
 #include "request/connectionpool.h"
 #include "request/exchangetext.h"
 #include "request/requestworker.h"
+#include "request/streamtype.h"
 #include "script/jsscriptrunner.h"
 #include "text/asciitext.h"
 
@@ -19,16 +20,38 @@
 
 namespace {
 
+RequestOutcomeParts& PartsOf(RequestOutcomeParts& outcome) {
+    return outcome;
+}
+
+RequestOutcomeParts& PartsOf(HttpFileOutcome& outcome) {
+    return outcome.Parts;
+}
+
+// An answer that --max-time ended while it arrived is kept when it is a stream of events or
+// lines, which may never end on its own; any other answer cut short has timed out.
+void KeepOnlyEndedStreams(RequestOutcomeParts& outcome, const CancelSignal& limit) {
+    if (!outcome.EndedAfterBytes || outcome.Hops.empty() ||
+        StreamTypeOf(outcome.Hops.back().ResponseHeaders.Value("Content-Type")) !=
+            StreamType::None) {
+        return;
+    }
+    outcome = RequestOutcomeParts{};
+    outcome.ErrorText = std::string("Error: ").append(limit.Message());
+}
+
 // What `send` returns when given the signal that --max-time fires, or none without a limit.
 template <typename SendOne>
 auto WithTimeLimit(const SendOptions& options, SendOne send) -> decltype(send(nullptr)) {
     if (!options.MaxTime) {
         return send(nullptr);
     }
-    CancelSignal cancel;
+    CancelSignal cancel(CancelSignal::Effect::EndAnswer);
     const CancelTimer limit(cancel, *options.MaxTime,
                             "Request timed out after " + options.MaxTimeText + " s");
-    return send(&cancel);
+    auto outcome = send(&cancel);
+    KeepOnlyEndedStreams(PartsOf(outcome), cancel);
+    return outcome;
 }
 
 // A JSON body laid out, on two threads when it is large, in parts to be written one after
@@ -130,6 +153,9 @@ RequestOptions SendingOptions(RunShared& shared, const SendSetup& setup) {
     RequestOptions sending{.ConnectTimeout = shared.Options.ConnectTimeout,
                            .Cookies = &shared.Cookies};
     sending.Connection = setup.Connection;
+    if (shared.Options.Http2) {
+        sending.Version = HttpVersion::Http2;
+    }
     return sending;
 }
 

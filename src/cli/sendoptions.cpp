@@ -149,6 +149,10 @@ SendOptions ParseSendOptions(const std::vector<std::string>& arguments) {
             options.FailOnErrorStatus = true;
             continue;
         }
+        if (argument == "--http2") {
+            options.Http2 = true;
+            continue;
+        }
         if (argument == "-k" || argument == "--insecure") {
             options.Insecure = true;
             continue;

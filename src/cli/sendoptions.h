@@ -40,6 +40,8 @@ struct SendOptions {
     std::optional<std::string> ClientCertificate;
     std::optional<std::string> ClientCertificateKey;
     std::optional<std::string> Proxy;
+    // --http2: every request asks for HTTP/2, unless a .http request names its version.
+    bool Http2 = false;
     // --cookie-jar: the cookie file read before the first request and written after the
     // last; none keeps the cookies of this run only.
     std::optional<std::string> CookieJarFile;

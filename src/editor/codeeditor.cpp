@@ -182,6 +182,25 @@ void CodeEditor::SetTextBytes(std::string_view text) {
     ShowFromTheTop();
 }
 
+void CodeEditor::AppendTextBytes(std::string_view text, std::size_t keepAtMost) {
+    const bool wasReadOnly = isReadOnly();
+    setReadOnly(false);
+    SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
+    SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(text.size()), text.data());
+    const auto length = static_cast<std::size_t>(SendScintilla(SCI_GETLENGTH));
+    if (length > keepAtMost) {
+        // Whole lines go, so that what stays starts at a line's start.
+        const long excess = static_cast<long>(length - keepAtMost);
+        const long line = SendScintilla(SCI_LINEFROMPOSITION, excess);
+        const long end = SendScintilla(SCI_POSITIONFROMLINE, line + 1);
+        SendScintilla(SCI_DELETERANGE, 0UL, end > 0 ? end : excess);
+    }
+    SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
+    setReadOnly(wasReadOnly);
+    UpdateLineNumberWidth();
+    SendScintilla(SCI_DOCUMENTEND);
+}
+
 void CodeEditor::ShowFromTheTop() {
     UpdateLineNumberWidth();
     // The scroll width only grows as wider lines are drawn: a new text starts narrow, so that

@@ -21,6 +21,9 @@ public:
     // Replaces the whole text; the change bar and the undo history start afresh and the
     // caret goes to line 1, column 1. Works on a read-only editor too.
     void SetTextBytes(std::string_view text);
+    // Adds the text at the end, for a text that grows as it arrives; past `keepAtMost` bytes
+    // the lines at the front go. The view follows the end. Works on a read-only editor too.
+    void AppendTextBytes(std::string_view text, std::size_t keepAtMost);
     // A document holding `text`, to be shown with ShowDocument; a text longer than
     // `styledUpTo` bytes gets a document without a style per byte, which would double its
     // memory: its lexer colours only the lines on screen instead.

@@ -6,7 +6,8 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-CancelSignal::CancelSignal() : EventFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+CancelSignal::CancelSignal(Effect effect)
+    : Default(effect), EventFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     if (EventFd < 0) {
         throw SystemError("Cannot create a cancel signal");
     }
@@ -17,18 +18,33 @@ CancelSignal::~CancelSignal() {
 }
 
 void CancelSignal::Cancel(const std::string& message) {
-    {
-        const std::lock_guard<std::mutex> guard(Lock);
-        if (Reason.empty()) {
-            Reason = message;
-        }
-    }
-    // The counter is never read back, so it stays above zero and the descriptor readable.
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = write(EventFd, &one, sizeof one);
+    Signal(message, Default);
+}
+
+void CancelSignal::EndAnswer(const std::string& message) {
+    Signal(message, Effect::EndAnswer);
 }
 
 std::string CancelSignal::Message() const {
     const std::lock_guard<std::mutex> guard(Lock);
     return Reason;
+}
+
+bool CancelSignal::EndsAnswer() const {
+    const std::lock_guard<std::mutex> guard(Lock);
+    return Given && GivenEffect == Effect::EndAnswer;
+}
+
+void CancelSignal::Signal(const std::string& message, Effect effect) {
+    {
+        const std::lock_guard<std::mutex> guard(Lock);
+        if (!Given) {
+            Given = true;
+            Reason = message;
+            GivenEffect = effect;
+        }
+    }
+    // The counter is never read back, so it stays above zero and the descriptor readable.
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(EventFd, &one, sizeof one);
 }

@@ -61,6 +61,28 @@ void ConnectionPool::Give(const std::string& origin, Idle connection) {
     Connections.push_back({origin, std::move(connection), now});
 }
 
+std::optional<ConnectionPool::Http2Idle> ConnectionPool::TakeHttp2(const std::string& origin) {
+    const std::lock_guard<std::mutex> guard(Lock);
+    CloseExpired(Now());
+    for (auto it = Http2Sessions.rbegin(); it != Http2Sessions.rend(); ++it) {
+        if (it->Origin == origin) {
+            Http2Idle taken = std::move(it->Session);
+            Http2Sessions.erase(std::next(it).base());
+            return taken;
+        }
+    }
+    return std::nullopt;
+}
+
+void ConnectionPool::GiveHttp2(const std::string& origin, Http2Idle session) {
+    session.Session->Link().WatchCancel(nullptr);
+    session.Session->Link().LimitReads(std::nullopt);
+    const std::lock_guard<std::mutex> guard(Lock);
+    const Clock::time_point now = Now();
+    CloseExpired(now);
+    Http2Sessions.push_back({origin, std::move(session), now});
+}
+
 void ConnectionPool::CloseIdle() {
     const std::lock_guard<std::mutex> guard(Lock);
     CloseExpired(Now());
@@ -69,6 +91,8 @@ void ConnectionPool::CloseIdle() {
 void ConnectionPool::CloseExpired(Clock::time_point now) {
     std::erase_if(Connections,
                   [&](const Waiting& waiting) { return now - waiting.Since >= IdleLimit; });
+    std::erase_if(Http2Sessions,
+                  [&](const WaitingHttp2& waiting) { return now - waiting.Since >= IdleLimit; });
 }
 
 std::shared_ptr<SSL_CTX> ConnectionPool::TlsContext(const ConnectionSettings& settings) {

@@ -2,6 +2,7 @@
 
 #include "environment/connectionsettings.h"
 #include "request/connection.h"
+#include "request/http2session.h"
 
 #include <chrono>
 #include <functional>
@@ -18,9 +19,9 @@
 inline constexpr std::chrono::milliseconds DefaultIdleLimit{30000};
 
 // The connections one run of requests keeps open between its requests, by origin (scheme,
-// host, port, proxy and TLS settings, as the caller spells the key), with the run's TLS
-// contexts, so that the trust store is read once, and a TLS session per origin to resume.
-// A request's thread and the window may use it at once.
+// host, port, proxy and TLS settings, as the caller spells the key), HTTP/1.1 ones and HTTP/2
+// ones apart, with the run's TLS contexts, so that the trust store is read once, and a TLS
+// session per origin to resume. A request's thread and the window may use it at once.
 class ConnectionPool {
 public:
     using Clock = std::chrono::steady_clock;
@@ -43,6 +44,16 @@ public:
     // Keeps a connection that has carried a whole exchange for the next request to `origin`.
     void Give(const std::string& origin, Idle connection);
 
+    struct Http2Idle {
+        std::unique_ptr<Http2Session> Session;
+        std::string RemoteAddress;
+    };
+    // The HTTP/2 connection to `origin` given back last, unless it waited past the idle limit;
+    // the next request opens a new stream on it once Http2Session::StillUsable agrees.
+    std::optional<Http2Idle> TakeHttp2(const std::string& origin);
+    // Keeps an HTTP/2 connection whose stream has ended for the next request to `origin`.
+    void GiveHttp2(const std::string& origin, Http2Idle session);
+
     // Closes the connections that waited past the idle limit; Take does so too, so this is
     // for a pool whose run may stay without a request for long.
     void CloseIdle();
@@ -59,6 +70,11 @@ private:
         Idle Connection;
         Clock::time_point Since;
     };
+    struct WaitingHttp2 {
+        std::string Origin;
+        Http2Idle Session;
+        Clock::time_point Since;
+    };
     // Closes the connections that waited past the idle limit.
     void CloseExpired(Clock::time_point now);
 
@@ -66,6 +82,7 @@ private:
     const std::function<Clock::time_point()> Now;
     mutable std::mutex Lock;
     std::vector<Waiting> Connections;
+    std::vector<WaitingHttp2> Http2Sessions;
     std::map<std::string, std::shared_ptr<SSL_CTX>> Contexts;
     std::map<std::string, std::shared_ptr<SSL_SESSION>> Sessions;
 };

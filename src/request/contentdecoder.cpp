@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <new>
+#include <utility>
 #include <zlib.h>
 
 namespace {
@@ -200,8 +201,9 @@ bool ContentDecoder::Decodes(std::string_view coding) {
            EqualsIgnoringAsciiCase(coding, "br");
 }
 
-ContentDecoder::ContentDecoder(const std::vector<std::string_view>& codings, std::size_t maxDecoded)
-    : MaxDecoded(maxDecoded) {
+ContentDecoder::ContentDecoder(const std::vector<std::string_view>& codings, std::size_t maxDecoded,
+                               Output output)
+    : MaxDecoded(maxDecoded), Sink(std::move(output)) {
     for (auto coding = codings.rbegin(); coding != codings.rend(); ++coding) {
         Stages.push_back(StageFor(*coding));
     }
@@ -232,10 +234,11 @@ void ContentDecoder::Pass(std::size_t stage, std::string_view bytes) {
             bytes, [this, stage](std::string_view decoded) { Pass(stage + 1, decoded); });
         return;
     }
-    if (bytes.size() > MaxDecoded - Output.Size()) {
+    if (bytes.size() > MaxDecoded - Decoded) {
         std::string message = "Body decoded from ";
         message.append(Names).append(" exceeds the limit of ").append(SizeText(MaxDecoded));
         throw Failure(message);
     }
-    Output.Append(bytes);
+    Decoded += bytes.size();
+    Sink(bytes);
 }

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "request/bytebuffer.h"
-
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,16 +11,22 @@ class CodingStage;
 
 // Decodes a body sent in content codings as its bytes arrive: gzip (also named x-gzip),
 // deflate (zlib-wrapped, or raw as some servers send it) and br. Several codings are undone in
-// the reverse of the order they are listed in. The decoded body grows only up to a limit: a
-// few kilobytes that would decode into gigabytes fail where they reach it, having taken no
-// more memory than that.
+// the reverse of the order they are listed in. What each piece decodes into is handed on at
+// once, so a body that never ends can be shown as it comes. The decoded body grows only up to
+// a limit: a few kilobytes that would decode into gigabytes fail where they reach it, having
+// taken no more memory than that.
 class ContentDecoder {
 public:
     // Whether `coding` (in any letter case) is one decoded here.
     static bool Decodes(std::string_view coding);
 
-    // For `codings` as Content-Encoding lists them, each one that Decodes.
-    ContentDecoder(const std::vector<std::string_view>& codings, std::size_t maxDecoded);
+    // Takes the decoded bytes, piece by piece, in order.
+    using Output = std::function<void(std::string_view decoded)>;
+
+    // For `codings` as Content-Encoding lists them, each one that Decodes; what they decode
+    // into goes to `output`.
+    ContentDecoder(const std::vector<std::string_view>& codings, std::size_t maxDecoded,
+                   Output output);
     ~ContentDecoder();
     ContentDecoder(const ContentDecoder&) = delete;
     ContentDecoder& operator=(const ContentDecoder&) = delete;
@@ -31,8 +36,8 @@ public:
     void Take(std::string_view coded);
     // Throws Failure when the bytes ended before the coding's end.
     void Finish() const;
-    // The body decoded so far.
-    ByteBuffer& Decoded() { return Output; }
+    // How many bytes have been decoded so far.
+    std::size_t DecodedBytes() const { return Decoded; }
     // The codings as listed, "gzip, br".
     const std::string& Codings() const { return Names; }
 
@@ -44,5 +49,6 @@ private:
     std::vector<std::unique_ptr<CodingStage>> Stages;
     std::string Names;
     std::size_t MaxDecoded;
-    ByteBuffer Output;
+    Output Sink;
+    std::size_t Decoded = 0;
 };

@@ -23,7 +23,8 @@ struct ExchangeHop {
     // the proxy's status line; empty otherwise.
     std::string TunnelHead;
     std::string TunnelStatusLine;
-    // The request line and the header lines as sent, each ended by CR LF.
+    // The request line and the header lines as sent, each ended by CR LF; over HTTP/2 the
+    // pseudo-headers and header fields of the HEADERS frame, ":method: GET" lines.
     std::string RequestHead;
     std::size_t RequestBodyBytes = 0;
     // The answer's status line and header lines as received.
@@ -39,4 +40,11 @@ struct ExchangeHop {
     bool ReusedConnection = false;
     // HTTPS with verification turned off: nobody checked whom the request went to.
     bool TlsNotVerified = false;
+    // When HTTP/2 was asked for: "HTTP/2", or "HTTP/1.1" when the server did not agree to it;
+    // empty otherwise.
+    std::string Protocol;
+    // Over HTTP/2, the frames each way while the hop's stream was open, in order, repeats
+    // counted: "SETTINGS, HEADERS, DATA x3 (48.0 KB), GOAWAY (NO_ERROR)".
+    std::string FramesSent;
+    std::string FramesReceived;
 };

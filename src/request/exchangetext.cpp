@@ -49,6 +49,20 @@ void AppendBodyNotes(std::string& text, const ExchangeHop& hop) {
     }
 }
 
+// The HTTP the hop went in, when HTTP/2 was asked for, and the frames of its stream.
+void AppendProtocolNotes(std::string& text, const ExchangeHop& hop) {
+    if (hop.Protocol.empty()) {
+        return;
+    }
+    text.append("* Protocol ").append(hop.Protocol).append("\r\n");
+    if (!hop.FramesSent.empty()) {
+        text.append("* Frames sent: ").append(hop.FramesSent).append("\r\n");
+    }
+    if (!hop.FramesReceived.empty()) {
+        text.append("* Frames received: ").append(hop.FramesReceived).append("\r\n");
+    }
+}
+
 std::string Milliseconds(std::chrono::microseconds duration) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.1f ms", static_cast<double>(duration.count()) / 1000);
@@ -90,6 +104,7 @@ std::string ExchangeText(const std::vector<ExchangeHop>& hops, std::chrono::micr
                 .append(hop.RemoteAddress)
                 .append("\r\n");
         }
+        AppendProtocolNotes(text, hop);
         AppendBodyNotes(text, hop);
         const HopTimings& t = hop.Timings;
         text.append("* lookup ").append(Milliseconds(t.Lookup));

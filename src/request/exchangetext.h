@@ -11,7 +11,8 @@
 // request lines after "> ", the answer's lines after "< ", the address connected to, sizes and
 // timings after "* ", every line ended by CR LF. Authorization values are masked unless
 // revealSecrets is set. A proxy's tunnel shows before the request that went through it, and a
-// hop whose server was not verified says so.
+// hop whose server was not verified says so. When HTTP/2 was asked for, each hop names the
+// protocol it went in and, over HTTP/2, the frames of its stream.
 std::string ExchangeText(const std::vector<ExchangeHop>& hops, std::chrono::microseconds total,
                          bool revealSecrets);
 

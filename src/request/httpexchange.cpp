@@ -1,9 +1,13 @@
 #include "request/httpexchange.h"
 
 #include "request/awssigning.h"
+#include "request/cancelsignal.h"
 #include "request/connectionpool.h"
 #include "request/cookiejar.h"
+#include "request/cutshortanswer.h"
 #include "request/digestanswer.h"
+#include "request/http2request.h"
+#include "request/http2session.h"
 #include "request/keepalive.h"
 #include "request/proxy.h"
 #include "request/requestbytes.h"
@@ -82,6 +86,8 @@ struct Route {
     std::chrono::milliseconds Timeout;
     ConnectionPool* Pool;
     std::optional<std::chrono::milliseconds> ReadTimeout;
+    // HTTP/2 was asked for.
+    bool Http2 = false;
 };
 
 // The connection a hop goes over.
@@ -92,6 +98,8 @@ struct HopLink {
     // Set for a TLS connection this hop opened: its session is kept for the origin.
     TlsConnection* Tls = nullptr;
     bool Reused = false;
+    // Set, in place of Link, when the hop goes over HTTP/2.
+    std::unique_ptr<Http2Session> Http2 = nullptr;
 };
 
 // What a connection may be shared by: scheme, host, port, proxy and, for HTTPS, the TLS
@@ -108,6 +116,11 @@ std::string OriginKey(const Url& url, const Route& route) {
         key.append(1, '\0').append(tls.ClientCertificate);
         key.append(1, '\0').append(tls.KeyFile());
     }
+    // A connection that offered HTTP/2 serves only requests that ask for it: one that fell
+    // back to HTTP/1.1 has been refused it already.
+    if (route.Http2) {
+        key.append(" h2");
+    }
     return key;
 }
 
@@ -121,7 +134,12 @@ HopLink Open(const Url& url, const Route& route, ExchangeHop& hop, std::string o
     socket->LimitReads(route.ReadTimeout);
     hop.RemoteAddress = socket->RemoteAddress();
     if (!IsHttps(url)) {
-        link.Link = std::move(socket);
+        // Plain http through a proxy stays HTTP/1.1: the proxy, not the server, reads it.
+        if (route.Http2 && !route.Via) {
+            link.Http2 = std::make_unique<Http2Session>(std::move(socket), endpoint.Label(), true);
+        } else {
+            link.Link = std::move(socket);
+        }
         return link;
     }
     if (route.Via) {
@@ -132,17 +150,39 @@ HopLink Open(const Url& url, const Route& route, ExchangeHop& hop, std::string o
     const auto handshake = std::chrono::steady_clock::now();
     std::unique_ptr<TlsConnection> tls;
     if (route.Pool != nullptr) {
-        tls = std::make_unique<TlsConnection>(std::move(socket), endpoint, route.Settings,
-                                              route.Pool->TlsContext(route.Settings),
-                                              route.Pool->TlsSession(link.Origin).get());
+        tls = std::make_unique<TlsConnection>(
+            std::move(socket), endpoint, route.Settings, route.Pool->TlsContext(route.Settings),
+            route.Pool->TlsSession(link.Origin).get(), route.Http2);
     } else {
-        tls = std::make_unique<TlsConnection>(std::move(socket), endpoint, route.Settings);
+        tls = std::make_unique<TlsConnection>(std::move(socket), endpoint, route.Settings, nullptr,
+                                              nullptr, route.Http2);
     }
     hop.Timings.Tls = Since(handshake);
     hop.TlsNotVerified = !route.Settings.VerifyHostCertificate;
     link.Tls = tls.get();
-    link.Link = std::move(tls);
+    if (tls->AgreedOnHttp2()) {
+        link.Http2 = std::make_unique<Http2Session>(std::move(tls), endpoint.Label(), false);
+    } else {
+        link.Link = std::move(tls);
+    }
     return link;
+}
+
+// An idle HTTP/2 connection of the run to the hop's origin that can still carry a request.
+HopLink TakeHttp2(const Url& url, const Route& route, ExchangeHop& hop, const std::string& origin) {
+    std::optional<ConnectionPool::Http2Idle> idle = route.Pool->TakeHttp2(origin);
+    if (!idle) {
+        return {};
+    }
+    idle->Session->Link().WatchCancel(route.Cancel);
+    idle->Session->Link().LimitReads(route.ReadTimeout);
+    if (!idle->Session->StillUsable()) {
+        return {};
+    }
+    hop.RemoteAddress = std::move(idle->RemoteAddress);
+    hop.ReusedConnection = true;
+    hop.TlsNotVerified = IsHttps(url) && !route.Settings.VerifyHostCertificate;
+    return {nullptr, origin, nullptr, true, std::move(idle->Session)};
 }
 
 // An idle connection of the run to the hop's origin, or a new one; `fresh` always opens one.
@@ -151,6 +191,11 @@ HopLink Connect(const Url& url, const Route& route, ExchangeHop& hop, bool fresh
         return Open(url, route, hop, {});
     }
     std::string origin = OriginKey(url, route);
+    if (!fresh && route.Http2) {
+        if (HopLink link = TakeHttp2(url, route, hop, origin); link.Http2) {
+            return link;
+        }
+    }
     std::optional<ConnectionPool::Idle> idle;
     if (!fresh) {
         idle = route.Pool->Take(origin);
@@ -207,6 +252,26 @@ ResponseHead ReadProxiedAnswer(ResponseReader& reader, bool sent, const Proxy& p
     return head;
 }
 
+void NoteFrames(ExchangeHop& hop, const Http2Session& session) {
+    hop.FramesSent = session.FramesSent();
+    hop.FramesReceived = session.FramesReceived();
+}
+
+// Sends the hop's request as a new stream of the HTTP/2 connection and reads the answer's
+// head; none when the server turned the stream away without processing it.
+std::optional<ResponseHead> SendOverHttp2(const RequestStep& step, ExchangeHop& hop,
+                                          Http2Session& session) {
+    const Http2Request request = BuildHttp2Request(step);
+    hop.RequestHead = Http2RequestHead(request);
+    hop.RequestBodyBytes = step.Body != nullptr ? step.Body->size() : 0;
+    const auto written = std::chrono::steady_clock::now();
+    session.Send(request);
+    std::optional<ResponseHead> head = session.ReadHead();
+    NoteFrames(hop, session);
+    hop.Timings.FirstByte = Since(written);
+    return head;
+}
+
 // Sends the request over a connection for the hop and reads the answer's head. A reused
 // connection may have been closed by the server meanwhile: the request then goes once more
 // over a new one, as long as no byte of an answer came, and for a request that is not
@@ -220,6 +285,20 @@ ResponseHead SendHop(const RequestStep& step, const Route& route, ExchangeHop& h
     std::string bytes;
     for (bool fresh = false;; fresh = true) {
         link = Connect(target, route, hop, fresh);
+        if (route.Http2) {
+            hop.Protocol = link.Http2 ? "HTTP/2" : "HTTP/1.1";
+        }
+        if (link.Http2) {
+            if (std::optional<ResponseHead> head = SendOverHttp2(step, hop, *link.Http2)) {
+                reader.emplace(link.Http2->Body());
+                return *head;
+            }
+            // A stream the server did not process may go once more, on a new connection.
+            if (fresh) {
+                throw Failure(link.Http2->RefusalMessage());
+            }
+            continue;
+        }
         if (bytes.empty()) {
             bytes = BuildRequestBytes(
                 step,
@@ -267,10 +346,28 @@ void KeepTlsSession(const Route& route, const HopLink& link) {
 // Gives the connection back to the run's pool when it may carry another request.
 void Release(const Route& route, HopLink& link, const HeaderList& sentHeaders,
              const ResponseHead& head, const ResponseReader& reader, const ExchangeHop& hop) {
+    if (link.Http2) {
+        if (route.Pool != nullptr && link.Http2->CanCarryAnother()) {
+            route.Pool->GiveHttp2(link.Origin, {std::move(link.Http2), hop.RemoteAddress});
+        }
+        return;
+    }
     if (route.Pool != nullptr && head.Received && head.StatusCode != 101 &&
         reader.CanReadAnother() &&
         KeepsConnection(sentHeaders, head.StatusLine, head.HeaderLines)) {
         route.Pool->Give(link.Origin, {std::move(link.Link), hop.RemoteAddress});
+    }
+}
+
+// An answer whose body is left unread: over HTTP/2 its stream is cancelled, and the
+// connection goes on to carry the next hop; an HTTP/1.1 connection is closed with it.
+void LeaveUnread(const Route& route, HopLink& link, ExchangeHop& hop) {
+    if (link.Http2) {
+        link.Http2->Abandon();
+        NoteFrames(hop, *link.Http2);
+        if (route.Pool != nullptr && link.Http2->CanCarryAnother()) {
+            route.Pool->GiveHttp2(link.Origin, {std::move(link.Http2), hop.RemoteAddress});
+        }
     }
 }
 
@@ -346,8 +443,18 @@ HeaderList StepHeaders(HeaderList headers, const Url& origin, const Url& target,
 
 ExchangeResponse PerformExchange(const ParsedRequest& request, const RequestOptions& options) {
     const Url origin = CheckedUrl(request.Url, UrlSource::RequestText);
-    Route route{options.Connection,     std::nullopt, options.Cancel,
-                options.ConnectTimeout, options.Pool, options.ReadTimeout};
+    Route route{options.Connection,
+                std::nullopt,
+                options.Cancel,
+                options.ConnectTimeout,
+                options.Pool,
+                options.ReadTimeout,
+                options.Version == HttpVersion::Http2};
+    // Without a run, the hops of one chain still share an HTTP/2 connection, a stream each.
+    std::optional<ConnectionPool> chainPool;
+    if (route.Http2 && route.Pool == nullptr) {
+        route.Pool = &chainPool.emplace();
+    }
     if (!options.Connection.Proxy.empty()) {
         route.Via = ParseProxy(options.Connection.Proxy);
     }
@@ -390,6 +497,7 @@ ExchangeResponse PerformExchange(const ParsedRequest& request, const RequestOpti
                     digest->Answer(head.HeaderLines, method, target, body)) {
                 // The challenge's body is left unread, as a redirect's is.
                 KeepTlsSession(route, link);
+                LeaveUnread(route, link, hop);
                 chainHeaders.SetHeader("Authorization", *answer);
                 continue;
             }
@@ -397,8 +505,32 @@ ExchangeResponse PerformExchange(const ParsedRequest& request, const RequestOpti
         const std::string_view location = head.HeaderLines.Value("Location");
         if (!options.FollowRedirects || !IsRedirect(head.StatusCode) || location.empty()) {
             const auto download = std::chrono::steady_clock::now();
-            ResponseBody responseBody = reader->ReadBody(
-                head, method, {options.MaxDecodedBody, ExchangeResponse::KeptReceivedBody});
+            ResponseBody responseBody;
+            try {
+                responseBody =
+                    reader->ReadBody(head, method,
+                                     {options.MaxDecodedBody, ExchangeResponse::KeptReceivedBody,
+                                      options.OnBodyBytes, options.KeepLastBodyBytes});
+            } catch (const CutShortAnswer& cut) {
+                if (options.Cancel == nullptr || !options.Cancel->EndsAnswer()) {
+                    throw;
+                }
+                // The user ended the answer: what came is the answer, its connection spent.
+                hop.Timings.Download = Since(download);
+                hop.Decoding = cut.Body->Decoding;
+                return {head.StatusCode,
+                        std::move(head.HeaderLines),
+                        std::move(cut.Body->Bytes),
+                        {},
+                        std::move(cut.Body->Received),
+                        std::move(hops),
+                        cut.Body->DroppedBytes,
+                        cut.Body->ReceivedBytes};
+            }
+            if (link.Http2) {
+                responseBody.Trailers = link.Http2->Finish();
+                NoteFrames(hop, *link.Http2);
+            }
             hop.Timings.Download = Since(download);
             KeepTlsSession(route, link);
             Release(route, link, headers, head, *reader, hop);
@@ -409,11 +541,14 @@ ExchangeResponse PerformExchange(const ParsedRequest& request, const RequestOpti
                     std::move(responseBody.Bytes),
                     std::move(responseBody.Trailers),
                     std::move(responseBody.Received),
-                    std::move(hops)};
+                    std::move(hops),
+                    responseBody.DroppedBytes,
+                    std::nullopt};
         }
 
         // The redirect's body is left unread, and its connection with it.
         KeepTlsSession(route, link);
+        LeaveUnread(route, link, hop);
         if (++redirects > MaxRedirects) {
             throw Failure("Maximum allowed redirects reached : " + std::to_string(redirects));
         }

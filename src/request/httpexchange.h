@@ -24,6 +24,11 @@ struct ExchangeResponse {
     std::optional<std::string> ReceivedBody;
     // Every request of the chain, redirects included, as it went over the wire.
     std::vector<ExchangeHop> Hops;
+    // How many bytes of the body's front options.KeepLastBodyBytes dropped.
+    std::size_t DroppedBodyBytes = 0;
+    // Set when options.Cancel ended the answer while its body was arriving: how many bytes
+    // had come by then. The body is what had come.
+    std::optional<std::size_t> EndedAfterBytes;
 
     static constexpr std::size_t KeptReceivedBody = std::size_t{64} << 20;
 };
@@ -34,6 +39,7 @@ struct ExchangeResponse {
 // read like any other. Each wait for bytes of an answer lasts at most options.ReadTimeout.
 // The answer's body is decoded from its content codings up to options.MaxDecodedBody bytes.
 // Throws Failure with the message the user reads; options.Cancel makes any wait end at once
-// with the signal's message. The request goes as given: options.Variables and
+// with the signal's message, unless it ends the answer while the body arrives: then the answer
+// is what had come (EndedAfterBytes). The request goes as given: options.Variables and
 // options.ExactBody are for its text, and ExchangeRequestParts applies them before this.
 ExchangeResponse PerformExchange(const ParsedRequest& request, const RequestOptions& options);

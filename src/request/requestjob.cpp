@@ -13,8 +13,11 @@ RequestJob::RequestJob(std::string requestText, const VariableContext& variables
     context.Named = named.get();
     // The options point into the job's own captures, so they are set where it runs.
     Work = [this, named, context, cookies, options = RequestOptions{.Connection = connection}](
-               const CancelSignal& cancel) mutable {
+               const CancelSignal& cancel,
+               const std::function<void(std::string_view)>& tap) mutable {
         options.Cancel = &cancel;
+        options.OnBodyBytes = tap;
+        options.KeepLastBodyBytes = LongestKeptBody;
         options.Cookies = cookies.get();
         options.Variables = &context;
         return ExchangeRequestParts(Request, options);
@@ -28,12 +31,24 @@ void RequestJob::Cancel() {
     Cancellation.Cancel();
 }
 
+void RequestJob::EndAnswer() {
+    Cancellation.EndAnswer();
+}
+
+std::function<void(std::string_view)> RequestJob::BodyTap() {
+    return [this, arrival = Arrival](std::string_view bytes) {
+        if (arrival->Add(bytes)) {
+            emit BodyArrived();
+        }
+    };
+}
+
 void RequestJob::run() {
     Execute();
 }
 
 void RequestJob::Execute() {
-    RequestOutcomeParts parts = Work(Cancellation);
+    RequestOutcomeParts parts = Work(Cancellation, BodyTap());
     Outcome =
         FinishStep ? FinishStep(std::move(parts), Cancellation) : JoinOutcome(std::move(parts));
 }

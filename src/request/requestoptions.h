@@ -71,4 +71,9 @@ struct RequestOptions {
     // on the thread that sends; null for none. What it is given is also the body of the
     // outcome, as far as it is kept.
     std::function<void(std::string_view bytes)> OnBodyBytes = nullptr;
+    // Keeps only about the last this many bytes of the final answer's body, for an answer that
+    // may never end: its front is dropped, where an event of text/event-stream or a line of
+    // application/x-ndjson ends when one is near, and the outcome says how much. None keeps
+    // the whole body.
+    std::optional<std::size_t> KeepLastBodyBytes = std::nullopt;
 };

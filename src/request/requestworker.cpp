@@ -1,6 +1,7 @@
 #include "request/requestworker.h"
 
 #include "format/responseformat.h"
+#include "request/exchangetext.h"
 #include "request/httpexchange.h"
 #include "request/requesttext.h"
 #include "request/systemerror.h"
@@ -12,12 +13,18 @@
 
 namespace {
 
-std::string ResultHead(int statusCode, const HeaderList& headerLines) {
+// A body whose front was dropped starts with a line that says how much.
+std::string ResultHead(int statusCode, const HeaderList& headerLines, std::size_t droppedBytes) {
     std::string head = "HTTP " + std::to_string(statusCode) + "\r\n\r\n";
     for (const std::string& line : headerLines) {
         head.append(line).append("\r\n");
     }
     head.append("\r\n--- Body ---\r\n\r\n");
+    if (droppedBytes > 0) {
+        head.append("[")
+            .append(SizeText(droppedBytes))
+            .append(" dropped from the start of the body]\r\n");
+    }
     return head;
 }
 
@@ -36,6 +43,11 @@ std::string ResultTrailers(const HeaderList& trailers) {
 std::string StatusLine(int statusCode, std::string_view method, std::string_view url) {
     return "HTTP " + std::to_string(statusCode) + "  |  " + std::string(method) + " " +
            MaskUrlPassword(url);
+}
+
+std::chrono::microseconds Since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                 start);
 }
 
 } // namespace
@@ -79,18 +91,25 @@ RequestOutcomeParts ExchangeRequestParts(std::string_view requestText,
 RequestOutcomeParts ExchangeParsedRequest(const ParsedRequest& sent, std::string_view shownUrl,
                                           const RequestOptions& options) {
     RequestOutcomeParts outcome;
+    const auto start = std::chrono::steady_clock::now();
     try {
-        const auto start = std::chrono::steady_clock::now();
         ExchangeResponse response = PerformExchange(sent, options);
-        outcome.Total = std::chrono::duration_cast<std::chrono::microseconds>(
-            std::chrono::steady_clock::now() - start);
+        outcome.Total = Since(start);
         outcome.Hops = std::move(response.Hops);
-        outcome.ResultHead = ResultHead(response.StatusCode, response.HeaderLines);
+        outcome.ResultHead =
+            ResultHead(response.StatusCode, response.HeaderLines, response.DroppedBodyBytes);
+        outcome.DroppedBodyBytes = response.DroppedBodyBytes;
         outcome.ResultBody = std::move(response.Body);
         outcome.ResultTrailers = ResultTrailers(response.Trailers);
         outcome.ReceivedBody = std::move(response.ReceivedBody);
         outcome.LayoutPending = true;
         outcome.StatusText = StatusLine(response.StatusCode, sent.Method, shownUrl);
+        if (response.EndedAfterBytes) {
+            outcome.EndedAfterBytes = *response.EndedAfterBytes;
+            outcome.StatusText.append("  (ended after ")
+                .append(SizeText(*response.EndedAfterBytes))
+                .append(")");
+        }
     } catch (const Failure& error) {
         outcome = RequestOutcomeParts{};
         outcome.ErrorText = "Error: " + error.Message();
@@ -138,6 +157,8 @@ RequestOutcome OutcomeWithoutResultText(RequestOutcomeParts& parts, bool bodyRef
         outcome.OriginalBody = std::string(parts.ResultBody.View());
     }
     outcome.StatusText = std::move(parts.StatusText);
+    outcome.EndedAfterBytes = parts.EndedAfterBytes;
+    outcome.DroppedBodyBytes = parts.DroppedBodyBytes;
     return outcome;
 }
 

@@ -37,6 +37,9 @@ struct RequestOutcome {
     static constexpr std::size_t KeptOriginalBody = ExchangeResponse::KeptReceivedBody;
     // From the start of sending to the last byte of the answer.
     std::chrono::microseconds Total{0};
+    // As RequestOutcomeParts has them.
+    std::optional<std::size_t> EndedAfterBytes;
+    std::size_t DroppedBodyBytes = 0;
 };
 
 // The same outcome with the result text in pieces, for a caller that only writes it out and
@@ -62,6 +65,13 @@ struct RequestOutcomeParts {
     std::string FailureReason;
     std::vector<ExchangeHop> Hops;
     std::chrono::microseconds Total{0};
+    // An answer ended while its body was arriving (CancelSignal::EndAnswer): how many bytes
+    // of its body had arrived, as received; none for an answer that came whole. The status
+    // text then ends with "(ended after 4.2 MB)".
+    std::optional<std::size_t> EndedAfterBytes;
+    // How many bytes of the body's front were dropped to keep its tail
+    // (RequestOptions::KeepLastBodyBytes); ResultHead then ends with a line that says so.
+    std::size_t DroppedBodyBytes = 0;
 };
 
 // Lays out a body that is yet to be laid out.
@@ -88,7 +98,8 @@ ParsedRequest ResolveRequestVariables(const ParsedRequest& written,
 // The worker body: parses the request text, fills in its {{variables}} when options.Variables
 // is given, puts options.ExactBody in place of its body when given, performs the exchange as
 // the options say and lays out the result. A cancelled exchange ends with "Error: " and the
-// signal's message. The status line shows the URL as written.
+// signal's message, unless the signal ends the answer and the answer's body was arriving: the
+// outcome is then the answer as far as it came. The status line shows the URL as written.
 RequestOutcome ExecuteRequest(std::string_view requestText, const RequestOptions& options = {});
 RequestOutcomeParts ExecuteRequestParts(std::string_view requestText,
                                         const RequestOptions& options = {});

@@ -2,6 +2,7 @@
 
 #include "request/connection.h"
 #include "request/contentdecoder.h"
+#include "request/cutshortanswer.h"
 #include "request/systemerror.h"
 #include "text/asciitext.h"
 #include "text/hexdigit.h"
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -146,72 +148,15 @@ std::string WhyNotDecoded(const std::vector<std::string_view>& codings, int stat
     return why;
 }
 
-} // namespace
-
-// Where the bytes of a body go as they arrive.
-class BodySink {
-public:
-    virtual ~BodySink() = default;
-    // Room to read up to `count` bytes into.
-    virtual char* Spare(std::size_t count) = 0;
-    // Takes `count` bytes read into the spare room.
-    virtual void Commit(std::size_t count) = 0;
-
-    void Append(std::string_view bytes) {
-        if (!bytes.empty()) {
-            std::memcpy(Spare(bytes.size()), bytes.data(), bytes.size());
-            Commit(bytes.size());
-        }
-    }
-};
-
-namespace {
-
-// Straight into the body: a large one is read where it stays.
-class PlainSink final : public BodySink {
-public:
-    explicit PlainSink(ByteBuffer& body) : Body(body) {}
-    char* Spare(std::size_t count) override { return Body.Spare(count); }
-    void Commit(std::size_t count) override { Body.Commit(count); }
-
-private:
-    ByteBuffer& Body;
-};
-
-// Through the decoder, keeping the bytes as received as long as there are few enough.
-class DecodingSink final : public BodySink {
-public:
-    DecodingSink(ContentDecoder& decoder, std::size_t keptUpTo)
-        : Decoder(decoder), KeptUpTo(keptUpTo) {}
-
-    char* Spare(std::size_t count) override {
-        if (Block.size() < count) {
-            Block.resize(count);
-        }
-        return Block.data();
-    }
-
-    void Commit(std::size_t count) override {
-        const std::string_view bytes(Block.data(), count);
-        Received += count;
-        if (Kept && Kept->size() + count <= KeptUpTo) {
-            Kept->append(bytes);
-        } else {
-            Kept.reset();
-        }
-        Decoder.Take(bytes);
-    }
-
-    std::size_t ReceivedBytes() const { return Received; }
-    std::optional<std::string> TakeKept() { return std::move(Kept); }
-
-private:
-    ContentDecoder& Decoder;
-    const std::size_t KeptUpTo;
-    std::string Block;
-    std::optional<std::string> Kept = std::string();
-    std::size_t Received = 0;
-};
+// What the stream kept, into `body`.
+void TakeStreamed(BodyStream& stream, ResponseBody& body) {
+    StreamedBody streamed = stream.Take();
+    body.Bytes = std::move(streamed.Bytes);
+    body.Decoding = std::move(streamed.Decoding);
+    body.Received = std::move(streamed.Received);
+    body.DroppedBytes = streamed.DroppedBytes;
+    body.ReceivedBytes = stream.ReceivedBytes();
+}
 
 } // namespace
 
@@ -252,7 +197,7 @@ bool ResponseReader::ReadHeadLine(std::string& line) {
 }
 
 ResponseBody ResponseReader::ReadBody(const ResponseHead& head, std::string_view method,
-                                      const DecodingLimits& limits) {
+                                      const BodyStreamSettings& settings) {
     ResponseBody body;
     if (!head.Received || method == "HEAD" || HasNoBody(head.StatusCode)) {
         return body;
@@ -269,18 +214,9 @@ ResponseBody ResponseReader::ReadBody(const ResponseHead& head, std::string_view
         return EqualsIgnoringAsciiCase(coding, "identity");
     });
     std::string notDecoded = WhyNotDecoded(codings, head.StatusCode);
-    if (codings.empty() || !notDecoded.empty()) {
-        if (length) {
-            body.Bytes.Reserve(static_cast<std::size_t>(std::min(*length, MaxUpFront)));
-        }
-        PlainSink sink(body.Bytes);
-        ReadFramed(chunked, length, sink, body.Trailers);
-        if (body.Bytes.Size() > 0) {
-            body.Decoding.NotDecoded = std::move(notDecoded);
-        }
-        return body;
-    }
-    if (codings.size() > MaxCodings) {
+    if (!notDecoded.empty()) {
+        codings.clear();
+    } else if (codings.size() > MaxCodings) {
         std::string message = "Too many content codings for one body: ";
         message.append(std::to_string(codings.size()))
             .append(", at most ")
@@ -288,22 +224,28 @@ ResponseBody ResponseReader::ReadBody(const ResponseHead& head, std::string_view
             .append(" are decoded");
         throw Failure(message);
     }
-    ContentDecoder decoder(codings, limits.MaxDecoded);
-    DecodingSink sink(decoder, limits.KeptReceived);
-    ReadFramed(chunked, length, sink, body.Trailers);
-    // An empty body holds no coded data: it stays empty, and nothing was decoded.
-    if (sink.ReceivedBytes() > 0) {
-        decoder.Finish();
-        body.Bytes = std::move(decoder.Decoded());
-        body.Decoding.From = decoder.Codings();
-        body.Decoding.ReceivedBytes = sink.ReceivedBytes();
-        body.Decoding.DecodedBytes = body.Bytes.Size();
-        body.Received = sink.TakeKept();
+    BodyStream stream(codings, head.HeaderLines.Value("Content-Type"), settings);
+    if (length) {
+        stream.Reserve(static_cast<std::size_t>(std::min(*length, MaxUpFront)));
+    }
+    try {
+        ReadFramed(chunked, length, stream, body.Trailers);
+    } catch (const Failure& error) {
+        if (!ReadFailed) {
+            throw;
+        }
+        TakeStreamed(stream, body);
+        throw CutShortAnswer(error, head, std::make_shared<ResponseBody>(std::move(body)));
+    }
+    stream.Finish();
+    TakeStreamed(stream, body);
+    if (body.Bytes.Size() > 0) {
+        body.Decoding.NotDecoded = std::move(notDecoded);
     }
     return body;
 }
 
-void ResponseReader::ReadFramed(bool chunked, std::optional<std::uint64_t> length, BodySink& body,
+void ResponseReader::ReadFramed(bool chunked, std::optional<std::uint64_t> length, BodyStream& body,
                                 HeaderList& trailers) {
     if (chunked) {
         ReadChunked(body, trailers);
@@ -319,7 +261,7 @@ void ResponseReader::ReadFramed(bool chunked, std::optional<std::uint64_t> lengt
     }
 }
 
-void ResponseReader::ReadChunked(BodySink& body, HeaderList& trailers) {
+void ResponseReader::ReadChunked(BodyStream& body, HeaderList& trailers) {
     std::string line;
     while (true) {
         if (ReadLine(line, MaxChunkSizeLine, "Chunk size line too long") == 0) {
@@ -347,9 +289,9 @@ void ResponseReader::ReadChunked(BodySink& body, HeaderList& trailers) {
     }
 }
 
-std::size_t ResponseReader::Transfer(BodySink& body, std::size_t count) {
+std::size_t ResponseReader::Transfer(BodyStream& body, std::size_t count) {
     const std::size_t buffered = std::min(count, PendingSize());
-    body.Append(std::string_view(Pending).substr(Start, buffered));
+    body.Write(std::string_view(Pending).substr(Start, buffered));
     Start += buffered;
     std::size_t moved = buffered;
     while (moved < count) {
@@ -364,8 +306,8 @@ std::size_t ResponseReader::Transfer(BodySink& body, std::size_t count) {
     return moved;
 }
 
-void ResponseReader::ReadToEnd(BodySink& body) {
-    body.Append(std::string_view(Pending).substr(Start, PendingSize()));
+void ResponseReader::ReadToEnd(BodyStream& body) {
+    body.Write(std::string_view(Pending).substr(Start, PendingSize()));
     Start = End;
     while (const std::size_t received = Receive(body.Spare(ReadBlock), ReadBlock)) {
         body.Commit(received);
@@ -433,7 +375,15 @@ std::size_t ResponseReader::Fill() {
 }
 
 std::size_t ResponseReader::Receive(char* buffer, std::size_t size) {
-    const std::size_t received = Source.ReadSome(buffer, size);
+    std::size_t received = 0;
+    try {
+        received = Source.ReadSome(buffer, size);
+    } catch (const Failure&) {
+        // The connection is left in the middle of an answer: it carries no other.
+        ReadFailed = true;
+        Ended = true;
+        throw;
+    }
     Received = Received || received > 0;
     Ended = received == 0;
     return received;

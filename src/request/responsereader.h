@@ -1,6 +1,7 @@
 #pragma once
 
 #include "request/bodydecoding.h"
+#include "request/bodystream.h"
 #include "request/bytebuffer.h"
 #include "request/headerlist.h"
 
@@ -11,7 +12,6 @@
 #include <string_view>
 #include <vector>
 
-class BodySink;
 class Connection;
 
 struct ResponseHead {
@@ -31,16 +31,13 @@ struct ResponseBody {
     // The trailer lines after a chunked body, exactly as received.
     HeaderList Trailers;
     BodyDecoding Decoding;
-    // For a decoded body: the bytes as received, when there were no more than the limits keep.
+    // For a decoded body: the bytes as received, when there were no more than the settings
+    // keep.
     std::optional<std::string> Received;
-};
-
-// How a body in content codings is taken in.
-struct DecodingLimits {
-    // The most bytes a decoded body may have; past them the response fails.
-    std::size_t MaxDecoded = 0;
-    // A decoded body's bytes as received are kept when there are no more than this.
-    std::size_t KeptReceived = 0;
+    // How many bytes of the body's front were dropped to keep only its tail (KeepLast).
+    std::size_t DroppedBytes = 0;
+    // How many bytes of the body arrived, as received, the dropped ones included.
+    std::size_t ReceivedBytes = 0;
 };
 
 // Reads one HTTP/1.1 response from a connection: the head first, then, if it is wanted, the
@@ -51,11 +48,12 @@ public:
 
     // The final response's head; interim 1xx answers (other than 101) are passed over.
     ResponseHead ReadHead();
-    // The body that `head` announces for a request made with `method`, decoded from its
-    // content codings within `limits`. A body that the connection's end cuts short, framing
-    // that contradicts itself and coded data that does not decode are errors, not results.
+    // The body that `head` announces for a request made with `method`, taken in through a
+    // BodyStream with `settings`. A body that the connection's end cuts short, framing that
+    // contradicts itself and coded data that does not decode are errors, not results. A read
+    // that fails midway (cancelled, timed out) throws CutShortAnswer with what came.
     ResponseBody ReadBody(const ResponseHead& head, std::string_view method,
-                          const DecodingLimits& limits);
+                          const BodyStreamSettings& settings);
     // Whether a valid status line ended by a line break has been read, also when reading on
     // then failed.
     bool HasStatusLine() const { return StatusLineArrived; }
@@ -69,12 +67,12 @@ private:
     ResponseHead ReadOneHead();
     // The body bytes as the framing delimits them: chunked, `length` bytes, or up to the
     // connection's end.
-    void ReadFramed(bool chunked, std::optional<std::uint64_t> length, BodySink& body,
+    void ReadFramed(bool chunked, std::optional<std::uint64_t> length, BodyStream& body,
                     HeaderList& trailers);
-    void ReadChunked(BodySink& body, HeaderList& trailers);
+    void ReadChunked(BodyStream& body, HeaderList& trailers);
     // Moves up to `count` body bytes into `body`; fewer only when the connection ends.
-    std::size_t Transfer(BodySink& body, std::size_t count);
-    void ReadToEnd(BodySink& body);
+    std::size_t Transfer(BodyStream& body, std::size_t count);
+    void ReadToEnd(BodyStream& body);
     // The next line of the head, counted against the limit of all heads of one response.
     bool ReadHeadLine(std::string& line);
     // The next line without its line end; the count of bytes it took, 0 when the connection
@@ -99,6 +97,8 @@ private:
     bool StatusLineArrived = false;
     bool Received = false;
     bool Ended = false;
+    // Whether a read from the connection failed.
+    bool ReadFailed = false;
     // Whether the line read last ended with a line break rather than with the connection.
     bool LastLineEnded = false;
 };

@@ -12,6 +12,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
+#include <string_view>
 #include <sys/socket.h>
 
 namespace {
@@ -93,6 +94,10 @@ short AskedEvents(int error) {
     }
 }
 
+// The protocols offered for HTTP/2, in ALPN's wire form (each name after its length), the
+// preferred one first.
+constexpr unsigned char Http2Protocols[] = {2, 'h', '2', 8, 'h', 't', 't', 'p', '/', '1', '.', '1'};
+
 [[noreturn]] void ThrowCannotInitialize() {
     throw Failure("Could not initialize OpenSSL library");
 }
@@ -116,7 +121,7 @@ std::shared_ptr<SSL_CTX> MakeTlsContext(const ConnectionSettings& settings) {
 
 TlsConnection::TlsConnection(std::unique_ptr<TcpSocket> socket, const Endpoint& endpoint,
                              const ConnectionSettings& settings, std::shared_ptr<SSL_CTX> context,
-                             SSL_SESSION* resume)
+                             SSL_SESSION* resume, bool offerHttp2)
     : Label(endpoint.Label()), Socket(std::move(socket)),
       Context(context != nullptr ? std::move(context) : MakeTlsContext(settings)) {
     if (SocketBioMethod() == nullptr) {
@@ -134,6 +139,11 @@ TlsConnection::TlsConnection(std::unique_ptr<TcpSocket> socket, const Endpoint& 
     SSL_set_bio(Session.get(), bio, bio);
     if (resume != nullptr) {
         SSL_set_session(Session.get(), resume);
+    }
+    // On the connection, not the context: a run shares one context between both versions.
+    if (offerHttp2 &&
+        SSL_set_alpn_protos(Session.get(), Http2Protocols, sizeof Http2Protocols) != 0) {
+        ThrowCannotInitialize();
     }
 
     const std::string host = endpoint.BareHost();
@@ -178,6 +188,13 @@ std::shared_ptr<SSL_SESSION> TlsConnection::ResumableSession() const {
 
 bool TlsConnection::Resumed() const {
     return SSL_session_reused(Session.get()) == 1;
+}
+
+bool TlsConnection::AgreedOnHttp2() const {
+    const unsigned char* protocol = nullptr;
+    unsigned int length = 0;
+    SSL_get0_alpn_selected(Session.get(), &protocol, &length);
+    return std::string_view(reinterpret_cast<const char*>(protocol), length) == "h2";
 }
 
 std::size_t TlsConnection::ReadSome(char* buffer, std::size_t size) {

@@ -23,10 +23,11 @@ public:
     // socket's connect timeout; a failed one, certificate check included, fails like a refused
     // connection, its reason in plain words kept in the Failure. The socket may lead through
     // a proxy's tunnel. Without `context` the connection makes its own for the settings;
-    // `resume` (may be null) is a session of an earlier connection to the same origin.
+    // `resume` (may be null) is a session of an earlier connection to the same origin. With
+    // `offerHttp2` the handshake offers ALPN "h2" and "http/1.1"; without it, no ALPN at all.
     TlsConnection(std::unique_ptr<TcpSocket> socket, const Endpoint& endpoint,
                   const ConnectionSettings& settings, std::shared_ptr<SSL_CTX> context = nullptr,
-                  SSL_SESSION* resume = nullptr);
+                  SSL_SESSION* resume = nullptr, bool offerHttp2 = false);
 
     // The server's end of the connection is the end of the data, with a close_notify or
     // without one: many servers end a body that way.
@@ -42,6 +43,8 @@ public:
     std::shared_ptr<SSL_SESSION> ResumableSession() const;
     // Whether the handshake resumed the session it was given.
     bool Resumed() const;
+    // Whether the server chose HTTP/2 ("h2") from what the handshake offered.
+    bool AgreedOnHttp2() const;
 
     // What our socket BIO knows about the connection beyond what OpenSSL asks of it.
     struct SocketState {

@@ -35,6 +35,9 @@
 
 namespace {
 
+// How much of an answer that is still arriving the result view keeps, its last part.
+constexpr std::size_t LiveViewLimit = std::size_t{8} << 20;
+
 // "TLS not verified" or the reason of a failure added to the outcome field's text.
 void AddTlsNote(const RequestOutcome& outcome, QString& text, QString& colour) {
     if (!outcome.FailureReason.empty()) {
@@ -125,6 +128,8 @@ void AnswerPane::SetProjectFolder(const QString& folder) {
 
 void AnswerPane::ShowAnswerOf(const QString& file) {
     ShownFile = file;
+    // A request still arriving starts its view afresh when its file shows again.
+    Arriving.reset();
     const AnswerStore::Answer* answer = Answers.Find(ToPath(file));
     ShowOutcomeOf(answer);
     if (answer == nullptr) {
@@ -245,6 +250,10 @@ void AnswerPane::Clear() {
 
 void AnswerPane::PrepareFor(RequestJob& job, std::size_t historyBodyLimit) {
     SendingSince->start();
+    Arriving.reset();
+    ArrivingFile = ShownFile;
+    connect(&job, &RequestJob::BodyArrived, this,
+            [this, &job] { Guarded([this, &job] { ShowArriving(job); }); });
     PendingResult = std::make_shared<PreparedResult>(*Result);
     PendingCapture = std::make_shared<CapturedAnswer>();
     job.SetFinish([prepared = PendingResult, captured = PendingCapture,
@@ -252,6 +261,39 @@ void AnswerPane::PrepareFor(RequestJob& job, std::size_t historyBodyLimit) {
         *captured = CaptureAnswer(parts, historyBodyLimit);
         return prepared->Prepare(std::move(parts), cancel);
     });
+}
+
+void AnswerPane::ShowArriving(RequestJob& job) {
+    // The live view shows only while the request runs, in the view of the file that sent it;
+    // its answer replaces it.
+    if (!PendingResult || ShownFile != ArrivingFile || HistoryShown) {
+        return;
+    }
+    const ArrivingBody::Piece piece = job.Arriving().Take();
+    if (!Arriving) {
+        Arriving.emplace();
+        Arriving->Events = LooksLikeEventStream(piece.Bytes);
+        Stack->ShowText();
+        Result->SetTextBytes({});
+    }
+    std::string text;
+    if (piece.Skipped > 0) {
+        text.append("\n[").append(SizeText(piece.Skipped)).append(" not shown]\n");
+    }
+    if (Arriving->Events) {
+        const std::string time =
+            QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz")).toStdString();
+        text.append(WithEventTimes(piece.Bytes, time, Arriving->Place));
+    } else {
+        text.append(piece.Bytes);
+    }
+    // The view keeps the last few megabytes of an answer that may never end.
+    Result->AppendTextBytes(text, LiveViewLimit);
+    const double seconds = std::chrono::duration<double>(piece.Elapsed).count();
+    const auto rate =
+        static_cast<std::size_t>(seconds > 0 ? static_cast<double>(piece.Total) / seconds : 0.0);
+    emit Receiving(QString::fromStdString("received " + SizeText(piece.Total) + " \u00B7 " +
+                                          SizeText(rate) + "/s"));
 }
 
 void AnswerPane::AbandonPendingAnswer() {

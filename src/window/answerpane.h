@@ -1,5 +1,6 @@
 #pragma once
 
+#include "format/eventstreamtext.h"
 #include "request/exchangehop.h"
 #include "request/requestjob.h"
 #include "workspace/answerstore.h"
@@ -96,6 +97,8 @@ signals:
     void StatusMessage(const QString& text);
     // The status bar's outcome field for a finished request, and the colour of its text.
     void OutcomeChanged(const QString& text, const QString& colour);
+    // How much of the running request's answer has come, and how fast.
+    void Receiving(const QString& text);
 
 private:
     void BuildCommands();
@@ -122,6 +125,9 @@ private:
     void OpenInBrowser();
     // A file's answer shows again in place of the history's.
     void LeaveHistory();
+    // Shows what came of the running request's body since the last time, the events of an
+    // event stream marked with their time, and the bytes and rate in the outcome field.
+    void ShowArriving(RequestJob& job);
     // The answer on show: the history's, else the shown file's; null for none.
     const AnswerStore::Answer* ShownAnswer() const;
 
@@ -150,6 +156,15 @@ private:
     std::unique_ptr<QTemporaryDir> BrowserFiles;
     int BrowserFileCount = 0;
     std::unique_ptr<QElapsedTimer> SendingSince;
+    // The running request's body while it arrives, as the result view shows it.
+    struct ArrivingView {
+        bool Events = false;
+        EventStreamPlace Place;
+    };
+    std::optional<ArrivingView> Arriving;
+    // The file whose request is running: its answer shows as it arrives only while the result
+    // view is given to that file.
+    QString ArrivingFile;
     std::vector<ExchangeHop> LastHops;
     std::chrono::microseconds LastTotal{0};
     // Why the last request failed, for the exchange view.

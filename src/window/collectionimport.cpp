@@ -124,20 +124,20 @@ void CollectionImport::ChooseAndRead() {
 }
 
 void CollectionImport::Review(const std::shared_ptr<const Reading>& reading) {
+    emit StatusMessage(QString());
     if (!reading->Error.isEmpty()) {
-        emit StatusMessage(QString());
         Dialogs.ShowError(reading->Error);
         return;
     }
     const QString base = ProjectFolder.isEmpty() ? QDir::homePath() : ProjectFolder;
+    // "shop" of "shop.postman_collection.json".
     const std::string name =
-        SafeFileName(QFileInfo(reading->Source).completeBaseName().toStdString(), "Imported");
+        SafeFileName(QFileInfo(reading->Source).baseName().toStdString(), "Imported");
     const ImportReview review{
         reading->Source, reading->Format, QDir(base).filePath(QString::fromStdString(name)),
         PlannedFiles(reading->Collection), NoteLines(reading->Collection.Notes)};
     const std::optional<QString> destination = Dialogs.ReviewImport(review);
     if (!destination) {
-        emit StatusMessage(QString());
         return;
     }
     Write(reading, QDir::cleanPath(QFileInfo(*destination).absoluteFilePath()));

@@ -128,7 +128,8 @@ HttpFileJob* MakeHttpFileJob(HttpFileJobSetup setup, std::shared_ptr<RunReport> 
     auto run = [file = setup.File, requests = setup.Requests, session = setup.Session, named,
                 answers, globals, context, cookies = setup.Cookies, connections = setup.Connections,
                 report, text, signIns, tokens = setup.Tokens,
-                historyBodyLimit = setup.HistoryBodyLimit](const CancelSignal& cancel) {
+                historyBodyLimit = setup.HistoryBodyLimit](
+                   const CancelSignal& cancel, const std::function<void(std::string_view)>& tap) {
         // A script engine is used on the thread that made it: the job's.
         const std::unique_ptr<RequestScriptRunner> scripts = MakeScriptRunner();
         scripts->SetGlobals(*globals);
@@ -139,6 +140,8 @@ HttpFileJob* MakeHttpFileJob(HttpFileJobSetup setup, std::shared_ptr<RunReport> 
         sending.Options.Cancel = &cancel;
         sending.Options.Cookies = cookies.get();
         sending.Options.Pool = connections.get();
+        sending.Options.OnBodyBytes = tap;
+        sending.Options.KeepLastBodyBytes = RequestJob::LongestKeptBody;
         sending.SignIns = signIns.get();
         sending.Tokens = tokens.get();
         RequestOutcomeParts last;

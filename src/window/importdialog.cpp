@@ -44,9 +44,11 @@ ImportDialog::ImportDialog(const ImportReview& review, QWidget* parent) : QDialo
     auto* destinationRow = new QHBoxLayout;
     DestinationEdit = new QLineEdit(review.Destination);
     DestinationEdit->setObjectName(QStringLiteral("import_destination"));
-    auto* destinationLabel = new QLabel(QStringLiteral("&Into folder:"));
+    auto* destinationLabel = new QLabel(QStringLiteral("Into fol&der:"));
     destinationLabel->setBuddy(DestinationEdit);
     auto* browse = new QPushButton(QStringLiteral("&Browse..."));
+    // Enter imports, wherever the keyboard is.
+    browse->setAutoDefault(false);
     destinationRow->addWidget(destinationLabel);
     destinationRow->addWidget(DestinationEdit, 1);
     destinationRow->addWidget(browse);

@@ -341,6 +341,7 @@ void MainWindow::ConnectPanes() {
 
     connect(Answer, &AnswerPane::StatusMessage, Status, &StatusArea::ShowMessage);
     connect(Answer, &AnswerPane::OutcomeChanged, Status, &StatusArea::ShowOutcome);
+    connect(Answer, &AnswerPane::Receiving, Status, &StatusArea::ShowProgress);
     connect(Help, &HelpCommands::StatusMessage, Status, &StatusArea::ShowMessage);
     connect(Request->Session(), &ProjectSession::StatusMessage, Status, &StatusArea::ShowMessage);
     connect(Importer, &CollectionImport::StatusMessage, Status, &StatusArea::ShowMessage);

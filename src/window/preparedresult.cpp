@@ -18,10 +18,11 @@ RequestOutcome Failed(std::string errorText) {
     return outcome;
 }
 
-// Esc pressed while the answer's document was being made stops the request all the same.
+// Esc pressed while the answer's document was being made stops the request all the same,
+// unless it ended an answer that was arriving: that answer is kept and shown.
 std::optional<RequestOutcome> Cancelled(const CancelSignal& cancel) {
     const std::string reason = cancel.Message();
-    if (reason.empty()) {
+    if (reason.empty() || cancel.EndsAnswer()) {
         return std::nullopt;
     }
     return Failed("Error: " + reason);
@@ -38,7 +39,7 @@ public:
         : Filler(filler), Head(head), BodyBytes(bodyBytes), Cancel(cancel), Abandoned(abandoned) {}
 
     std::string takePiece(std::string piece, std::size_t inputBytesRead) override {
-        if (Abandoned || !Cancel.Message().empty()) {
+        if (Abandoned || Cancelled(Cancel)) {
             throw LayoutStopped();
         }
         if (ExpectedBytes == 0) {

@@ -164,11 +164,12 @@ void RequestPane::Send(bool allRequests) {
     const std::variant<EnvironmentForSending, std::string> environment = Selector->ReadForSending();
     if (const auto* failure = std::get_if<std::string>(&environment)) {
         RememberSend(RequestEditor->LinesWithCrLf(), nullptr);
-        Start(new RequestJob(RequestEditor->LinesWithCrLf(), [failure = *failure](const auto&) {
-            RequestOutcomeParts failed;
-            failed.ErrorText = failure;
-            return failed;
-        }));
+        Start(new RequestJob(RequestEditor->LinesWithCrLf(),
+                             [failure = *failure](const auto&, const auto&) {
+                                 RequestOutcomeParts failed;
+                                 failed.ErrorText = failure;
+                                 return failed;
+                             }));
         return;
     }
     const EnvironmentForSending& sending = std::get<EnvironmentForSending>(environment);
@@ -246,8 +247,9 @@ void RequestPane::Finished(RequestJob* job) {
 }
 
 void RequestPane::Cancel() {
+    // An answer still arriving is ended and kept; a request not yet answered is cancelled.
     if (Job != nullptr) {
-        Job->Cancel();
+        Job->EndAnswer();
     }
 }
 

@@ -42,9 +42,11 @@ StatusArea::StatusArea(QWidget* parent) : QStatusBar(parent) {
     SendingClock->setInterval(250);
     connect(SendingClock, &QTimer::timeout, this, [this] {
         OutcomeLabel->setStyleSheet(QString());
-        OutcomeLabel->setText(QStringLiteral("sending\u2026 ") +
-                              QString::fromStdString(
-                                  DurationText(std::chrono::milliseconds(SendingSince.elapsed()))));
+        OutcomeLabel->setText(
+            QStringLiteral("sending\u2026 ") +
+            QString::fromStdString(
+                DurationText(std::chrono::milliseconds(SendingSince.elapsed()))) +
+            (ProgressText.isEmpty() ? QString() : QStringLiteral(" \u00B7 ") + ProgressText));
     });
     ShowMessage(QStringLiteral("Ready"));
 }
@@ -66,6 +68,7 @@ void StatusArea::ShowMessageLine() {
 void StatusArea::ShowBusy(bool busy) {
     BusyIndicator->setVisible(busy);
     if (busy) {
+        ProgressText.clear();
         SendingSince.start();
         SendingClock->start();
         PlaceBusyIndicator();
@@ -81,6 +84,10 @@ void StatusArea::ShowOutcome(const QString& text, const QString& colour) {
     if (!SendingClock->isActive()) {
         ShowOutcomeLine();
     }
+}
+
+void StatusArea::ShowProgress(const QString& text) {
+    ProgressText = text;
 }
 
 void StatusArea::ShowOutcomeLine() {

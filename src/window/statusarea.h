@@ -23,6 +23,8 @@ public:
     // Empty texts clear the field. While a request runs the field counts its seconds and
     // shows the outcome once it ends.
     void ShowOutcome(const QString& text, const QString& colour);
+    // What has come of the running request's answer, shown beside its clock.
+    void ShowProgress(const QString& text);
     // The message never names a path that has moved or been deleted.
     void FollowMove(const QString& from, const QString& to);
     void FollowDelete(const QString& path);
@@ -45,4 +47,5 @@ private:
     QString FullMessage;
     QString OutcomeText;
     QString OutcomeColour;
+    QString ProgressText;
 };

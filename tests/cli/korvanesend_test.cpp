@@ -2,8 +2,10 @@
 
 #include "support/compressedbodies.h"
 #include "support/forwardproxy.h"
+#include "support/http2testserver.h"
 #include "support/keepaliveserver.h"
 #include "support/loopbackanswers.h"
+#include "support/steppedserver.h"
 #include "support/tempfolder.h"
 #include "support/testcertificates.h"
 
@@ -19,6 +21,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -267,6 +270,7 @@ TEST_F(KorvaneSendTest, Help) {
                                "--fail",
                                "--cacert FILE",
                                "-k, --insecure",
+                               "--http2",
                                "--cert FILE",
                                "--key FILE",
                                "--proxy URL",
@@ -307,6 +311,49 @@ TEST_F(KorvaneSendTest, MaxTimeLeavesAQuickAnswerAlone) {
     EXPECT_EQ(finished.ExitStatus, 0);
     EXPECT_EQ(finished.Out, ResultText("HTTP 200\r\n\r\nContent-Length: 5\r\n", "quick"));
 }
+
+struct EndedStreamCase {
+    const char* Name;
+    std::string ContentType;
+    int ExitStatus;
+    // The result text's body, or the error text.
+    std::string Out;
+    // What standard error ends with: the status line's end.
+    std::string StatusEnd;
+};
+
+class KorvaneSendEndedStreamTest : public KorvaneSendTest,
+                                   public testing::WithParamInterface<EndedStreamCase> {};
+
+// The server sends the head and one event, then keeps the connection open and silent until
+// korvane-send has exited.
+TEST_P(KorvaneSendEndedStreamTest, MaxTimeEndsOnlyAStreamCleanly) {
+    const EndedStreamCase& stream = GetParam();
+    SteppedServer server;
+    std::thread serving([&server, &stream] {
+        server.Accept();
+        server.Send("HTTP/1.1 200 OK\r\nContent-Type: " + stream.ContentType +
+                    "\r\n\r\ndata: one\n\n");
+    });
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/";
+    const Finished finished = Run({"--max-time", "0.5"}, "GET " + url);
+    serving.join();
+    EXPECT_EQ(finished.ExitStatus, stream.ExitStatus);
+    EXPECT_EQ(
+        finished.Out,
+        stream.ExitStatus == 0
+            ? ResultText("HTTP 200\r\n\r\nContent-Type: " + stream.ContentType + "\r\n", stream.Out)
+            : stream.Out);
+    EXPECT_TRUE(finished.Err.ends_with(stream.StatusEnd)) << finished.Err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, KorvaneSendEndedStreamTest,
+    testing::Values(EndedStreamCase{"EventStream", "text/event-stream", 0, "data: one\n\n",
+                                    "/  (ended after 11 B)\r\n"},
+                    EndedStreamCase{"PlainText", "text/plain", 1,
+                                    "Error: Request timed out after 0.5 s\r\n", ""}),
+    [](const auto& info) { return info.param.Name; });
 
 TEST_F(KorvaneSendTest, ConnectTimeoutReplacesTheThreeSeconds) {
     StalledListener listener;
@@ -353,6 +400,22 @@ TEST_F(KorvaneSendTest, EnvironmentsFillInVariablesFoundFromTheRequestsFolderUp)
                         "@baseUrl in the file)\r\n")
         << "no environment: nothing goes out";
     EXPECT_EQ(server.StopAndCountConnections(), 1u);
+}
+
+TEST_F(KorvaneSendTest, Http2AsksForHttp2AndAHttpFileRequestMayNameItsOwnVersion) {
+    Http2TestServer h2({Http2Answer::Reply(200, {}, "over h2")});
+    const std::string request = Temp.Write("get.rest", "GET " + h2.Url("/a") + "\r\n").string();
+    const Finished sent = Run({"--http2", "-v", request});
+    EXPECT_EQ(sent.ExitStatus, 0) << sent.Err;
+    EXPECT_EQ(sent.Out, "HTTP 200\r\n\r\n\r\n--- Body ---\r\n\r\nover h2\r\n");
+    EXPECT_NE(sent.Err.find("HTTP/2"), std::string::npos) << sent.Err;
+
+    LoopbackServer h1({OkAnswer("over 1.1")});
+    const std::string file =
+        Temp.Write("get.http", WithHost("GET http://{host}/b HTTP/1.1\n", h1)).string();
+    const Finished named = Run({"--http2", file});
+    EXPECT_EQ(named.ExitStatus, 0) << named.Err;
+    EXPECT_TRUE(h1.Request(0).starts_with("GET /b HTTP/1.1\r\n"));
 }
 
 TEST_F(KorvaneSendTest, AnOAuthSignInOfTheEnvironmentFetchesItsTokenOnceForTheRun) {

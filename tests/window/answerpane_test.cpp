@@ -16,7 +16,7 @@ namespace {
 // it once the pane has prepared for it.
 RequestOutcome Answered(AnswerPane& pane, const std::string& statusLine,
                         const std::string& error = {}) {
-    RequestJob job("GET http://127.0.0.1/", [=](const CancelSignal&) {
+    RequestJob job("GET http://127.0.0.1/", [=](const CancelSignal&, const auto&) {
         RequestOutcomeParts parts;
         parts.ErrorText = error;
         if (error.empty()) {

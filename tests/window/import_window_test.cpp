@@ -62,7 +62,7 @@ TEST_F(ImportWindowTest, ReviewsThenWritesBelowTheProjectAndShowsTheFolder) {
     ASSERT_EQ(Dialogs.Reviews.size(), 1u);
     const ImportReview& review = Dialogs.Reviews.front();
     EXPECT_EQ(review.Format, "a Postman collection");
-    EXPECT_EQ(review.Destination, Q(Project / "shop.postman_collection"));
+    EXPECT_EQ(review.Destination, Q(Project / "shop"));
     EXPECT_EQ(review.Files, QStringList({"Users/Get user.http", "Users/Create user.http",
                                          "http-client.env.json", "http-client.private.env.json"}));
     ASSERT_EQ(review.Notes.size(), 1);

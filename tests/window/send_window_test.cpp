@@ -1,7 +1,9 @@
 #include "support/loopbackserver.h"
+#include "support/steppedserver.h"
 #include "support/windowfixture.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTabWidget>
@@ -106,6 +108,38 @@ TEST_F(SendCommand, ASecondSendWhileRunningIsIgnoredAndCancelEndsTheRequest) {
     EXPECT_EQ(ResultText(), "Error: Request cancelled");
     EXPECT_EQ(StatusText(), "Error: Request cancelled");
     EXPECT_EQ(server->StopAndCountConnections(), 1u);
+}
+
+TEST_F(SendCommand, AnEventStreamShowsAsItArrivesAndEscEndsItKeepingTheEvents) {
+    SteppedServer server;
+    StartWindow();
+    Editor()->SetTextBytes("GET http://127.0.0.1:" + std::to_string(server.port()) + "/events");
+    Action("request_send")->trigger();
+    server.Accept();
+    server.Send("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n\r\ndata: one\n\n");
+    const auto waitForText = [this](const std::string& text) {
+        QDeadlineTimer deadline(60000);
+        while (ResultText().find(text) == std::string::npos && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+        EXPECT_NE(ResultText().find(text), std::string::npos) << ResultText();
+    };
+    waitForText("] data: one\n\n");
+    EXPECT_TRUE(ResultText().starts_with("[")) << "each event with its time";
+    const QDeadlineTimer tick(60000);
+    while (!Outcome()->text().contains("received 11 B") && !tick.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    EXPECT_TRUE(Outcome()->text().startsWith("sending")) << Outcome()->text().toStdString();
+    EXPECT_TRUE(Outcome()->text().contains("received 11 B")) << Outcome()->text().toStdString();
+    server.Send("data: two\n\n");
+    waitForText("] data: two\n\n");
+
+    Action("request_cancel")->trigger();
+    WaitForCompletion();
+    EXPECT_TRUE(ResultText().ends_with("--- Body ---\r\n\r\ndata: one\n\ndata: two\n\n\r\n"))
+        << ResultText();
+    EXPECT_TRUE(StatusText().endsWith("(ended after 22 B)")) << StatusText().toStdString();
 }
 
 TEST_F(SendCommand, ClosingDuringARequestNeitherWaitsForItNorReceivesIt) {
