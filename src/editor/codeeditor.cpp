@@ -185,6 +185,8 @@ void CodeEditor::SetTextBytes(std::string_view text) {
 void CodeEditor::AppendTextBytes(std::string_view text, std::size_t keepAtMost) {
     const bool wasReadOnly = isReadOnly();
     setReadOnly(false);
+    // Arriving text is no edit: no change bar marks, no undo, no listeners' copies.
+    SendScintilla(SCI_SETMODEVENTMASK, 0L);
     SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
     SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(text.size()), text.data());
     const auto length = static_cast<std::size_t>(SendScintilla(SCI_GETLENGTH));
@@ -196,6 +198,8 @@ void CodeEditor::AppendTextBytes(std::string_view text, std::size_t keepAtMost) 
         SendScintilla(SCI_DELETERANGE, 0UL, end > 0 ? end : excess);
     }
     SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
+    SendScintilla(SCI_SETSAVEPOINT);
+    SendScintilla(SCI_SETMODEVENTMASK, static_cast<long>(SC_MODEVENTMASKALL));
     setReadOnly(wasReadOnly);
     UpdateLineNumberWidth();
     SendScintilla(SCI_DOCUMENTEND);
