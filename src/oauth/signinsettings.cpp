@@ -6,6 +6,10 @@
 #include "text/failure.h"
 #include "text/textcase.h"
 
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
 namespace {
 
 // The start of every message about the sign-in.
@@ -31,6 +35,47 @@ std::string TextOf(const std::string& id, const JsonMember& setting,
     }
 }
 
+// One of the words a setting takes, by letter case alone, as the value it stands for.
+template <typename Value> struct Word {
+    std::string_view Text;
+    Value Means;
+};
+
+template <typename Value, std::size_t Count>
+std::optional<Value> WordOf(std::string_view text, const Word<Value> (&words)[Count]) {
+    for (const Word<Value>& word : words) {
+        if (SameTextIgnoringCase(text, word.Text)) {
+            return word.Means;
+        }
+    }
+    return std::nullopt;
+}
+
+// `"Setting" "text" is not one of "a", "b" and "c"`.
+template <typename Value, std::size_t Count>
+Failure NotOneOf(const std::string& id, std::string_view setting, std::string_view text,
+                 const Word<Value> (&words)[Count]) {
+    std::string message = About(id) + Quoted(setting) + " " + Quoted(text) + " is not one of ";
+    for (std::size_t index = 0; index < Count; ++index) {
+        message.append(index == 0           ? ""
+                       : index + 1 == Count ? " and "
+                                            : ", ")
+            .append(Quoted(words[index].Text));
+    }
+    return Failure(message);
+}
+
+// The value of the word a setting is written as; the message naming the words when it is
+// none of them.
+template <typename Value, std::size_t Count>
+Value ChosenWord(const std::string& id, std::string_view setting, std::string_view text,
+                 const Word<Value> (&words)[Count]) {
+    if (std::optional<Value> value = WordOf(text, words)) {
+        return *value;
+    }
+    throw NotOneOf(id, setting, text, words);
+}
+
 // true or false, written as such or as a text that fills to one of them.
 bool FlagOf(const std::string& id, const JsonMember& setting, const VariableContext& variables) {
     const std::string text = setting.Value.Kind == JsonKind::Boolean
@@ -45,37 +90,29 @@ bool FlagOf(const std::string& id, const JsonMember& setting, const VariableCont
     throw Failure(About(id) + Quoted(setting.Name) + " must be true or false");
 }
 
+// The grants by the names the environment files give them.
+constexpr Word<GrantType> Grants[] = {{"Client Credentials", GrantType::ClientCredentials},
+                                      {"Password", GrantType::Password},
+                                      {"Authorization Code", GrantType::AuthorizationCode},
+                                      {"Device Authorization", GrantType::DeviceAuthorization}};
+
 GrantType GrantOf(const std::string& id, const std::string& text) {
-    static constexpr GrantType Grants[] = {GrantType::ClientCredentials, GrantType::Password,
-                                           GrantType::AuthorizationCode,
-                                           GrantType::DeviceAuthorization};
-    for (const GrantType grant : Grants) {
-        if (SameTextIgnoringCase(text, GrantName(grant))) {
-            return grant;
-        }
+    if (std::optional<GrantType> grant = WordOf(text, Grants)) {
+        return *grant;
     }
     if (SameTextIgnoringCase(text, "Implicit")) {
         throw Failure(About(id) +
                       "the \"Implicit\" grant is not supported; \"Authorization Code\" with "
                       "\"PKCE\" signs in through the browser instead");
     }
-    throw Failure(About(id) + "\"Grant Type\" " + Quoted(text) +
-                  " is not one of \"Client Credentials\", \"Password\", \"Authorization "
-                  "Code\" and \"Device Authorization\"");
+    throw NotOneOf(id, "Grant Type", text, Grants);
 }
 
 ClientAuthentication ClientAuthenticationOf(const std::string& id, const std::string& text) {
-    if (SameTextIgnoringCase(text, "basic")) {
-        return ClientAuthentication::Basic;
-    }
-    if (SameTextIgnoringCase(text, "in body")) {
-        return ClientAuthentication::InBody;
-    }
-    if (SameTextIgnoringCase(text, "none")) {
-        return ClientAuthentication::None;
-    }
-    throw Failure(About(id) + "\"Client Credentials\" " + Quoted(text) +
-                  " is not one of \"basic\", \"in body\" and \"none\"");
+    static constexpr Word<ClientAuthentication> Ways[] = {{"basic", ClientAuthentication::Basic},
+                                                          {"in body", ClientAuthentication::InBody},
+                                                          {"none", ClientAuthentication::None}};
+    return ChosenWord(id, "Client Credentials", text, Ways);
 }
 
 // "PKCE": true, false, or {"Code Challenge Method": "SHA-256" | "Plain", "Code Verifier": ...}.
@@ -87,15 +124,10 @@ std::optional<PkceSettings> PkceOf(const std::string& id, const JsonMember& sett
     PkceSettings pkce;
     for (const JsonMember& member : setting.Value.Members) {
         if (SameTextIgnoringCase(member.Name, "Code Challenge Method")) {
-            const std::string method = TextOf(id, member, variables, VariablePlace::Body);
-            if (SameTextIgnoringCase(method, "SHA-256")) {
-                pkce.Method = ChallengeMethod::Sha256;
-            } else if (SameTextIgnoringCase(method, "Plain")) {
-                pkce.Method = ChallengeMethod::Plain;
-            } else {
-                throw Failure(About(id) + "\"Code Challenge Method\" " + Quoted(method) +
-                              " is not one of \"SHA-256\" and \"Plain\"");
-            }
+            static constexpr Word<ChallengeMethod> Methods[] = {
+                {"SHA-256", ChallengeMethod::Sha256}, {"Plain", ChallengeMethod::Plain}};
+            pkce.Method = ChosenWord(id, "Code Challenge Method",
+                                     TextOf(id, member, variables, VariablePlace::Body), Methods);
         } else if (SameTextIgnoringCase(member.Name, "Code Verifier")) {
             pkce.Verifier = TextOf(id, member, variables, VariablePlace::Body);
         }
@@ -104,17 +136,10 @@ std::optional<PkceSettings> PkceOf(const std::string& id, const JsonMember& sett
 }
 
 ParameterUse UseOf(const std::string& id, const std::string& text) {
-    if (SameTextIgnoringCase(text, "Everywhere")) {
-        return ParameterUse::Everywhere;
-    }
-    if (SameTextIgnoringCase(text, "In Auth Request")) {
-        return ParameterUse::AuthRequest;
-    }
-    if (SameTextIgnoringCase(text, "In Token Request")) {
-        return ParameterUse::TokenRequest;
-    }
-    throw Failure(About(id) + "\"Use\" " + Quoted(text) +
-                  " is not one of \"Everywhere\", \"In Auth Request\" and \"In Token Request\"");
+    static constexpr Word<ParameterUse> Uses[] = {{"Everywhere", ParameterUse::Everywhere},
+                                                  {"In Auth Request", ParameterUse::AuthRequest},
+                                                  {"In Token Request", ParameterUse::TokenRequest}};
+    return ChosenWord(id, "Use", text, Uses);
 }
 
 // "Custom Request Parameters": each name with its value, or with {"Value": ..., "Use": ...}.
@@ -258,15 +283,10 @@ SignInSettings ReadSignInSettings(const std::string& id, const JsonOutline& entr
 }
 
 std::string_view GrantName(GrantType grant) {
-    switch (grant) {
-    case GrantType::ClientCredentials:
-        return "Client Credentials";
-    case GrantType::Password:
-        return "Password";
-    case GrantType::AuthorizationCode:
-        return "Authorization Code";
-    case GrantType::DeviceAuthorization:
-        return "Device Authorization";
+    for (const Word<GrantType>& word : Grants) {
+        if (word.Means == grant) {
+            return word.Text;
+        }
     }
     return {};
 }
