@@ -13,12 +13,17 @@ void AppendPercentEncoded(std::string& text, char c) {
     text.append({'%', Digits[byte >> 4], Digits[byte & 0x0F]});
 }
 
-std::string PercentEncoded(std::string_view text) {
+namespace {
+
+// Every byte but the unreserved ones as %XX, a blank as "+" when `blankAsPlus`.
+std::string Encoded(std::string_view text, bool blankAsPlus) {
     std::string encoded;
     encoded.reserve(text.size());
     for (const char c : text) {
         if (IsUnreservedUrlByte(c)) {
             encoded.push_back(c);
+        } else if (blankAsPlus && c == ' ') {
+            encoded.push_back('+');
         } else {
             AppendPercentEncoded(encoded, c);
         }
@@ -26,19 +31,14 @@ std::string PercentEncoded(std::string_view text) {
     return encoded;
 }
 
+} // namespace
+
+std::string PercentEncoded(std::string_view text) {
+    return Encoded(text, false);
+}
+
 std::string FormEncoded(std::string_view text) {
-    std::string encoded;
-    encoded.reserve(text.size());
-    for (const char c : text) {
-        if (IsUnreservedUrlByte(c)) {
-            encoded.push_back(c);
-        } else if (c == ' ') {
-            encoded.push_back('+');
-        } else {
-            AppendPercentEncoded(encoded, c);
-        }
-    }
-    return encoded;
+    return Encoded(text, true);
 }
 
 std::string PercentDecoded(std::string_view text, bool plusIsSpace) {
