@@ -157,7 +157,6 @@ RequestOutcome OutcomeWithoutResultText(RequestOutcomeParts& parts, bool bodyRef
         outcome.OriginalBody = std::string(parts.ResultBody.View());
     }
     outcome.StatusText = std::move(parts.StatusText);
-    outcome.EndedAfterBytes = parts.EndedAfterBytes;
     outcome.DroppedBodyBytes = parts.DroppedBodyBytes;
     return outcome;
 }

@@ -37,8 +37,7 @@ struct RequestOutcome {
     static constexpr std::size_t KeptOriginalBody = ExchangeResponse::KeptReceivedBody;
     // From the start of sending to the last byte of the answer.
     std::chrono::microseconds Total{0};
-    // As RequestOutcomeParts has them.
-    std::optional<std::size_t> EndedAfterBytes;
+    // As RequestOutcomeParts has it.
     std::size_t DroppedBodyBytes = 0;
 };
 
