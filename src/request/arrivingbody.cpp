@@ -8,7 +8,9 @@ bool ArrivingBody::Add(std::string_view bytes) {
     const bool wasEmpty = Waiting.empty();
     Total += bytes.size();
     Waiting.append(bytes);
-    if (Waiting.size() > MaxWaiting) {
+    // Trimmed only once twice the limit waits, so that a taker far behind a fast answer does
+    // not cost the request's thread a move of the whole wait at every piece.
+    if (Waiting.size() > 2 * MaxWaiting) {
         const std::size_t skip = Waiting.size() - MaxWaiting;
         Waiting.erase(0, skip);
         Skipped += skip;

@@ -9,8 +9,8 @@
 
 // An answer's body as it arrives, added on the request's thread and taken on the window's in
 // pieces: what came since the last take and how much came in all. What waits to be taken is
-// bounded: past the limit its front is skipped, and counted, so that a window that falls
-// behind a fast stream still holds little.
+// bounded: past twice the limit its front is skipped down to the limit, and counted, so that
+// a window that falls behind a fast stream still holds little.
 class ArrivingBody {
 public:
     static constexpr std::size_t MaxWaiting = std::size_t{4} << 20;
