@@ -454,9 +454,9 @@ void RequestPane::Deleted(const QString& path) {
     }
 }
 
-void RequestPane::EditEnvironmentFile(bool isPrivate) {
+bool RequestPane::EditEnvironmentFile(bool isPrivate) {
     if (ProjectFolder.isEmpty()) {
-        return;
+        return false;
     }
     const QString path = ChildPath(
         ProjectFolder, QLatin1String(isPrivate ? PrivateEnvironmentFile : PublicEnvironmentFile));
@@ -468,6 +468,7 @@ void RequestPane::EditEnvironmentFile(bool isPrivate) {
         ReloadEnvironments();
     }
     Open(path);
+    return CurrentFile == path;
 }
 
 void RequestPane::InsertSignInTemplate() {
@@ -476,7 +477,10 @@ void RequestPane::InsertSignInTemplate() {
         Dialogs.ShowMessage(QStringLiteral("Choose the environment the sign-in is for."));
         return;
     }
-    EditEnvironmentFile(false);
+    // The template goes into the environment file only, never into another file left open.
+    if (!EditEnvironmentFile(false)) {
+        return;
+    }
     const std::variant<TextInsertion, std::string> insertion =
         SignInTemplateFor(RequestEditor->TextBytes(), environment.toStdString());
     if (const auto* problem = std::get_if<std::string>(&insertion)) {

@@ -135,7 +135,9 @@ private:
     void OfferToDiscardUnsavedText();
     void AskToDiscardUnsavedText(const QString& file);
     // Opens an environment file in the editor, creating it with an example first.
-    void EditEnvironmentFile(bool isPrivate);
+    // Opens the project's environment file, making it first when there is none; false when the
+    // editor does not show it afterwards (no project, or a path that is no file).
+    bool EditEnvironmentFile(bool isPrivate);
     // Opens the environment file with a sign-in to fill in added to the chosen environment.
     void InsertSignInTemplate();
 
