@@ -55,7 +55,10 @@ std::variant<TextInsertion, std::string> SignInTemplateFor(std::string_view file
         const std::size_t brace = fileText.find('{', name + quoted.size());
         const std::size_t next = fileText.find_first_not_of(" \t\r\n", brace + 1);
         const bool empty = next != std::string_view::npos && fileText[next] == '}';
-        std::string text = std::string(Template) + (empty ? "\n  " : ",");
+        // A member written on the brace's line goes on a line of its own after the template.
+        const bool sameLine =
+            fileText.substr(brace, next - brace).find('\n') == std::string_view::npos;
+        std::string text = std::string(Template) + (empty ? "\n  " : sameLine ? ",\n    " : ",");
         // The file's own line ends.
         if (fileText.find("\r\n") != std::string_view::npos) {
             for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2) {

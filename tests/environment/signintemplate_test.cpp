@@ -23,6 +23,7 @@ TEST(SignInTemplate, GivesTheChosenEnvironmentASignInAndKeepsTheFileValid) {
     const std::string files[] = {
         "{\n  \"dev\": {\n    \"host\": \"a\"\n  },\n  \"prod\": {}\n}\n",
         "{\r\n  \"$shared\": {\"dev\": 1},\r\n  \"dev\" :{}\r\n}\r\n",
+        "{\"dev\": {\"host\": \"a\"}}",
     };
     for (const std::string& file : files) {
         TempFolder project;
@@ -33,6 +34,9 @@ TEST(SignInTemplate, GivesTheChosenEnvironmentASignInAndKeepsTheFileValid) {
         EXPECT_EQ(Inserted(file, "dev").find("\r\n") != std::string::npos,
                   file.find("\r\n") != std::string::npos);
     }
+    EXPECT_NE(Inserted("{\"dev\": {\"host\": \"a\"}}", "dev").find("    },\n    \"host\""),
+              std::string::npos)
+        << "a member on the brace's line moves to a line of its own";
 }
 
 TEST(SignInTemplate, SaysWhyItCannot) {
