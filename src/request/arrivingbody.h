@@ -13,7 +13,8 @@
 // a window that falls behind a fast stream still holds little.
 class ArrivingBody {
 public:
-    static constexpr std::size_t MaxWaiting = std::size_t{4} << 20;
+    // A view shows the tail of a fast answer: a quarter megabyte of it is plenty.
+    static constexpr std::size_t MaxWaiting = std::size_t{256} << 10;
 
     // Adds the bytes; true when nothing was waiting, so that the taker is to be told.
     bool Add(std::string_view bytes);

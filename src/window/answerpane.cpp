@@ -35,8 +35,9 @@
 
 namespace {
 
-// How much of an answer that is still arriving the result view keeps, its last part.
-constexpr std::size_t LiveViewLimit = std::size_t{8} << 20;
+// How much of an answer that is still arriving the result view keeps, its last part: enough
+// to read, little enough that a fast download of a large answer costs the window nothing.
+constexpr std::size_t LiveViewLimit = std::size_t{1} << 20;
 
 // "TLS not verified" or the reason of a failure added to the outcome field's text.
 void AddTlsNote(const RequestOutcome& outcome, QString& text, QString& colour) {
@@ -277,8 +278,11 @@ void AnswerPane::ShowArriving(RequestJob& job) {
         Result->SetTextBytes({});
     }
     std::string text;
+    // Bytes that came faster than the view could show them: the view starts again from the
+    // tail, saying how much it passed over.
     if (piece.Skipped > 0) {
-        text.append("\n[").append(SizeText(piece.Skipped)).append(" not shown]\n");
+        Result->SetTextBytes({});
+        text.append("[").append(SizeText(piece.Skipped)).append(" not shown]\n");
     }
     if (Arriving->Events) {
         const std::string time =
