@@ -277,6 +277,19 @@ void AnswerPane::ShowArriving(RequestJob& job) {
         Stack->ShowText();
         Result->SetTextBytes({});
     }
+    // An event stream shows as long as it runs; any other answer its first megabyte, after
+    // which only the count goes on: a large download is shown whole once it is there.
+    if (Arriving->Events || piece.Total - piece.Bytes.size() < LiveViewLimit) {
+        ShowArrivingText(piece);
+    }
+    const double seconds = std::chrono::duration<double>(piece.Elapsed).count();
+    const auto rate =
+        static_cast<std::size_t>(seconds > 0 ? static_cast<double>(piece.Total) / seconds : 0.0);
+    emit Receiving(QString::fromStdString("received " + SizeText(piece.Total) + " \u00B7 " +
+                                          SizeText(rate) + "/s"));
+}
+
+void AnswerPane::ShowArrivingText(const ArrivingBody::Piece& piece) {
     std::string text;
     // Bytes that came faster than the view could show them: the view starts again from the
     // tail, saying how much it passed over.
@@ -291,13 +304,8 @@ void AnswerPane::ShowArriving(RequestJob& job) {
     } else {
         text.append(piece.Bytes);
     }
-    // The view keeps the last few megabytes of an answer that may never end.
+    // The view keeps the last megabyte of an answer that may never end.
     Result->AppendTextBytes(text, LiveViewLimit);
-    const double seconds = std::chrono::duration<double>(piece.Elapsed).count();
-    const auto rate =
-        static_cast<std::size_t>(seconds > 0 ? static_cast<double>(piece.Total) / seconds : 0.0);
-    emit Receiving(QString::fromStdString("received " + SizeText(piece.Total) + " \u00B7 " +
-                                          SizeText(rate) + "/s"));
 }
 
 void AnswerPane::AbandonPendingAnswer() {

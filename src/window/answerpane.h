@@ -128,6 +128,8 @@ private:
     // Shows what came of the running request's body since the last time, the events of an
     // event stream marked with their time, and the bytes and rate in the outcome field.
     void ShowArriving(RequestJob& job);
+    // Adds a piece of the arriving body to the result view.
+    void ShowArrivingText(const ArrivingBody::Piece& piece);
     // The answer on show: the history's, else the shown file's; null for none.
     const AnswerStore::Answer* ShownAnswer() const;
 
